@@ -1,0 +1,33 @@
+# Two entry points: `make run` and `make test`. Everything else is a step of those.
+SHELL := /bin/bash
+BUILD ?= build
+CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc)
+
+.PHONY: run test deps client host unit-tests client-tests e2e bench clean
+
+run: host
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display: make run needs a graphical session (DISPLAY or WAYLAND_DISPLAY is not set)."; exit 1; fi
+	./testing/demo.sh $(BUILD)/tamorlink
+
+test: host
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd client && npm test
+	./testing/run-e2e.sh $(BUILD)/tamorlink
+
+deps:
+	./scripts/install-deps.sh
+
+client: deps
+	cd client && npm run build
+
+host: client
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+bench: host
+	./bench/startup.sh $(BUILD)/tamorlink
+
+clean:
+	rm -rf $(BUILD) client/dist

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Start-up cost of the host against a bare GTK + WebKitGTK window showing the same client files.
+#
+#   bench/startup.sh [-n runs] [-w warm-up runs] [-s settle_ms] <path-to-host-binary>
+#   (or RUNS=, WARMUP=, SETTLE_MS= in the environment; BARE_SANDBOX=1 turns on the web process
+#   sandbox in the bare program too, as the host always has it)
+#
+# Method, the same for both programs (bench/paint_probe.c does the watching):
+# - The clock starts in the probe right before it forks the program; nothing inside either
+#   program is timed or changed.
+# - First paint: every 10 ms the probe copies the program's top-level X window (found by
+#   _NET_WM_PID) from the screen through shared memory. Until the page is drawn the window is one
+#   flat colour; the first of two successive frames with at least 3 colours is the first paint.
+# - Memory: settle_ms (default 1000) after first paint, VmRSS of the program itself and the sum
+#   over all its descendants (web and network processes, sandbox helpers) from /proc, plus Pss
+#   over all of them (shared pages counted once).
+# - The bare program serves the client's build folder (base href "/", absolute paths) from disk
+#   through a scheme of its own, as the host serves its embedded copy; its window is the host's:
+#   1400 x 900, full screen. Without a DISPLAY the script starts Xvfb with a 1400 x 900 screen and
+#   openbox, so both windows cover exactly the same pixels.
+# - Each run gets fresh XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME. Runs
+#   alternate in ABBA order; warm-up runs (default 1 of each) are not counted. Medians are printed.
+set -euo pipefail
+
+runs=${RUNS:-5}
+warmup=${WARMUP:-1}
+settle=${SETTLE_MS:-1000}
+while getopts "n:w:s:h" opt; do
+  case $opt in
+    n) runs=$OPTARG ;;
+    w) warmup=$OPTARG ;;
+    s) settle=$OPTARG ;;
+    *) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+if [ $# -ne 1 ]; then
+  echo "usage: $0 [-n runs] [-w warm-up runs] [-s settle_ms] <path-to-host-binary>" >&2
+  exit 2
+fi
+[[ $runs =~ ^[1-9][0-9]*$ && $warmup =~ ^[0-9]+$ && $settle =~ ^[0-9]+$ ]] || {
+  echo "runs must be a positive number; warm-up runs and settle_ms whole numbers" >&2
+  exit 2
+}
+host=$(realpath "$1")
+[ -x "$host" ] || { echo "no host binary at $1 (build it with: make host)" >&2; exit 1; }
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+page=${CLIENT_DIST:-$root/client/dist/browser}/index.html
+[ -f "$page" ] || { echo "no client build at $page (build it with: make client)" >&2; exit 1; }
+
+work=$(mktemp -d -t tamorlink-bench.XXXXXX)
+started_pids=()
+cleanup() {
+  for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
+    kill "${started_pids[i]}" 2>/dev/null || true
+    wait "${started_pids[i]}" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- tools ------------------------------------------------------------------------------------
+gcc -O2 -Wall -o "$work/bare_webkit" "$root/bench/bare_webkit.c" $(pkg-config --cflags --libs webkit2gtk-4.1)
+gcc -O2 -Wall -o "$work/paint_probe" "$root/bench/paint_probe.c" $(pkg-config --cflags --libs x11 xext)
+
+# --- display ----------------------------------------------------------------------------------
+wait_for() {  # wait_for <what> <command...>: up to 10 s
+  local what=$1
+  shift
+  for _ in $(seq 100); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "$what did not come up" >&2
+  exit 1
+}
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  started_pids+=($!)
+  wait_for Xvfb test -s "$work/display"
+  export DISPLAY=":$(head -n1 "$work/display")"
+  openbox >"$work/openbox.log" 2>&1 &
+  started_pids+=($!)
+  wait_for openbox xprop -root _NET_SUPPORTING_WM_CHECK
+fi
+export GDK_BACKEND=x11
+
+# --- runs -------------------------------------------------------------------------------------
+bare_args=("file://$(realpath "$page")")
+[ "${BARE_SANDBOX:-0}" = 1 ] && bare_args+=(--sandbox)
+results=$work/results
+
+# run_one <label> <counted 0|1> <program> [args...]
+run_one() {
+  local label=$1 counted=$2
+  shift 2
+  local dir
+  dir=$(mktemp -d "$work/run.XXXXXX")
+  mkdir -p "$dir"/{data,state,cache,config}
+  if ! XDG_DATA_HOME=$dir/data XDG_STATE_HOME=$dir/state XDG_CACHE_HOME=$dir/cache XDG_CONFIG_HOME=$dir/config \
+    "$work/paint_probe" -s "$settle" -- "$@" >"$dir/probe.out" 2>"$dir/program.log"; then
+    echo "$label failed; its output:" >&2
+    tail -n 30 "$dir/program.log" >&2
+    exit 1
+  fi
+  local line
+  line=$(tail -n1 "$dir/probe.out")
+  # key=value pairs into: label paint window host_rss child_rss total_rss total_pss
+  local row
+  row=$(awk -v label="$label" '{
+    for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+    print label, v["first_paint_ms"], v["window_ms"], v["host_rss_kb"], v["child_rss_kb"], v["total_rss_kb"], v["total_pss_kb"]
+  }' <<<"$line")
+  [ "$counted" = 1 ] && echo "$row" >>"$results"
+  awk -v c="$counted" '{ printf "  %-12s %s first paint %7.1f ms   RSS host %6.1f MiB, all %6.1f MiB\n",
+    $1, (c == 1 ? "      " : "warmup"), $2, $4 / 1024, $6 / 1024 }' <<<"$row"
+  rm -rf "$dir"
+}
+
+run_tamorlink() { run_one tamorlink "$1" "$host"; }
+run_bare() { run_one bare_webkit "$1" "$work/bare_webkit" "${bare_args[@]}"; }
+
+echo "start-up: $runs runs each (+$warmup warm-up), settle ${settle} ms, DISPLAY=$DISPLAY"
+for ((i = 0; i < warmup; i++)); do run_tamorlink 0; run_bare 0; done
+for ((i = 0; i < runs; i++)); do
+  if ((i % 2 == 0)); then run_tamorlink 1; run_bare 1; else run_bare 1; run_tamorlink 1; fi
+done
+
+# --- summary ----------------------------------------------------------------------------------
+median() {  # median <label> <column>
+  awk -v l="$1" -v c="$2" '$1 == l { print $c }' "$results" | sort -n |
+    awk '{ v[NR] = $1 } END { printf "%.1f\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+declare -A m
+for label in tamorlink bare_webkit; do
+  for col in 2 3 4 5 6 7; do m[$label,$col]=$(median "$label" "$col"); done
+done
+
+echo
+awk -v runs="$runs" \
+  -v t="${m[tamorlink,2]} ${m[tamorlink,3]} ${m[tamorlink,4]} ${m[tamorlink,5]} ${m[tamorlink,6]} ${m[tamorlink,7]}" \
+  -v b="${m[bare_webkit,2]} ${m[bare_webkit,3]} ${m[bare_webkit,4]} ${m[bare_webkit,5]} ${m[bare_webkit,6]} ${m[bare_webkit,7]}" '
+BEGIN {
+  split(t, T, " "); split(b, B, " ")
+  split("first paint (ms)|window mapped (ms)|RSS host process (MiB)|RSS child processes (MiB)|RSS all processes (MiB)|PSS all processes (MiB)", name, "|")
+  printf "median of %d runs         %12s %12s %16s\n", runs, "tamorlink", "bare webkit", "tamorlink/bare"
+  for (i = 1; i <= 6; i++) {
+    s = (i <= 2) ? 1 : 1024
+    printf "%-26s %12.1f %12.1f %16.2f\n", name[i], T[i] / s, B[i] / s, (B[i] > 0 ? T[i] / B[i] : 0)
+  }
+  split("first_paint_ms window_ms host_rss_kib children_rss_kib total_rss_kib total_pss_kib", key, " ")
+  printf "{\"runs\":%d", runs
+  for (i = 1; i <= 6; i++)
+    printf ",\"%s\":{\"tamorlink\":%s,\"bare_webkit\":%s,\"ratio\":%.3f}", key[i], T[i], B[i], (B[i] > 0 ? T[i] / B[i] : 0)
+  printf "}\n"
+}'

@@ -1,0 +1,249 @@
+#include "asset_protocol.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include "mime.hpp"
+#include "scope.hpp"
+
+namespace tamorlink {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ByteRange {
+  std::uint64_t first;
+  std::uint64_t last;  // inclusive
+};
+
+// Outcome of reading a Range header against a file size.
+struct RangeRequest {
+  enum Kind { kWhole, kUnsatisfiable, kParts } kind = kWhole;
+  std::vector<ByteRange> ranges;  // sorted, merged
+};
+
+// More ranges than this are not worth answering piecewise; the whole file is sent instead.
+constexpr std::size_t kMaxRanges = 64;
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<std::uint64_t> parse_number(std::string_view s) {
+  if (s.empty() || s.size() > 19) return std::nullopt;  // 19 digits always fit in 64 bits
+  std::uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return v;
+}
+
+// A header that is not a valid byte-range set is ignored, as HTTP prescribes.
+RangeRequest parse_range(std::string_view header, std::uint64_t size) {
+  RangeRequest req;
+  std::string_view s = trim(header);
+  if (s.size() < 5) return req;
+  std::string unit(s.substr(0, 5));
+  std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (unit != "bytes") return req;
+  s = trim(s.substr(5));
+  if (s.empty() || s.front() != '=') return req;
+  s.remove_prefix(1);
+
+  std::vector<ByteRange> wanted;
+  std::size_t specs = 0;
+  while (true) {
+    const std::size_t comma = s.find(',');
+    const std::string_view spec = trim(s.substr(0, comma));
+    if (!spec.empty()) {
+      if (++specs > kMaxRanges) return req;
+      const std::size_t dash = spec.find('-');
+      if (dash == std::string_view::npos) return req;
+      const std::string_view a = trim(spec.substr(0, dash));
+      const std::string_view b = trim(spec.substr(dash + 1));
+      if (a.empty()) {
+        const auto suffix = parse_number(b);
+        if (!suffix) return req;
+        if (*suffix > 0 && size > 0) wanted.push_back({size - std::min(*suffix, size), size - 1});
+      } else {
+        const auto first = parse_number(a);
+        if (!first) return req;
+        std::uint64_t last = size == 0 ? 0 : size - 1;
+        if (!b.empty()) {
+          const auto given = parse_number(b);
+          if (!given || *given < *first) return req;
+          last = std::min(*given, last);
+        }
+        if (*first < size) wanted.push_back({*first, last});
+      }
+    }
+    if (comma == std::string_view::npos) break;
+    s.remove_prefix(comma + 1);
+  }
+  if (specs == 0) return req;
+  if (wanted.empty()) {
+    req.kind = RangeRequest::kUnsatisfiable;
+    return req;
+  }
+  // Overlapping or touching ranges are merged, so a multipart answer never exceeds the file.
+  std::sort(wanted.begin(), wanted.end(), [](const ByteRange& x, const ByteRange& y) { return x.first < y.first; });
+  for (const ByteRange& r : wanted) {
+    if (!req.ranges.empty() && r.first <= req.ranges.back().last + 1)
+      req.ranges.back().last = std::max(req.ranges.back().last, r.last);
+    else
+      req.ranges.push_back(r);
+  }
+  req.kind = RangeRequest::kParts;
+  return req;
+}
+
+bool any_match(const std::vector<std::string>& patterns, const std::string& path, bool literal_dot) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&](const std::string& p) { return path_glob_match(p, path, literal_dot); });
+}
+
+// The pattern with its wildcard-free leading folders replaced by their real location, so a
+// scope written over a folder reached through a symlink still admits the resolved paths.
+std::optional<std::string> resolved_pattern(const std::string& pattern) {
+  const std::size_t wild = pattern.find_first_of("*?[{");
+  const std::size_t slash = pattern.rfind('/', wild == std::string::npos ? std::string::npos : wild);
+  if (slash == std::string::npos || slash == 0) return std::nullopt;
+  std::error_code ec;
+  const fs::path real = fs::canonical(pattern.substr(0, slash), ec);
+  if (ec || real.string() == pattern.substr(0, slash)) return std::nullopt;
+  return real.string() + pattern.substr(slash);
+}
+
+std::vector<std::string> with_resolved(const std::vector<std::string>& patterns) {
+  std::vector<std::string> all = patterns;
+  for (const std::string& p : patterns)
+    if (auto r = resolved_pattern(p)) all.push_back(std::move(*r));
+  return all;
+}
+
+bool in_scope(const AssetScope& scope, const std::vector<std::string>& allow, const std::vector<std::string>& deny,
+              const std::string& path) {
+  const bool dot = scope.require_literal_leading_dot;
+  return any_match(allow, path, dot) && !any_match(deny, path, dot);
+}
+
+std::string sniff_file_type(std::string_view leading, const std::string& path) {
+  const std::string sniffed = sniff_mime(leading);
+  const std::string by_ending = file_scheme_mime_for_path(path);
+  // Containers and plain text say little: an Office file is a zip, an SVG image is XML.
+  const bool generic = sniffed == "application/zip" || sniffed == "text/xml" || sniffed == "text/plain" ||
+                       sniffed == "application/octet-stream";
+  if (generic && !by_ending.empty()) return by_ending;
+  return sniffed;
+}
+
+std::string content_range(const ByteRange& r, std::uint64_t size) {
+  return "bytes " + std::to_string(r.first) + "-" + std::to_string(r.last) + "/" + std::to_string(size);
+}
+
+std::optional<std::string> read_part(std::ifstream& in, const ByteRange& r) {
+  std::string data(static_cast<std::size_t>(r.last - r.first + 1), '\0');
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(r.first));
+  if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return std::nullopt;
+  return data;
+}
+
+}  // namespace
+
+SchemeResponse serve_asset_file(const AssetScope& scope, std::string_view request_path,
+                                const std::optional<std::string>& range, std::string_view origin) {
+  SchemeResponse response;
+  response.headers.push_back({"Access-Control-Allow-Origin", std::string(origin)});
+  auto refuse = [&](int status) {
+    response.status = status;
+    response.body.clear();
+    return response;
+  };
+
+  std::string_view encoded = request_path.substr(0, request_path.find_first_of("?#"));
+  if (!encoded.empty() && encoded.front() == '/') encoded.remove_prefix(1);
+  const std::string decoded = utf8_lossy(percent_decode(encoded));
+
+  if (decoded.find('\0') != std::string::npos || has_parent_component(decoded)) return refuse(403);
+  if (decoded.empty() || decoded.front() != '/') return refuse(403);  // no pattern admits a relative path
+  const std::string path = normalize_absolute_path(decoded);
+  if (!in_scope(scope, scope.allow, scope.deny, path)) return refuse(403);
+
+  // The same check on the real location: a symlink inside the scope must not lead outside it.
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(path, ec);
+  if (ec) return refuse(404);
+  if (!in_scope(scope, with_resolved(scope.allow), with_resolved(scope.deny), real.string())) return refuse(403);
+
+  if (!fs::is_regular_file(real, ec) || ec) return refuse(404);
+  const std::uint64_t size = fs::file_size(real, ec);
+  if (ec) return refuse(404);
+  std::ifstream in(real, std::ios::binary);
+  if (!in) return refuse(404);
+  std::string leading(512, '\0');
+  in.read(leading.data(), static_cast<std::streamsize>(leading.size()));
+  leading.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) return refuse(404);
+
+  const std::string type = sniff_file_type(leading, real.string());
+  response.headers.push_back({"Accept-Ranges", "bytes"});
+
+  const RangeRequest req = range ? parse_range(*range, size) : RangeRequest{};
+  if (req.kind == RangeRequest::kUnsatisfiable) {
+    response.headers.push_back({"Content-Range", "bytes */" + std::to_string(size)});
+    return refuse(416);
+  }
+  if (req.kind == RangeRequest::kParts && req.ranges.size() == 1) {
+    const ByteRange& r = req.ranges.front();
+    response.status = 206;
+    response.headers.push_back({"Content-Type", type});
+    response.headers.push_back({"Content-Range", content_range(r, size)});
+    response.headers.push_back({"Content-Length", std::to_string(r.last - r.first + 1)});
+    response.file = FileSlice{real.string(), r.first, r.last - r.first + 1};
+    return response;
+  }
+  if (req.kind == RangeRequest::kParts) {
+    std::vector<std::string> parts;
+    for (const ByteRange& r : req.ranges) {
+      auto part = read_part(in, r);
+      if (!part) return refuse(404);
+      parts.push_back(std::move(*part));
+    }
+    // A boundary that occurs in none of the parts.
+    std::string boundary = "tamorlink-byteranges";
+    for (int n = 0; std::any_of(parts.begin(), parts.end(),
+                                [&](const std::string& p) { return p.find(boundary) != std::string::npos; });
+         ++n)
+      boundary = "tamorlink-byteranges-" + std::to_string(n);
+    std::string body;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      body += (i == 0 ? "--" : "\r\n--") + boundary + "\r\n";
+      body += "Content-Type: " + type + "\r\n";
+      body += "Content-Range: " + content_range(req.ranges[i], size) + "\r\n\r\n";
+      body += parts[i];
+    }
+    body += "\r\n--" + boundary + "--\r\n";
+    response.status = 206;
+    response.headers.push_back({"Content-Type", "multipart/byteranges; boundary=" + boundary});
+    response.headers.push_back({"Content-Length", std::to_string(body.size())});
+    response.body = std::move(body);
+    return response;
+  }
+
+  response.status = 200;
+  response.headers.push_back({"Content-Type", type});
+  response.headers.push_back({"Content-Length", std::to_string(size)});
+  response.file = FileSlice{real.string(), 0, size};
+  return response;
+}
+
+}  // namespace tamorlink

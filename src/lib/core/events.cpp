@@ -1,0 +1,112 @@
+#include "events.hpp"
+
+#include <utility>
+#include <vector>
+
+namespace tamorlink {
+namespace {
+
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+         c == ':' || c == '_';
+}
+
+const char kInvalidNameText[] =
+    "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+
+// JSON that stays inert inside a script: no line terminators that end a statement in older
+// engines, and no "</" that could close a surrounding script element.
+std::string script_safe_json(const nlohmann::json& value) {
+  const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else if (c == '<' && i + 1 < text.size() && text[i + 1] == '/') {
+      out += "<\\/";
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool EventHub::valid_event_name(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!name_char(c)) return false;
+  return true;
+}
+
+std::uint32_t EventHub::listen(const std::string& event, const EventTarget& target, std::uint64_t handler,
+                               const std::string& window_label) {
+  std::lock_guard lock(mutex_);
+  const std::uint32_t id = next_id_++;
+  listeners_.emplace(id, Listener{event, target, handler, window_label});
+  return id;
+}
+
+void EventHub::unlisten(const std::string& event, std::uint32_t event_id) {
+  std::lock_guard lock(mutex_);
+  auto it = listeners_.find(event_id);
+  if (it != listeners_.end() && it->second.event == event) listeners_.erase(it);
+}
+
+bool EventHub::has_listener(const std::string& event, const std::string& window_label) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, l] : listeners_)
+    if (l.event == event && l.window_label == window_label) return true;
+  return false;
+}
+
+std::optional<std::string> EventHub::emit(const std::string& event, const nlohmann::json& payload) {
+  return deliver(event, payload, std::nullopt);
+}
+
+std::optional<std::string> EventHub::emit_to(const std::string& target_label, const std::string& event,
+                                             const nlohmann::json& payload) {
+  return deliver(event, payload, target_label);
+}
+
+std::string EventHub::callback_script(std::uint64_t handler, const nlohmann::json& argument) {
+  return "window.__HOST_INTERNALS__.__runCallback(" + std::to_string(handler) + ", " + script_safe_json(argument) +
+         ")";
+}
+
+std::optional<std::string> EventHub::deliver(const std::string& event, const nlohmann::json& payload,
+                                             const std::optional<std::string>& only_label) {
+  if (!valid_event_name(event)) return kInvalidNameText;
+
+  struct Delivery {
+    std::string window_label;
+    std::string script;
+  };
+  std::vector<Delivery> deliveries;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, l] : listeners_) {
+      if (l.event != event) continue;
+      // "Any" hears everything; a labelled listener only untargeted emits and its own label.
+      if (only_label && l.target.kind != "Any" && l.target.label != *only_label) continue;
+      nlohmann::json argument = {{"event", event}, {"id", id}, {"payload", payload}};
+      deliveries.push_back({l.window_label, callback_script(l.handler, argument)});
+    }
+  }
+
+  for (auto& d : deliveries) {
+    HostPlatform* platform = &platform_;
+    const bool queued = platform_.post_to_main([platform, d = std::move(d)] {
+      if (WindowOps* w = platform->window(d.window_label)) w->evaluate_script(d.script);
+    });
+    if (!queued) return "the event loop no longer accepts jobs";
+  }
+  return std::nullopt;
+}
+
+}  // namespace tamorlink

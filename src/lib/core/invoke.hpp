@@ -1,0 +1,52 @@
+#pragma once
+// One command call from the page and its single answer.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tamorlink {
+
+using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
+
+struct InvokeResult {
+  bool ok = true;
+  ordered_json value;  // success value (null for "nothing")
+  std::string error;   // failure text, when !ok
+
+  static InvokeResult success(ordered_json v = nullptr) { return {true, std::move(v), {}}; }
+  static InvokeResult failure(std::string message) { return {false, nullptr, std::move(message)}; }
+};
+
+// Settles a call exactly once; may be called from any thread (the webview layer hops to the
+// main thread before it answers the page). Later calls are ignored.
+class Responder {
+ public:
+  using Sink = std::function<void(InvokeResult)>;
+  Responder() = default;
+  explicit Responder(Sink sink);
+  void operator()(InvokeResult result) const;
+  void ok(ordered_json value = nullptr) const { (*this)(InvokeResult::success(std::move(value))); }
+  void fail(std::string message) const { (*this)(InvokeResult::failure(std::move(message))); }
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Who is calling: filled in by the webview layer, never by the page.
+struct CallOrigin {
+  std::string window_label;
+  std::string webview_label;
+  bool local = false;  // the page is one of the host's own (own scheme, top frame)
+};
+
+struct InvokeCall {
+  std::string command;  // "get_pending_locations" or "plugin:fs|mkdir"
+  json args = json::object();
+  CallOrigin origin;
+};
+
+}  // namespace tamorlink

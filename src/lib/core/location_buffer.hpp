@@ -1,0 +1,55 @@
+#pragma once
+// Positions waiting for the page: numbered on arrival, kept until acknowledged.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tamorlink {
+
+struct LocationReading {
+  std::int64_t timestamp = 0;  // ms since 1970-01-01 UTC
+  double latitude = 0;
+  double longitude = 0;
+  double accuracy = 0;  // metres
+};
+
+struct NativeLocation {
+  std::uint64_t sequence = 0;
+  LocationReading reading;
+};
+
+// {"sequence","timestamp","latitude","longitude","accuracy"}; non-finite numbers dump as null.
+nlohmann::ordered_json location_record_json(const NativeLocation& record);
+// {"timestamp","latitude","longitude","accuracy"}
+nlohmann::ordered_json location_reading_json(const LocationReading& reading);
+
+class LocationBuffer {
+ public:
+  static constexpr std::size_t kMaxBatch = 256;
+
+  // The process-wide buffer, created empty on first use.
+  static LocationBuffer& instance();
+
+  // Numbers the reading (last sequence + 1) and keeps it; returns its sequence.
+  std::uint64_t append(const LocationReading& reading);
+  // Drops every record; the next one is numbered 1 again.
+  void reset();
+  // Oldest first, at most kMaxBatch records with sequence > after. The buffer is unchanged.
+  std::vector<NativeLocation> pending(std::uint64_t after) const;
+  // Drops the records with sequence <= sequence; numbering goes on.
+  void acknowledge(std::uint64_t sequence);
+
+  std::size_t size() const;
+  std::uint64_t last_sequence() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<NativeLocation> records_;
+  std::uint64_t last_sequence_ = 0;
+};
+
+}  // namespace tamorlink

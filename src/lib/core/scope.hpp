@@ -1,0 +1,59 @@
+#pragma once
+// Matchers for the path and URL patterns of the permission scopes.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "acl.hpp"
+
+namespace tamorlink {
+
+// "*" any run of characters; with any_char, "?" any one character; with escapes, a backslash
+// makes the next character literal. The building block of the label, path and opener matchers.
+bool wildcard_match(std::string_view pattern, std::string_view text, bool any_char, bool escapes);
+
+// Glob over an absolute, normalised path: "*" within one level, "**" any number of levels
+// (also none), "?" one character other than a separator. With literal_leading_dot false,
+// wildcards also match names starting with ".". A trailing "/**" matches only what lies
+// below the folder, not the folder itself; a backslash makes the next character literal.
+// A path that is not absolute and normalised matches nothing.
+bool path_glob_match(std::string_view pattern, std::string_view path, bool require_literal_leading_dot = false);
+
+// Absolute and lexically normalised ("." and ".." resolved, separators collapsed).
+// A relative path is taken against base.
+std::string normalize_absolute_path(std::string_view path, std::string_view base = "/");
+
+// True when the path as given (before normalising) has a ".." component.
+bool has_parent_component(std::string_view path);
+
+// HTTP scope pattern such as "https://*.example.org": https only, any subdomain depth,
+// the bare domain not admitted, any path, query and fragment. A pattern without a port admits
+// only the scheme's default port. URLs that are not clean (characters outside the URL
+// syntax, a malformed authority) match nothing.
+bool http_url_pattern_match(std::string_view pattern, std::string_view url);
+
+// Opener pattern such as "mailto:*": "*" matches any rest of the URL.
+bool opener_url_pattern_match(std::string_view pattern, std::string_view url);
+
+// Scope checks of the command sets, over the two scopes an admitted call receives (either may
+// be null). Admitted when an allow entry of either scope matches and no deny entry of either
+// does. nullopt when admitted, otherwise the refusal text.
+
+// Path: absolute (a relative one is refused), normalised here before matching.
+// Refusal: "forbidden path: " + path.
+std::optional<std::string> check_fs_scope(const Scope* command_scope, const Scope* global_scope,
+                                          const std::string& absolute_path, bool require_literal_leading_dot);
+std::optional<std::string> check_fs_scope(const Admission& admission, const std::string& absolute_path,
+                                          bool require_literal_leading_dot);
+
+// Refusal: "url not allowed on the configured scope: " + url.
+std::optional<std::string> check_http_scope(const Scope* command_scope, const Scope* global_scope,
+                                            const std::string& url);
+std::optional<std::string> check_http_scope(const Admission& admission, const std::string& url);
+
+// Refusal: "Not allowed to open url " + url.
+std::optional<std::string> check_opener_scope(const Scope* command_scope, const Scope* global_scope,
+                                              const std::string& url);
+std::optional<std::string> check_opener_scope(const Admission& admission, const std::string& url);
+
+}  // namespace tamorlink

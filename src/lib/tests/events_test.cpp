@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "host_fakes.hpp"
+
+namespace tamorlink {
+namespace {
+
+using fakes::FakePlatform;
+
+const char kRun[] = "window.__HOST_INTERNALS__.__runCallback(";
+
+// The (handler, argument) pairs of the scripts a window ran.
+std::vector<std::pair<std::uint64_t, json>> callbacks_run(const std::vector<std::string>& scripts) {
+  std::vector<std::pair<std::uint64_t, json>> out;
+  for (const auto& s : scripts) {
+    EXPECT_TRUE(s.starts_with(kRun)) << s;
+    const auto comma = s.find(", ");
+    out.emplace_back(std::stoull(s.substr(sizeof kRun - 1, comma)),
+                     json::parse(s.substr(comma + 2, s.size() - comma - 3)));
+  }
+  return out;
+}
+
+TEST(EventNames, OnlyLettersDigitsAndFourMarks) {
+  const struct {
+    const char* name;
+    bool valid;
+  } cases[] = {{"geolocation://location", true}, {"host://close-requested", true}, {"a_B-9:/", true},
+               {"", false}, {"with space", false}, {"dot.ted", false}, {"star*", false}, {"umlaut\xC3\xA4", false},
+               {"quote\"", false}};
+  for (const auto& c : cases) EXPECT_EQ(EventHub::valid_event_name(c.name), c.valid) << c.name;
+}
+
+TEST(CallbackScript, CallsTheRegisteredCallbackWithInertJson) {
+  const struct {
+    json argument;
+    std::string expected_json;
+  } cases[] = {
+      {{{"event", "e"}, {"id", 3}, {"payload", 7}}, R"({"event":"e","id":3,"payload":7})"},
+      {"</script><script>alert(1)</script>", R"("<\/script><script>alert(1)<\/script>")"},
+      {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", R"("a\u2028b\u2029c")"},
+      {"line\nbreak \"quoted\"", R"("line\nbreak \"quoted\"")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EventHub::callback_script(42, c.argument), std::string(kRun) + "42, " + c.expected_json + ")");
+    EXPECT_EQ(json::parse(c.expected_json), c.argument) << "the escapes decode to the same value";
+  }
+  // Bytes that are not UTF-8 become U+FFFD instead of failing the delivery.
+  EXPECT_EQ(EventHub::callback_script(1, "bad \xFF byte"), std::string(kRun) + "1, \"bad \xEF\xBF\xBD byte\")");
+}
+
+TEST(EventHub, DeliversOnTheMainThreadInTheListenersWindow) {
+  FakePlatform platform;
+  auto& second = platform.add_window("second");
+  EventHub hub(platform);
+  const auto first_id = hub.listen("geolocation://location", {"Any", ""}, 11, "main");
+  const auto second_id = hub.listen("geolocation://location", {"Any", ""}, 12, "second");
+  hub.listen("host://close-requested", {"Any", ""}, 13, "main");
+  EXPECT_LT(first_id, second_id);
+
+  ASSERT_EQ(hub.emit("geolocation://location", 5), std::nullopt);
+  EXPECT_TRUE(platform.main().scripts.empty()) << "nothing runs before the main loop does";
+  EXPECT_EQ(platform.run_posted(), 2u);
+  using Calls = std::vector<std::pair<std::uint64_t, json>>;
+  EXPECT_EQ(callbacks_run(platform.main().scripts),
+            (Calls{{11, {{"event", "geolocation://location"}, {"id", first_id}, {"payload", 5}}}}));
+  EXPECT_EQ(callbacks_run(second.scripts),
+            (Calls{{12, {{"event", "geolocation://location"}, {"id", second_id}, {"payload", 5}}}}));
+}
+
+TEST(EventHub, TargetsChooseTheListeners) {
+  FakePlatform platform;
+  EventHub hub(platform);
+  hub.listen("tick", {"Any", ""}, 1, "main");
+  hub.listen("tick", {"AnyLabel", "main"}, 2, "main");
+  hub.listen("tick", {"AnyLabel", "second"}, 3, "main");
+  hub.listen("other", {"Any", ""}, 4, "main");
+  const struct {
+    std::optional<std::string> to;  // nullopt: untargeted
+    std::vector<std::uint64_t> handlers;
+  } cases[] = {{std::nullopt, {1, 2, 3}}, {"main", {1, 2}}, {"second", {1, 3}}, {"nobody", {1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to.value_or("(untargeted)"));
+    platform.main().scripts.clear();
+    ASSERT_EQ(c.to ? hub.emit_to(*c.to, "tick", nullptr) : hub.emit("tick", nullptr), std::nullopt);
+    platform.run_posted();
+    std::vector<std::uint64_t> handlers;
+    for (const auto& [handler, argument] : callbacks_run(platform.main().scripts)) handlers.push_back(handler);
+    EXPECT_EQ(handlers, c.handlers);
+  }
+}
+
+TEST(EventHub, UnlistenStopsDeliveryOnlyForTheNamedEvent) {
+  FakePlatform platform;
+  EventHub hub(platform);
+  const auto id = hub.listen("tick", {"Any", ""}, 1, "main");
+  hub.unlisten("tock", id);
+  EXPECT_TRUE(hub.has_listener("tick", "main")) << "the id belongs to another event";
+  hub.unlisten("tick", id);
+  EXPECT_FALSE(hub.has_listener("tick", "main"));
+  ASSERT_EQ(hub.emit("tick", 1), std::nullopt);
+  EXPECT_EQ(platform.run_posted(), 0u);
+}
+
+TEST(EventHub, EmitFailures) {
+  FakePlatform platform;
+  EventHub hub(platform);
+  hub.listen("tick", {"Any", ""}, 1, "main");
+  EXPECT_EQ(hub.emit("bad name", 1),
+            "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+  platform.accepting = false;
+  EXPECT_NE(hub.emit("tick", 1), std::nullopt) << "a loop that takes no jobs is reported";
+  EXPECT_EQ(hub.emit("unheard", 1), std::nullopt) << "no listener, nothing to post";
+}
+
+TEST(EventHub, EmitsFromOtherThreadsArriveOnTheMainLoop) {
+  FakePlatform platform;
+  EventHub hub(platform);
+  hub.listen("geolocation://location", {"Any", ""}, 9, "main");
+  std::vector<std::thread> threads;
+  for (int i = 1; i <= 4; ++i) threads.emplace_back([&hub, i] { hub.emit("geolocation://location", i); });
+  for (auto& t : threads) t.join();
+  platform.run_posted();
+  std::vector<int> payloads;
+  for (const auto& [handler, argument] : callbacks_run(platform.main().scripts))
+    payloads.push_back(argument.at("payload").get<int>());
+  std::sort(payloads.begin(), payloads.end());
+  EXPECT_EQ(payloads, (std::vector<int>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace tamorlink

@@ -1,0 +1,301 @@
+// Starts the real host program with fresh folders and drives it through WebKitWebDriver.
+//
+// The program is started here (not by the driver), so a test sees its output and its own exit
+// status; the driver attaches to it through the program's remote inspector port.
+import { spawn, execFile } from 'node:child_process';
+import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
+import { createWriteStream } from 'node:fs';
+import { createServer, connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+import { Builder } from 'selenium-webdriver';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const testingDir = resolve(here, '..');
+
+/** Where logs and screenshots of a run go (ignored by git). */
+export const artifactsDir = join(testingDir, '.state', 'e2e');
+
+export const APP_ID = 'de.tamor.TamorLink';
+export const START_URL = 'tamorlink://localhost/';
+export const OWN_ORIGIN = 'tamorlink://localhost';
+
+// Upper bounds for waiting on the program; they only keep a broken run from hanging.
+const STARTUP_LIMIT_MS = 60_000;
+const EXIT_LIMIT_MS = 15_000;
+
+const run = promisify(execFile);
+
+export function hostBinary() {
+  const path = process.env.TAMORLINK_HOST ?? join(testingDir, '..', 'build', 'tamorlink');
+  return resolve(path);
+}
+
+/** A TCP port nobody listens on right now. */
+export async function freePort() {
+  const server = createServer();
+  await new Promise((ok, fail) => server.once('error', fail).listen(0, '127.0.0.1', ok));
+  const { port } = server.address();
+  await new Promise((ok) => server.close(ok));
+  return port;
+}
+
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+function canConnect(port) {
+  return new Promise((ok) => {
+    const socket = connect({ host: '127.0.0.1', port });
+    socket.once('connect', () => {
+      socket.destroy();
+      ok(true);
+    });
+    socket.once('error', () => ok(false));
+  });
+}
+
+/**
+ * Polls `probe` until it returns a value other than undefined/false. Throws with `what` when
+ * `limitMs` passes or `alive()` turns false.
+ */
+export async function waitFor(what, probe, { limitMs = STARTUP_LIMIT_MS, alive = () => true, stepMs = 50 } = {}) {
+  const end = Date.now() + limitMs;
+  let last;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== undefined && value !== false) return value;
+    } catch (error) {
+      last = error;
+    }
+    if (!alive()) throw new Error(`gave up waiting for ${what}: the program is gone`);
+    if (Date.now() > end) throw new Error(`gave up waiting for ${what}${last?.message ? `: ${last.message}` : ''}`);
+    await sleep(stepMs);
+  }
+}
+
+function spawnLogged(command, args, { env, logName }) {
+  const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  const log = createWriteStream(join(artifactsDir, logName));
+  let text = '';
+  const take = (chunk) => {
+    log.write(chunk);
+    text = (text + chunk.toString()).slice(-20_000);
+  };
+  child.stdout.on('data', take);
+  child.stderr.on('data', take);
+  const exited = new Promise((ok) => {
+    child.once('exit', (code, signal) => ok({ code, signal }));
+    child.once('error', (error) => ok({ code: null, signal: null, error }));
+  });
+  exited.then(() => log.end());
+  let running = true;
+  exited.then(() => {
+    running = false;
+  });
+  return { child, exited, output: () => text, running: () => running };
+}
+
+// Ends a process group this harness started, helpers included: politely, then for sure.
+async function endGroup(proc) {
+  const signalGroup = (signal) => {
+    try {
+      process.kill(-proc.child.pid, signal);
+      return true;
+    } catch {
+      return false; // the group is gone
+    }
+  };
+  if (!signalGroup('SIGTERM')) return proc.exited;
+  const end = Date.now() + EXIT_LIMIT_MS;
+  while (signalGroup(0) && Date.now() < end) await sleep(50);
+  signalGroup('SIGKILL');
+  return proc.exited;
+}
+
+/**
+ * One running program with a WebDriver session on its window.
+ *
+ * options.files: {relativePath: string|Buffer} written below the application data folder
+ *   ($XDG_DATA_HOME/de.tamor.TamorLink) before the start.
+ * options.name: names the log files in testing/.state/e2e.
+ */
+export async function startHost({ files = {}, name = 'host' } = {}) {
+  await mkdir(artifactsDir, { recursive: true });
+  const root = await mkdtemp(join(tmpdir(), 'tamorlink-e2e-'));
+  const dirs = {
+    root,
+    data: join(root, 'data'),
+    state: join(root, 'state'),
+    cache: join(root, 'cache'),
+    config: join(root, 'config'),
+    runtime: join(root, 'runtime'),
+  };
+  dirs.appData = join(dirs.data, APP_ID);
+  for (const dir of Object.values(dirs)) await mkdir(dir, { recursive: true, mode: 0o700 });
+  for (const [relative, content] of Object.entries(files)) {
+    const path = join(dirs.appData, relative);
+    await mkdir(dirname(path), { recursive: true });
+    await writeFile(path, content);
+  }
+
+  const inspectorPort = await freePort();
+  const env = {
+    ...process.env,
+    TAMORLINK_AUTOMATION: '1',
+    WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
+    XDG_DATA_HOME: dirs.data,
+    XDG_STATE_HOME: dirs.state,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    NO_AT_BRIDGE: '1',
+  };
+  delete env.WAYLAND_DISPLAY;
+  if (!env.DISPLAY) throw new Error('DISPLAY is not set: run the end-to-end tests through testing/run-e2e.sh');
+
+  const host = spawnLogged(hostBinary(), [], { env, logName: `${name}.log` });
+  let driverProc;
+  const app = {
+    dirs,
+    host,
+    get pid() {
+      return host.child.pid;
+    },
+    driver: null,
+    /** Resolves with {code, signal} once the program has ended. */
+    exited: host.exited,
+    running: host.running,
+    output: host.output,
+  };
+
+  try {
+    await waitFor('the program to open its inspector port', () => canConnect(inspectorPort), {
+      alive: host.running,
+    });
+    const driverPort = await freePort();
+    driverProc = spawnLogged('WebKitWebDriver', [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
+      env: process.env,
+      logName: `${name}.webdriver.log`,
+    });
+    await waitFor('WebKitWebDriver to listen', () => canConnect(driverPort), { alive: driverProc.running });
+    app.driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${driverPort}`)
+      .withCapabilities({ browserName: 'tamorlink', 'webkitgtk:browserOptions': {} })
+      .build();
+    await app.driver.manage().setTimeouts({ script: 30_000, pageLoad: 30_000 });
+    await waitForStartPage(app);
+  } catch (error) {
+    await stopHost(app, driverProc);
+    error.message += `\n--- program output ---\n${host.output()}`;
+    throw error;
+  }
+
+  app.invoke = (cmd, args) => invoke(app.driver, cmd, args);
+  app.screenshot = (fileName) => screenshot(app.driver, fileName);
+  app.windowId = () => xWindowOf(app.pid);
+  app.stop = () => stopHost(app, driverProc);
+  /** Waits for the program to end by itself. */
+  app.waitForExit = async (limitMs = EXIT_LIMIT_MS) => {
+    const result = await Promise.race([host.exited, sleep(limitMs).then(() => null)]);
+    if (!result) throw new Error('the program did not end');
+    return result;
+  };
+  return app;
+}
+
+async function stopHost(app, driverProc) {
+  if (app.driver) {
+    // The session's end may outlive a program that already quit; it only has to not hang.
+    await Promise.race([app.driver.quit().catch(() => {}), sleep(5_000)]);
+    app.driver = null;
+  }
+  await endGroup(app.host);
+  if (driverProc) await endGroup(driverProc);
+  // Web processes outside the group may still be writing caches for a moment.
+  await rm(app.dirs.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+}
+
+/** Waits until the client has rendered its start page heading. */
+export async function waitForStartPage(app) {
+  return waitFor(
+    'the start page',
+    () =>
+      app.driver.executeScript(
+        `const h = document.querySelector('h1');
+         return document.readyState === 'complete' && location.origin === ${JSON.stringify(OWN_ORIGIN)} &&
+           h !== null && h.textContent.trim() !== '' ? h.textContent : false;`,
+      ),
+    { alive: app.host.running },
+  );
+}
+
+/** Calls a host command from the page: {ok: true, value} or {ok: false, error}. */
+export async function invoke(driver, cmd, args = {}) {
+  const text = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const out = (o) => { try { done(JSON.stringify(o)); } catch (e) { done(JSON.stringify({ ok: false, error: String(o.error ?? o.value) })); } };
+     window.__HOST_INTERNALS__.invoke(arguments[0], arguments[1]).then(
+       (value) => out({ ok: true, value: value === undefined ? null : value }),
+       (error) => out({ ok: false, error: error instanceof Error ? error.message : error }));`,
+    cmd,
+    args,
+  );
+  return JSON.parse(text);
+}
+
+/** Runs an async page function body; `done(value)` ends it. Values travel as JSON. */
+export async function inPage(driver, body, ...args) {
+  const text = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const reply = (v) => done(JSON.stringify(v === undefined ? null : v));
+     (async (...args) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1))
+       .then(reply, (e) => reply({ thrown: e instanceof Error ? e.message : String(e) }));`,
+    ...args,
+  );
+  return JSON.parse(text);
+}
+
+/** A PNG of the window after two fresh frames (the driver's own is otherwise often stale). */
+export async function screenshot(driver, fileName) {
+  await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+  );
+  const png = Buffer.from(await driver.takeScreenshot(), 'base64');
+  if (fileName) {
+    await mkdir(artifactsDir, { recursive: true });
+    await writeFile(join(artifactsDir, fileName), png);
+  }
+  return png;
+}
+
+/** The program's visible top-level X window. */
+export async function xWindowOf(pid) {
+  return waitFor('the program window', async () => {
+    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]);
+    const ids = stdout.split(/\s+/).filter(Boolean);
+    return ids.length ? ids[ids.length - 1] : false;
+  });
+}
+
+/** Size and title of an X window as the X server knows them. */
+export async function xWindowInfo(windowId) {
+  const { stdout: geometry } = await run('xdotool', ['getwindowgeometry', '--shell', windowId]);
+  const { stdout: name } = await run('xdotool', ['getwindowname', windowId]);
+  const fields = Object.fromEntries(geometry.trim().split('\n').map((line) => line.split('=')));
+  return { width: Number(fields.WIDTH), height: Number(fields.HEIGHT), title: name.replace(/\n$/, '') };
+}
+
+export async function screenSize() {
+  const { stdout } = await run('xdotool', ['getdisplaygeometry']);
+  const [width, height] = stdout.trim().split(/\s+/).map(Number);
+  return { width, height };
+}
+
+/** A close request through the window manager, as a person's click on the close button sends. */
+export async function requestWindowClose(windowId) {
+  await run('wmctrl', ['-i', '-c', windowId]);
+}
