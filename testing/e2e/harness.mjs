@@ -3,7 +3,7 @@
 // The program is started here (not by the driver), so a test sees its output and its own exit
 // status; the driver attaches to it through the program's remote inspector port.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { createWriteStream } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -45,6 +45,19 @@ export async function freePort() {
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
+// The promise's value, or `fallback` after `ms`; the timer is cleared so it never holds the run open.
+async function within(promise, ms, fallback = null) {
+  let timer;
+  const limit = new Promise((ok) => {
+    timer = setTimeout(() => ok(fallback), ms);
+  });
+  try {
+    return await Promise.race([promise, limit]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 function canConnect(port) {
   return new Promise((ok) => {
     const socket = connect({ host: '127.0.0.1', port });
@@ -76,8 +89,21 @@ export async function waitFor(what, probe, { limitMs = STARTUP_LIMIT_MS, alive =
   }
 }
 
+// Process groups still running; a test process that ends early takes them along.
+const liveGroups = new Set();
+process.on('exit', () => {
+  for (const pgid of liveGroups) {
+    try {
+      process.kill(-pgid, 'SIGKILL');
+    } catch {
+      /* gone */
+    }
+  }
+});
+
 function spawnLogged(command, args, { env, logName }) {
   const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  if (child.pid) liveGroups.add(child.pid);
   const log = createWriteStream(join(artifactsDir, logName));
   let text = '';
   const take = (chunk) => {
@@ -90,7 +116,8 @@ function spawnLogged(command, args, { env, logName }) {
     child.once('exit', (code, signal) => ok({ code, signal }));
     child.once('error', (error) => ok({ code: null, signal: null, error }));
   });
-  exited.then(() => log.end());
+  // Helpers may keep the output pipes open past the program's own exit.
+  child.once('close', () => log.end());
   let running = true;
   exited.then(() => {
     running = false;
@@ -98,20 +125,34 @@ function spawnLogged(command, args, { env, logName }) {
   return { child, exited, output: () => text, running: () => running };
 }
 
+// Members of a process group that still run; zombies wait for a slow reaper and do not count.
+async function liveMembers(pgid) {
+  let count = 0;
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
+    // Fields after the command name: state, ppid, pgrp, ...
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (Number(fields[2]) === pgid && fields[0] !== 'Z' && fields[0] !== 'X') count++;
+  }
+  return count;
+}
+
 // Ends a process group this harness started, helpers included: politely, then for sure.
 async function endGroup(proc) {
+  const pgid = proc.child.pid;
   const signalGroup = (signal) => {
     try {
-      process.kill(-proc.child.pid, signal);
-      return true;
+      process.kill(-pgid, signal);
     } catch {
-      return false; // the group is gone
+      /* the group is gone */
     }
   };
-  if (!signalGroup('SIGTERM')) return proc.exited;
+  signalGroup('SIGTERM');
   const end = Date.now() + EXIT_LIMIT_MS;
-  while (signalGroup(0) && Date.now() < end) await sleep(50);
-  signalGroup('SIGKILL');
+  while ((await liveMembers(pgid)) > 0 && Date.now() < end) await sleep(50);
+  if ((await liveMembers(pgid)) > 0) signalGroup('SIGKILL');
+  liveGroups.delete(pgid);
   return proc.exited;
 }
 
@@ -199,7 +240,7 @@ export async function startHost({ files = {}, name = 'host' } = {}) {
   app.stop = () => stopHost(app, driverProc);
   /** Waits for the program to end by itself. */
   app.waitForExit = async (limitMs = EXIT_LIMIT_MS) => {
-    const result = await Promise.race([host.exited, sleep(limitMs).then(() => null)]);
+    const result = await within(host.exited, limitMs);
     if (!result) throw new Error('the program did not end');
     return result;
   };
@@ -209,7 +250,7 @@ export async function startHost({ files = {}, name = 'host' } = {}) {
 async function stopHost(app, driverProc) {
   if (app.driver) {
     // The session's end may outlive a program that already quit; it only has to not hang.
-    await Promise.race([app.driver.quit().catch(() => {}), sleep(5_000)]);
+    await within(app.driver.quit().catch(() => {}), 5_000);
     app.driver = null;
   }
   await endGroup(app.host);

@@ -2,7 +2,14 @@
 
 namespace tamorlink {
 
-// Admitted names of sets that are not registered here answer "Command X not found".
-void register_command_sets(CommandRouter&) {}
+void register_command_sets(CommandRouter& router) {
+  register_device_info_commands(router);
+  register_opener_commands(router);
+  register_http_commands(router);
+  register_fs_commands(router);
+  register_sql_commands(router);
+}
+
+void shutdown_command_sets(const AppContext& app) { shutdown_http_commands(app); }
 
 }  // namespace tamorlink

@@ -7,4 +7,15 @@ namespace tamorlink {
 // file system, database.
 void register_command_sets(CommandRouter& router);
 
+// Exit handling of the sets (the HTTP cookie jar is written here); called once the event loop ended.
+void shutdown_command_sets(const AppContext& app);
+
+// One per set, each in its own file.
+void register_device_info_commands(CommandRouter& router);
+void register_opener_commands(CommandRouter& router);
+void register_http_commands(CommandRouter& router);
+void register_fs_commands(CommandRouter& router);
+void register_sql_commands(CommandRouter& router);
+void shutdown_http_commands(const AppContext& app);
+
 }  // namespace tamorlink

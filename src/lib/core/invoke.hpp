@@ -1,6 +1,8 @@
 #pragma once
 // One command call from the page and its single answer.
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -15,9 +17,11 @@ struct InvokeResult {
   bool ok = true;
   ordered_json value;  // success value (null for "nothing")
   std::string error;   // failure text, when !ok
+  std::optional<std::string> bytes;  // a byte result: reaches the page as an ArrayBuffer
 
-  static InvokeResult success(ordered_json v = nullptr) { return {true, std::move(v), {}}; }
-  static InvokeResult failure(std::string message) { return {false, nullptr, std::move(message)}; }
+  static InvokeResult success(ordered_json v = nullptr) { return {true, std::move(v), {}, std::nullopt}; }
+  static InvokeResult failure(std::string message) { return {false, nullptr, std::move(message), std::nullopt}; }
+  static InvokeResult binary(std::string data) { return {true, nullptr, {}, std::move(data)}; }
 };
 
 // Settles a call exactly once; may be called from any thread (the webview layer hops to the
@@ -47,6 +51,11 @@ struct InvokeCall {
   std::string command;  // "get_pending_locations" or "plugin:fs|mkdir"
   json args = json::object();
   CallOrigin origin;
+  // A call whose payload is raw bytes (the page passed an ArrayBuffer or typed array as the
+  // arguments): the bytes, and the header pairs the page sent beside them.
+  std::optional<std::string> body;
+  std::string body_key;  // the argument the body stands for; empty: the body is the whole payload
+  std::map<std::string, std::string> headers;
 };
 
 }  // namespace tamorlink

@@ -283,21 +283,21 @@ bool has_parent_component(std::string_view path) {
 }
 
 bool http_url_pattern_match(std::string_view pattern, std::string_view url) {
-  // The pattern: scheme "://" host pattern [":" port or ":*"], nothing after it.
+  // The pattern: scheme "://" host pattern [":" port or ":*"], nothing after it. A pattern that
+  // names no port admits any port: only scheme and host bound the reach.
   const std::size_t scheme_len = scheme_length(pattern);
   if (scheme_len == 0 || pattern.substr(scheme_len, 3) != "://") return false;
   const std::string scheme = ascii_lower(pattern.substr(0, scheme_len));
   std::string_view host_pattern = pattern.substr(scheme_len + 3);
   if (host_pattern.find_first_of("/?#@\\") != std::string_view::npos) return false;
 
-  bool any_port = false;
-  std::optional<unsigned> port = default_port(scheme);
+  bool any_port = true;
+  std::optional<unsigned> port;
   if (const std::size_t colon = host_pattern.find(':'); colon != std::string_view::npos) {
     const std::string_view port_text = host_pattern.substr(colon + 1);
     host_pattern = host_pattern.substr(0, colon);
-    if (port_text == "*") {
-      any_port = true;
-    } else {
+    if (port_text != "*") {
+      any_port = false;
       port = parse_port(port_text);
       if (!port) return false;
     }

@@ -8,6 +8,7 @@
   if (!handler) return;
   // Bound now, so later page code cannot swap the channel under us.
   const post = handler.postMessage.bind(handler);
+  const send = window.fetch.bind(window);
 
   const callbacks = new Map();
   let nextCallbackId = Math.floor(Math.random() * 0x7fffffff) + 1;
@@ -43,12 +44,61 @@
     return bytes.buffer;
   }
 
-  async function invoke(cmd, args = {}, options = undefined) {
-    const message = '{"token":' + JSON.stringify(token) + ',"cmd":' + JSON.stringify(String(cmd)) +
+  const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
+  const asBytes = (v) => (v instanceof ArrayBuffer ? new Uint8Array(v) : new Uint8Array(v.buffer, v.byteOffset, v.byteLength));
+  // Commands whose answer is bytes: fetched raw instead of as base64 text.
+  const bytesResult = new Set(['plugin:http|fetch_read_body', 'plugin:fs|read_file', 'plugin:fs|read']);
+
+  // Bytes go as the raw body of a request to the own scheme; the rest travels as a script message.
+  async function invokeRaw(cmd, args, options) {
+    let body = null;
+    let bodyKey = '';
+    let rest = args;
+    if (isBytes(args)) {
+      body = asBytes(args);
+      rest = {};
+    } else if (args && typeof args === 'object') {
+      for (const key of Object.keys(args)) {
+        if (isBytes(args[key])) {
+          body = asBytes(args[key]);
+          bodyKey = key;
+          rest = Object.assign({}, args);
+          delete rest[key];
+          break;
+        }
+      }
+    }
+    const response = await send('/__host_ipc/' + encodeURIComponent(cmd), {
+      method: 'POST',
+      body: body || new Uint8Array(0),
+      cache: 'no-store',
+      headers: {
+        'X-Host-Token': token,
+        'X-Host-Args': encodeURIComponent(encodeArgs(rest)),
+        'X-Host-Headers': encodeURIComponent(JSON.stringify((options && options.headers) || {})),
+        'X-Host-Binary-Key': encodeURIComponent(bodyKey),
+      },
+    });
+    const kind = response.headers.get('X-Host-Result');
+    if (kind === 'bytes') return response.arrayBuffer();
+    const text = await response.text();
+    if (kind === 'json') return JSON.parse(text);
+    throw text;
+  }
+
+  async function invokeMessage(cmd, args, options) {
+    const message = '{"token":' + JSON.stringify(token) + ',"cmd":' + JSON.stringify(cmd) +
       ',"args":' + encodeArgs(args) + (options && options.headers ? ',"headers":' + JSON.stringify(options.headers) : '') + '}';
     const reply = JSON.parse(await post(message));
     if (!reply.ok) throw reply.error;
-    const value = 'bytes' in reply ? decodeBytes(reply.bytes) : reply.value;
+    return 'bytes' in reply ? decodeBytes(reply.bytes) : reply.value;
+  }
+
+  async function invoke(cmd, args = {}, options = undefined) {
+    cmd = String(cmd);
+    const raw = bytesResult.has(cmd) || isBytes(args) ||
+      (args && typeof args === 'object' && Object.keys(args).some((k) => isBytes(args[k])));
+    const value = await (raw ? invokeRaw(cmd, args, options) : invokeMessage(cmd, args, options));
     if (cmd === 'plugin:event|listen' && args && typeof args.handler === 'number') {
       listeners.set(args.event + '\u0000' + value, args.handler);
     }

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -35,6 +36,9 @@ constexpr const char* kOwnOrigin = "tamorlink://localhost";
 constexpr const char* kAssetOrigin = "asset://localhost";
 constexpr const char* kStartUrl = "tamorlink://localhost/";
 constexpr const char* kCloseRequested = "host://close-requested";
+// Calls that carry or return bytes travel as a POST to this path of the own scheme, with the
+// bytes as the raw body: far cheaper than numbers inside a script message.
+constexpr const char* kIpcPath = "/__host_ipc/";
 
 [[noreturn]] void fatal(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -69,6 +73,39 @@ std::string raw_uri_path(const char* uri) {
   if (start == std::string::npos) return "";
   const std::size_t end = s.find_first_of("?#", start);
   return s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// {"ok", "value" | "bytes" (base64) | "error"} as JSON text, for the script-message channel.
+std::string reply_envelope(InvokeResult result) {
+  ordered_json envelope = ordered_json::object();
+  envelope["ok"] = result.ok;
+  if (!result.ok)
+    envelope["error"] = result.error;
+  else if (result.bytes)
+    envelope["bytes"] = base64_encode(*result.bytes);
+  else
+    envelope["value"] = std::move(result.value);
+  return envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string read_all(GInputStream* stream) {
+  std::string out;
+  if (!stream) return out;
+  char buffer[64 * 1024];
+  for (;;) {
+    const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+std::string uri_decode(const char* value) {
+  if (!value) return {};
+  char* decoded = g_uri_unescape_string(value, nullptr);
+  std::string out = decoded ? decoded : "";
+  g_free(decoded);
+  return out;
 }
 
 class GtkHost;
@@ -176,6 +213,8 @@ class GtkHost final : public HostPlatform {
   void create_context();
   static void on_own_scheme(WebKitURISchemeRequest* request, gpointer self);
   static void on_asset_scheme(WebKitURISchemeRequest* request, gpointer self);
+  void on_ipc_request(WebKitURISchemeRequest* request, const std::string& path);
+  bool page_is_local() const;
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
   void finish(WebKitURISchemeRequest* request, const SchemeResponse& response);
@@ -227,6 +266,12 @@ void GtkHost::finish(WebKitURISchemeRequest* request, const SchemeResponse& resp
 
 void GtkHost::on_own_scheme(WebKitURISchemeRequest* request, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
+  const std::string path = raw_uri_path(webkit_uri_scheme_request_get_uri(request));
+  if (g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") == 0 &&
+      path.rfind(kIpcPath, 0) == 0) {
+    host->on_ipc_request(request, path);
+    return;
+  }
   host->finish(request, serve_app_asset(*host->app_.files, raw_uri_path(webkit_uri_scheme_request_get_uri(request))));
 }
 
@@ -248,13 +293,7 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
   JSCContext* js = jsc_value_get_context(value);
   auto answer = [host, reply = webkit_script_message_reply_ref(reply),
                  js = static_cast<JSCContext*>(g_object_ref(js))](InvokeResult result) {
-    ordered_json envelope = ordered_json::object();
-    envelope["ok"] = result.ok;
-    if (result.ok)
-      envelope["value"] = std::move(result.value);
-    else
-      envelope["error"] = result.error;
-    std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text = reply_envelope(std::move(result));
     host->post_to_main([reply, js, text = std::move(text)] {
       JSCValue* out = jsc_value_new_string(js, text.c_str());
       webkit_script_message_reply_return_value(reply, out);
@@ -275,6 +314,9 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
       trusted = true;
       call.command = message["cmd"].get<std::string>();
       if (message.contains("args") && message["args"].is_object()) call.args = std::move(message["args"]);
+      if (message.contains("headers") && message["headers"].is_object())
+        for (auto& [name, v] : message["headers"].items())
+          if (v.is_string()) call.headers[name] = v.get<std::string>();
     }
   }
   if (!trusted) {
@@ -282,13 +324,62 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
     Responder(answer).fail("the bridge is not available to this page");
     return TRUE;
   }
-  const char* uri = host->main_ ? webkit_web_view_get_uri(host->main_->view()) : nullptr;
-  const std::string page = uri ? uri : "";
-  call.origin.window_label = "main";
-  call.origin.webview_label = "main";
-  call.origin.local = page.rfind(std::string(kOwnOrigin) + "/", 0) == 0 || page == kOwnOrigin;
+  call.origin = {"main", "main", host->page_is_local()};
   host->router_.invoke(call, Responder(answer));
   return TRUE;
+}
+
+bool GtkHost::page_is_local() const {
+  const char* uri = main_ ? webkit_web_view_get_uri(main_->view()) : nullptr;
+  const std::string page = uri ? uri : "";
+  return page == kOwnOrigin || page.rfind(std::string(kOwnOrigin) + "/", 0) == 0;
+}
+
+// Request: path kIpcPath + the URI-encoded command; headers X-Host-Token, X-Host-Args (URI-encoded
+// JSON of the other arguments), X-Host-Headers (URI-encoded JSON of the page's header pairs),
+// X-Host-Binary-Key (the argument the body stands for, empty when the body is the whole payload).
+// Response: X-Host-Result "json", "bytes" or "error", with the value, the bytes or the error text.
+void GtkHost::on_ipc_request(WebKitURISchemeRequest* request, const std::string& path) {
+  SoupMessageHeaders* in = webkit_uri_scheme_request_get_http_headers(request);
+  auto header = [in](const char* name) -> const char* { return in ? soup_message_headers_get_one(in, name) : nullptr; };
+  auto respond = [this, request = static_cast<WebKitURISchemeRequest*>(g_object_ref(request))](InvokeResult result) {
+    post_to_main([this, request, result = std::move(result)]() mutable {
+      SchemeResponse out;
+      const char* kind = "json";
+      if (!result.ok) {
+        kind = "error";
+        out.body = result.error;
+      } else if (result.bytes) {
+        kind = "bytes";
+        out.body = std::move(*result.bytes);
+      } else {
+        out.body = result.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      }
+      out.headers = {{"Content-Type", "application/octet-stream"}, {"X-Host-Result", kind}, {"Cache-Control", "no-store"}};
+      finish(request, out);
+      g_object_unref(request);
+    });
+  };
+  const char* token = header("X-Host-Token");
+  if (!token || token_ != token) {
+    Responder(respond).fail("the bridge is not available to this page");
+    return;
+  }
+  InvokeCall call;
+  call.command = uri_decode(path.c_str() + std::strlen(kIpcPath));
+  nlohmann::json args = nlohmann::json::parse(uri_decode(header("X-Host-Args")), nullptr, false);
+  if (args.is_object()) call.args = std::move(args);
+  nlohmann::json headers = nlohmann::json::parse(uri_decode(header("X-Host-Headers")), nullptr, false);
+  if (headers.is_object())
+    for (auto& [name, value] : headers.items())
+      if (value.is_string()) call.headers[name] = value.get<std::string>();
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  call.body = read_all(body);
+  if (body) g_object_unref(body);
+  const std::string key = uri_decode(header("X-Host-Binary-Key"));
+  call.body_key = key;
+  call.origin = {"main", "main", page_is_local()};
+  router_.invoke(call, Responder(respond));
 }
 
 void GtkHost::create_context() {
@@ -457,6 +548,7 @@ int run() {
     return G_SOURCE_REMOVE;
   }, host.get(), nullptr);
   gtk_main();
+  shutdown_command_sets(host->app());
   return 0;
 }
 

@@ -218,7 +218,9 @@ TEST(PermissionTable, ScopesHandedToEachCommand) {
     EXPECT_EQ(admission->global_scope != nullptr, !c.global_scope.empty());
     EXPECT_EQ(patterns_of(admission->global_scope), c.global_scope);
     for (const Scope* s : {admission->command_scope, admission->global_scope}) {
-      if (s != nullptr) EXPECT_TRUE(s->deny.empty());
+      if (s != nullptr) {
+        EXPECT_TRUE(s->deny.empty());
+      }
     }
   }
 }

@@ -164,10 +164,10 @@ TEST(HttpPattern, Table) {
       {sync, "https://user:pw%40x@a.tamor-sync.test/", true},
       {sync, "https://us er@a.tamor-sync.test/", false},
       {sync, "https://user%zz@a.tamor-sync.test/", false},
-      // ports: the pattern names none, so only the default one
+      // ports: the pattern names none, so any port
       {sync, "https://a.tamor-sync.test:443/", true},
-      {sync, "https://a.tamor-sync.test:8443/", false},
-      {sync, "https://a.tamor-sync.test:80/", false},
+      {sync, "https://a.tamor-sync.test:8443/", true},  // ports are not part of the reach
+      {sync, "https://a.tamor-sync.test:80/", true},
       {sync, "https://a.tamor-sync.test:/", false},
       {sync, "https://a.tamor-sync.test:99999/", false},
       {sync, "https://a.tamor-sync.test:44x/", false},
