@@ -6,6 +6,10 @@ namespace tamorlink {
 
 struct Responder::State {
   explicit State(Sink s) : sink(std::move(s)) {}
+  // A call dropped without an answer must still settle the page's promise.
+  ~State() {
+    if (!settled.exchange(true) && sink) sink(InvokeResult::failure("channel closed"));
+  }
   std::atomic<bool> settled{false};
   Sink sink;
 };

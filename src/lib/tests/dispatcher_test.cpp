@@ -172,8 +172,9 @@ TEST_F(OwnCommands, OnlyExactNamesAreOwnCommands) {
     SCOPED_TRACE(name);
     bool answered = false;
     CommandContext ctx{bridge.app, platform, bridge.events, bridge.pool, {}, fakes::main_origin()};
-    EXPECT_FALSE(invoke_handler({name, {{"afterSequence", 0}}, fakes::main_origin()}, ctx,
-                                Responder([&](InvokeResult) { answered = true; })));
+    // Held here: a responder dropped unanswered would settle the call on its own.
+    Responder responder([&](InvokeResult) { answered = true; });
+    EXPECT_FALSE(invoke_handler({name, {{"afterSequence", 0}}, fakes::main_origin()}, ctx, responder));
     EXPECT_FALSE(answered);
   }
 }

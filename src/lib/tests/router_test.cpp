@@ -107,6 +107,22 @@ TEST(Responder, SettlesOnceAcrossThreads) {
   Responder().ok();  // no sink: nothing happens
 }
 
+TEST(Responder, ACallDroppedUnansweredSettlesWithChannelClosed) {
+  std::vector<InvokeResult> results;
+  {
+    Responder responder([&](InvokeResult r) { results.push_back(std::move(r)); });
+    Responder copy = responder;  // the last copy going away is what counts
+  }
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].ok);
+  EXPECT_EQ(results[0].error, "channel closed");
+
+  results.clear();
+  { Responder([&](InvokeResult r) { results.push_back(std::move(r)); }).ok(7); }
+  ASSERT_EQ(results.size(), 1u);  // answered calls are not answered again
+  EXPECT_TRUE(results[0].ok);
+}
+
 TEST(TaskPool, FinishesQueuedJobsAndSurvivesThrowingOnes) {
   std::atomic<int> done{0};
   {
