@@ -25,7 +25,9 @@ std::string bytes_from_json(const Args& args, const std::string& key, const nloh
   std::string out;
   out.reserve(value.size());
   for (const auto& item : value) {
-    if (item.is_number_unsigned() && item.get<std::uint64_t>() <= 255) {
+    const bool in_range = item.is_number_unsigned() ? item.get<std::uint64_t>() <= 255
+                          : item.is_number_integer() && item.get<std::int64_t>() >= 0 && item.get<std::int64_t>() <= 255;
+    if (in_range) {
       out.push_back(static_cast<char>(item.get<std::uint64_t>()));
     } else if (item.is_number_integer()) {
       args.fail(key, "invalid value: integer `" + item.dump() + "`, expected u8");

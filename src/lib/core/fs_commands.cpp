@@ -1,8 +1,569 @@
+// The file-system command set. Every path is made absolute, normalised and checked against the
+// call's scopes, then checked again after its links are resolved, so a link inside the allowed
+// folders cannot lead a call outside them. All disk work runs on the task pool.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <type_traits>
+#include <vector>
+
+#include "args.hpp"
+#include "bytes_arg.hpp"
 #include "command_sets.hpp"
+#include "resources.hpp"
+#include "scheme_types.hpp"
+#include "scope.hpp"
 
 namespace tamorlink {
 
-void register_fs_commands(CommandRouter&) {}
+namespace {
 
+constexpr std::uint64_t kAppDataCode = 14;
+constexpr int kMaxLinks = 40;  // as the kernel allows
+
+std::string os_error(int err) { return std::system_category().message(err); }
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, int err) {
+  throw std::runtime_error(what + path + " with error: " + os_error(err));
+}
+
+// ---- decoding ---------------------------------------------------------------------------------
+
+// The nested `options` object; a bad field is reported under the key `options`.
+class Options {
+ public:
+  explicit Options(const Args& args, const std::string& key = "options") : args_(args), key_(key) {
+    value_ = args.optional(key);
+    if (value_ && !value_->is_object()) args.fail(key, "invalid type: expected a map of options");
+  }
+  std::optional<bool> flag(const std::string& name) const {
+    return field(name, [&](const Args& inner) { return inner.optional_bool(name); });
+  }
+  std::optional<std::uint64_t> number(const std::string& name) const {
+    return field(name, [&](const Args& inner) { return inner.optional_u64(name); });
+  }
+
+ private:
+  template <class F>
+  std::invoke_result_t<F, const Args&> field(const std::string& name, F get) const {
+    static const json kEmpty = json::object();
+    const Args inner(value_ ? *value_ : kEmpty, args_.command());
+    try {
+      return get(inner);
+    } catch (const ArgError& e) {
+      const std::string prefix = "invalid args `" + name + "` for command `" + args_.command() + "`: ";
+      std::string reason = e.what();
+      if (reason.starts_with(prefix)) reason.erase(0, prefix.size());
+      args_.fail(key_, name + ": " + reason);
+    }
+  }
+
+  const Args& args_;
+  std::string key_;
+  const json* value_ = nullptr;
+};
+
+// A path argument as given, with the folder its base code names.
+struct PathArg {
+  std::string given;
+  std::optional<std::string> base;
+
+  // Absolute and normalised; a relative path without a base stays as given (the scope
+  // check refuses it).
+  std::string absolute() const {
+    if (given.starts_with('/')) return normalize_absolute_path(given);
+    if (base) return normalize_absolute_path(given, *base);
+    return given;
+  }
+};
+
+PathArg path_arg(const CommandContext& ctx, const Args& args, const std::string& key,
+                 std::optional<std::uint64_t> base_code) {
+  PathArg p{args.required_string(key), std::nullopt};
+  if (base_code) {
+    if (*base_code != kAppDataCode) throw std::runtime_error("unsupported base directory");
+    p.base = ctx.app.folders.app_data;
+  }
+  return p;
+}
+
+mode_t mode_arg(const Options& options, mode_t fallback) {
+  return static_cast<mode_t>(options.number("mode").value_or(fallback) & 07777);
+}
+
+// ---- links and scopes -------------------------------------------------------------------------
+
+// `shown` names the path in errors, never the link's place.
+std::string read_link(const std::string& link, const std::string& shown) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n < 0) fail("failed to resolve path: ", shown, errno);
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+void push_components(std::vector<std::string>& pending, const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  pending.insert(pending.end(), parts.rbegin(), parts.rend());
+}
+
+// Where an absolute path really leads: every link resolved, also one whose target does not
+// exist yet (a create through it would land there). With follow_last false the last component
+// stays as it is (the call works on the link itself). Below the first missing component the
+// rest is taken as written.
+std::string resolve_links(const std::string& path, bool follow_last) {
+  std::vector<std::string> pending;  // components still to walk, next one last
+  push_components(pending, path);
+  std::string real;  // "" is the root
+  int links = 0;
+  bool missing = false;
+  while (!pending.empty()) {
+    std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {
+      real.erase(std::min(real.rfind('/'), real.size()));
+      continue;
+    }
+    std::string next = real + "/" + part;
+    const bool keep_as_is = pending.empty() && !follow_last;
+    if (!missing && !keep_as_is) {
+      struct stat st {};
+      if (::lstat(next.c_str(), &st) != 0) {
+        missing = true;
+      } else if (S_ISLNK(st.st_mode)) {
+        if (++links > kMaxLinks) fail("failed to resolve path: ", path, ELOOP);
+        const std::string target = read_link(next, path);
+        if (target.starts_with('/')) real.clear();
+        push_components(pending, target);
+        continue;
+      }
+    }
+    real = std::move(next);
+  }
+  return real.empty() ? "/" : real;
+}
+
+bool within(const std::string& path, const std::string& folder) {
+  return path == folder || (path.starts_with(folder) && (folder == "/" || path[folder.size()] == '/'));
+}
+
+// The folders of the scopes may themselves lie behind links (a linked home folder): a real
+// path inside one is expressed through the folder's configured name again.
+std::string onto_configured_folders(const std::string& real, const AppFolders& folders) {
+  std::string mapped = real;
+  std::size_t best = 0;
+  for (const std::string* folder : {&folders.app_data, &folders.temp}) {
+    if (!folder->starts_with('/')) continue;
+    const std::string named = normalize_absolute_path(*folder);
+    const std::string actual = resolve_links(named, true);
+    if (actual.size() > best && within(real, actual)) {
+      mapped = named + real.substr(actual.size());
+      best = actual.size();
+    }
+  }
+  return mapped;
+}
+
+// The checks of one call, copied off the call's context so a pool job can hold them.
+struct PathGuard {
+  const AppFolders* folders;
+  Admission admission;
+  bool literal_dot;
+
+  struct Checked {
+    std::string shown;  // the normalised path as the page named it: the one error texts name
+    std::string real;   // the path the call works on
+  };
+
+  Checked check(const PathArg& arg, bool follow_last) const {
+    Checked c{arg.absolute(), {}};
+    if (auto refusal = check_fs_scope(admission, c.shown, literal_dot)) throw std::runtime_error(*refusal);
+    c.real = resolve_links(c.shown, follow_last);
+    if (check_fs_scope(admission, onto_configured_folders(c.real, *folders), literal_dot))
+      throw std::runtime_error("forbidden path: " + c.shown);
+    return c;
+  }
+};
+
+PathGuard guard_of(const CommandContext& ctx) {
+  bool literal_dot = false;
+  const json& config = ctx.app.plugin_config;
+  if (config.is_object() && config.contains("fs") && config["fs"].is_object()) {
+    const auto it = config["fs"].find("requireLiteralLeadingDot");
+    if (it != config["fs"].end() && it->is_boolean()) literal_dot = it->get<bool>();
+  }
+  return {&ctx.app.folders, ctx.admission, literal_dot};
+}
+
+constexpr bool kFollow = true;
+constexpr bool kNoFollow = false;
+
+// ---- running ------------------------------------------------------------------------------------
+
+using Job = std::function<ordered_json()>;
+
+void on_pool(CommandContext& ctx, Responder r, Job job) {
+  ctx.pool.spawn([r = std::move(r), job = std::move(job)] {
+    try {
+      r.ok(job());
+    } catch (const std::exception& e) {
+      r.fail(e.what());
+    } catch (...) {
+      r.fail("file operation failed");
+    }
+  });
+}
+
+// ---- files --------------------------------------------------------------------------------------
+
+// An open file the page holds by resource id.
+class OpenFile : public Resource {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Closes at once unless a write is running; then the last holder closes it.
+  void close() override {
+    closing_ = true;
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock() && fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  // One write at a time, so the bytes of one call stay together.
+  std::size_t write_all(const std::string& data, ResourceId rid) {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0 || closing_) throw std::runtime_error(ResourceTable::invalid_text(rid));
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw std::runtime_error("failed to write to file with error: " + os_error(errno));
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+ private:
+  std::mutex mutex_;
+  int fd_;
+  std::atomic<bool> closing_{false};
+};
+
+int open_file(const PathGuard::Checked& path, int flags, mode_t mode) {
+  // The path is resolved already: a link appearing there now is not followed.
+  for (;;) {
+    const int fd = ::open(path.real.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) fail("failed to open file at path: ", path.shown, errno);
+  }
+}
+
+void write_whole(int fd, const std::string& data, const std::string& shown) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      fail("failed to write to file at path: ", shown, err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && errno != EINTR) fail("failed to write to file at path: ", shown, errno);
+}
+
+void make_directory(const PathGuard::Checked& path, bool recursive, mode_t mode) {
+  const std::string& real = path.real;
+  if (!recursive) {
+    if (::mkdir(real.c_str(), mode) != 0) fail("failed to create directory at path: ", path.shown, errno);
+    return;
+  }
+  for (std::size_t end = real.find('/', 1);; end = real.find('/', end + 1)) {
+    const std::string prefix = real.substr(0, end);
+    struct stat st {};
+    if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST)
+        fail("failed to create directory at path: ", path.shown, errno);
+    }
+    if (end == std::string::npos) break;
+  }
+  struct stat st {};
+  if (::stat(real.c_str(), &st) != 0) fail("failed to create directory at path: ", path.shown, errno);
+  if (!S_ISDIR(st.st_mode)) fail("failed to create directory at path: ", path.shown, EEXIST);
+}
+
+void remove_entry(const PathGuard::Checked& path, bool recursive) {
+  struct stat st {};
+  if (::lstat(path.real.c_str(), &st) != 0) fail("failed to remove path: ", path.shown, errno);
+  if (S_ISDIR(st.st_mode) && recursive) {
+    // Links inside the tree are removed themselves, never followed.
+    std::error_code ec;
+    std::filesystem::remove_all(path.real, ec);
+    if (ec) throw std::runtime_error("failed to remove path: " + path.shown + " with error: " + ec.message());
+    return;
+  }
+  const int rc = S_ISDIR(st.st_mode) ? ::rmdir(path.real.c_str()) : ::unlink(path.real.c_str());
+  if (rc != 0) fail("failed to remove path: ", path.shown, errno);
+}
+
+ordered_json millis(const statx_timestamp& t, bool known) {
+  if (!known) return nullptr;
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + static_cast<std::int64_t>(t.tv_nsec / 1000000);
+}
+
+ordered_json file_info(const PathGuard::Checked& path, bool follow) {
+  struct statx sx {};
+  const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (::statx(AT_FDCWD, path.real.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    fail("failed to get information about path: ", path.shown, errno);
+  const mode_t mode = sx.stx_mode;
+  return ordered_json{
+      {"isFile", S_ISREG(mode)},
+      {"isDirectory", S_ISDIR(mode)},
+      {"isSymlink", S_ISLNK(mode)},
+      {"size", sx.stx_size},
+      {"mtime", millis(sx.stx_mtime, sx.stx_mask & STATX_MTIME)},
+      {"atime", millis(sx.stx_atime, sx.stx_mask & STATX_ATIME)},
+      {"birthtime", millis(sx.stx_btime, sx.stx_mask & STATX_BTIME)},
+      {"readonly", (mode & 0222) == 0},
+      {"fileAttributes", nullptr},
+      {"dev", static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor))},
+      {"ino", sx.stx_ino},
+      {"mode", sx.stx_mode},
+      {"nlink", sx.stx_nlink},
+      {"uid", sx.stx_uid},
+      {"gid", sx.stx_gid},
+      {"rdev", static_cast<std::uint64_t>(makedev(sx.stx_rdev_major, sx.stx_rdev_minor))},
+      {"blksize", sx.stx_blksize},
+      {"blocks", sx.stx_blocks},
+  };
+}
+
+ordered_json list_directory(const PathGuard::Checked& path) {
+  DIR* dir = ::opendir(path.real.c_str());
+  if (!dir) fail("failed to read directory at path: ", path.shown, errno);
+  struct Entry {
+    std::string name;
+    mode_t type;
+  };
+  std::vector<Entry> entries;
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    // An entry that vanished meanwhile is left out.
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) entries.push_back({name, st.st_mode});
+    errno = 0;
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) fail("failed to read directory at path: ", path.shown, err);
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  ordered_json out = ordered_json::array();
+  for (const auto& e : entries)
+    out.push_back({{"name", e.name},
+                   {"isDirectory", S_ISDIR(e.type)},
+                   {"isFile", S_ISREG(e.type)},
+                   {"isSymlink", S_ISLNK(e.type)}});
+  return out;
+}
+
+// ---- commands -----------------------------------------------------------------------------------
+
+// {path, options: {baseDir?}} with the path checked on the pool, following its last link or not.
+void add_path_command(CommandRouter& router, const std::string& name, bool follow,
+                      std::function<ordered_json(const PathGuard::Checked&)> body) {
+  router.add("fs", name, [follow, body](const InvokeCall& call, CommandContext& ctx, Responder r) {
+    const Args args(call.args, call.command);
+    const Options options(args);
+    const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));
+    const PathGuard guard = guard_of(ctx);
+    on_pool(ctx, std::move(r), [=] { return body(guard.check(path, follow)); });
+  });
+}
+
+}  // namespace
+
+void register_fs_commands(CommandRouter& router) {
+  router.add("fs", "mkdir", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
+    const Args args(call.args, call.command);
+    const Options options(args);
+    const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));
+    const bool recursive = options.flag("recursive").value_or(false);
+    const mode_t mode = mode_arg(options, 0777);
+    const PathGuard guard = guard_of(ctx);
+    on_pool(ctx, std::move(r), [=] {
+      make_directory(guard.check(path, kFollow), recursive, mode);
+      return nullptr;
+    });
+  });
+
+  router.add("fs", "open", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
+    const Args args(call.args, call.command);
+    const Options options(args);
+    const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));
+    const bool write = options.flag("write").value_or(false);
+    const bool append = options.flag("append").value_or(false);
+    const bool read = options.flag("read").value_or(!write && !append);
+    const bool truncate = options.flag("truncate").value_or(false);
+    const bool create = options.flag("create").value_or(false);
+    const bool create_new = options.flag("createNew").value_or(false);
+    const mode_t mode = mode_arg(options, 0666);
+    if ((truncate || create || create_new) && !write && !append)
+      throw std::runtime_error("invalid open options: create, createNew and truncate need write or append");
+    int flags = (write || append) ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
+    if (append) flags |= O_APPEND;
+    if (truncate) flags |= O_TRUNC;
+    if (create_new)
+      flags |= O_CREAT | O_EXCL;
+    else if (create)
+      flags |= O_CREAT;
+    const PathGuard guard = guard_of(ctx);
+    on_pool(ctx, std::move(r), [=] {
+      const int fd = open_file(guard.check(path, kFollow), flags, mode);
+      return ResourceTable::global().add(std::make_shared<OpenFile>(fd));
+    });
+  });
+
+  router.add("fs", "write", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
+    const Args args(call.args, call.command);
+    const std::uint64_t rid = args.required_u64("rid");
+    std::string data = bytes_arg(call, args, "data");
+    std::shared_ptr<OpenFile> file;
+    if (rid <= std::numeric_limits<ResourceId>::max())
+      file = ResourceTable::global().get_as<OpenFile>(static_cast<ResourceId>(rid));
+    if (!file) throw std::runtime_error(ResourceTable::invalid_text(rid));
+    on_pool(ctx, std::move(r), [file, rid, data = std::move(data)] {
+      return file->write_all(data, static_cast<ResourceId>(rid));
+    });
+  });
+
+  router.add("fs", "rename", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
+    const Args args(call.args, call.command);
+    const Options options(args);
+    const PathArg from = path_arg(ctx, args, "oldPath", options.number("oldPathBaseDir"));
+    const PathArg to = path_arg(ctx, args, "newPath", options.number("newPathBaseDir"));
+    const PathGuard guard = guard_of(ctx);
+    on_pool(ctx, std::move(r), [=] {
+      // Both names are entries of their folders: a link is renamed or replaced, not followed.
+      const auto old_path = guard.check(from, kNoFollow);
+      const auto new_path = guard.check(to, kNoFollow);
+      if (::rename(old_path.real.c_str(), new_path.real.c_str()) != 0)
+        fail("failed to rename old path: " + old_path.shown + " to new path: ", new_path.shown, errno);
+      return nullptr;
+    });
+  });
+
+  router.add("fs", "remove", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
+    const Args args(call.args, call.command);
+    const Options options(args);
+    const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));
+    const bool recursive = options.flag("recursive").value_or(false);
+    const PathGuard guard = guard_of(ctx);
+    on_pool(ctx, std::move(r), [=] {
+      remove_entry(guard.check(path, kNoFollow), recursive);
+      return nullptr;
+    });
+  });
+
+  add_path_command(router, "stat", kFollow, [](const auto& path) { return file_info(path, kFollow); });
+  add_path_command(router, "lstat", kNoFollow, [](const auto& path) { return file_info(path, kNoFollow); });
+  add_path_command(router, "read_dir", kFollow, list_directory);
+  add_path_command(router, "exists", kFollow, [](const PathGuard::Checked& path) -> ordered_json {
+    struct stat st {};
+    if (::stat(path.real.c_str(), &st) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    fail("failed to check if path exists: ", path.shown, errno);
+  });
+
+  router.add("fs", "copy_file", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
+    const Args args(call.args, call.command);
+    const Options options(args);
+    const PathArg from = path_arg(ctx, args, "fromPath", options.number("fromPathBaseDir"));
+    const PathArg to = path_arg(ctx, args, "toPath", options.number("toPathBaseDir"));
+    const PathGuard guard = guard_of(ctx);
+    on_pool(ctx, std::move(r), [=] {
+      const auto source = guard.check(from, kFollow);
+      const auto target = guard.check(to, kFollow);
+      std::error_code ec;
+      std::filesystem::copy_file(source.real, target.real, std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec)
+        throw std::runtime_error("failed to copy file from path: " + source.shown + " to path: " + target.shown +
+                                 " with error: " + ec.message());
+      return nullptr;
+    });
+  });
+
+  router.add("fs", "write_text_file", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
+    // The bridge sends the text as the raw body with `path` and `options` as headers; a call
+    // without a body carries them as ordinary arguments.
+    const bool raw = call.body && (call.headers.contains("path") || !call.args.contains("path"));
+    json fields = json::object();
+    std::string data;
+    if (raw) {
+      if (const auto it = call.headers.find("path"); it != call.headers.end()) fields["path"] = percent_decode(it->second);
+      if (const auto it = call.headers.find("options"); it != call.headers.end()) {
+        fields["options"] = json::parse(it->second, nullptr, false);
+        if (fields["options"].is_discarded())
+          Args(fields, call.command).fail("options", "invalid JSON text: " + it->second);
+      }
+      data = *call.body;
+    } else {
+      fields = call.args;
+    }
+    const Args args(fields, call.command);
+    if (!raw) {
+      const json& text = args.required("data");
+      data = text.is_string() ? text.get<std::string>() : bytes_from_json(args, "data", text);
+    }
+    const Options options(args);
+    const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));
+    int flags = O_WRONLY | (options.flag("append").value_or(false) ? O_APPEND : O_TRUNC);
+    if (options.flag("createNew").value_or(false))
+      flags |= O_CREAT | O_EXCL;
+    else if (options.flag("create").value_or(true))
+      flags |= O_CREAT;
+    const mode_t mode = mode_arg(options, 0666);
+    const PathGuard guard = guard_of(ctx);
+    on_pool(ctx, std::move(r), [=, data = std::move(data)] {
+      const auto target = guard.check(path, kFollow);
+      write_whole(open_file(target, flags, mode), data, target.shown);
+      return nullptr;
+    });
+  });
+}
 
 }  // namespace tamorlink

@@ -18,9 +18,20 @@ Scope scope_of(const std::vector<std::string>& patterns, const AppFolders& folde
 }
 
 std::optional<std::string> real_path_of(const std::string& path) {
+  namespace fs = std::filesystem;
   std::error_code error;
-  const auto real = std::filesystem::weakly_canonical(path, error);
+  const fs::path real = fs::weakly_canonical(path, error);
   if (error) return std::nullopt;
+  // weakly_canonical stops at a dangling link and keeps it as written; whatever opens the path
+  // later would follow it, so such a link has no real path.
+  for (fs::path p = real; !p.empty(); p = p.parent_path()) {
+    const auto status = fs::symlink_status(p, error);
+    if (fs::exists(status)) {
+      if (fs::is_symlink(status)) return std::nullopt;
+      break;
+    }
+    if (p == p.parent_path()) break;
+  }
   return real.string();
 }
 

@@ -6,7 +6,9 @@
 #include <pthread.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
@@ -105,6 +107,21 @@ std::string uri_decode(const char* value) {
   char* decoded = g_uri_unescape_string(value, nullptr);
   std::string out = decoded ? decoded : "";
   g_free(decoded);
+  return out;
+}
+
+// Locale names ("de_CH.UTF-8", "de_CH", "de", "C") as language tags ("de-CH", "de"), in order.
+std::vector<std::string> preferred_languages(const char* const* names) {
+  std::vector<std::string> out;
+  for (; names && *names; ++names) {
+    std::string name = *names;
+    name = name.substr(0, name.find_first_of(".@"));
+    if (name.empty() || name == "C" || name == "POSIX") continue;
+    for (char& c : name)
+      if (c == '_') c = '-';
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+  }
+  if (out.empty()) out.push_back("en-US");
   return out;
 }
 
@@ -392,8 +409,12 @@ void GtkHost::create_context() {
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_set_sandbox_enabled(context_, TRUE);
 
-  // The page sees the desktop's language, not "C".
-  webkit_web_context_set_preferred_languages(context_, g_get_language_names());
+  // The page sees the desktop's language ("de-CH"), not "C".
+  std::vector<std::string> languages = preferred_languages(g_get_language_names());
+  std::vector<const char*> language_ptrs;
+  for (const std::string& l : languages) language_ptrs.push_back(l.c_str());
+  language_ptrs.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context_, language_ptrs.data());
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   for (const char* scheme : {kOwnScheme, kAssetScheme}) {
