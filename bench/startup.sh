@@ -80,7 +80,7 @@ if [ -z "${DISPLAY:-}" ]; then
   started_pids+=($!)
   wait_for Xvfb test -s "$work/display"
   export DISPLAY=":$(head -n1 "$work/display")"
-  openbox >"$work/openbox.log" 2>&1 &
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
   started_pids+=($!)
   wait_for openbox xprop -root _NET_SUPPORTING_WM_CHECK
 fi

@@ -529,8 +529,8 @@ void register_fs_commands(CommandRouter& router) {
 
   router.add("fs", "write_text_file", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
     // The bridge sends the text as the raw body with `path` and `options` as headers; a call
-    // without a body carries them as ordinary arguments.
-    const bool raw = call.body && (call.headers.contains("path") || !call.args.contains("path"));
+    // without a body carries them as ordinary arguments (its `data` possibly as the body).
+    const bool raw = call.body && call.body_key.empty() && (call.headers.contains("path") || !call.args.contains("path"));
     json fields = json::object();
     std::string data;
     if (raw) {
@@ -546,8 +546,12 @@ void register_fs_commands(CommandRouter& router) {
     }
     const Args args(fields, call.command);
     if (!raw) {
-      const json& text = args.required("data");
-      data = text.is_string() ? text.get<std::string>() : bytes_from_json(args, "data", text);
+      if (call.body && call.body_key == "data") {
+        data = *call.body;
+      } else {
+        const json& text = args.required("data");
+        data = text.is_string() ? text.get<std::string>() : bytes_from_json(args, "data", text);
+      }
     }
     const Options options(args);
     const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));

@@ -276,6 +276,10 @@ struct Transfer final : HttpTransfer, std::enable_shared_from_this<Transfer> {
 
   void read(std::function<void(BodyPiece)> done) override;
   void cancel() override;
+  std::size_t buffered() override {
+    std::lock_guard lock(mutex);
+    return buffer.size() - buffer_pos;
+  }
 
   // Network thread.
   bool begin_hop(HttpClient::Impl& owner);

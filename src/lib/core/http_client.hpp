@@ -52,6 +52,8 @@ class HttpTransfer {
   virtual void read(std::function<void(BodyPiece)> done) = 0;
   // Stops the transfer; a waiting head or read gets "request cancelled". Safe to repeat.
   virtual void cancel() = 0;
+  // Bytes received and not yet read.
+  virtual std::size_t buffered() = 0;
 };
 
 class HttpClient {

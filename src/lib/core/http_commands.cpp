@@ -1,8 +1,323 @@
+// The HTTP command set: fetch builds a request, fetch_send runs it and answers with the head,
+// fetch_read_body streams the body chunk by chunk.
+#include <limits>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "args.hpp"
 #include "command_sets.hpp"
+#include "http_client.hpp"
+#include "resources.hpp"
+#include "scope.hpp"
 
 namespace tamorlink {
 
-void register_http_commands(CommandRouter&) {}
-void shutdown_http_commands(const AppContext&) {}
+namespace {
+
+constexpr std::uint64_t kDefaultRedirections = 20;
+constexpr std::uint64_t kDefaultConnectTimeoutMs = 30'000;
+
+// A request the page has built; sent at most once.
+class HttpRequestResource final : public Resource {
+ public:
+  HttpRequestResource(std::shared_ptr<HttpClient> client, HttpRequestSpec spec)
+      : client_(std::move(client)), spec_(std::move(spec)) {}
+
+  // False when the request went out before or was cancelled.
+  bool send(HttpClient::HeadCallback on_head) {
+    std::lock_guard lock(mutex_);
+    if (!spec_) return false;
+    HttpRequestSpec spec = std::move(*spec_);
+    spec_.reset();
+    transfer_ = client_->start(std::move(spec), std::move(on_head));
+    return true;
+  }
+
+  void close() override {
+    std::shared_ptr<HttpTransfer> transfer;
+    {
+      std::lock_guard lock(mutex_);
+      spec_.reset();
+      transfer = transfer_;
+    }
+    if (transfer) transfer->cancel();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<HttpClient> client_;
+  std::optional<HttpRequestSpec> spec_;
+  std::shared_ptr<HttpTransfer> transfer_;
+};
+
+// The body of an answered request.
+class HttpBodyResource final : public Resource {
+ public:
+  explicit HttpBodyResource(std::shared_ptr<HttpTransfer> transfer) : transfer_(std::move(transfer)) {}
+  HttpTransfer& transfer() { return *transfer_; }
+  void close() override { transfer_->cancel(); }
+
+ private:
+  std::shared_ptr<HttpTransfer> transfer_;
+};
+
+ResourceId resource_id(const Args& args) {
+  const auto rid = args.required_u64("rid");
+  if (rid > std::numeric_limits<ResourceId>::max()) throw std::runtime_error(ResourceTable::invalid_text(rid));
+  return static_cast<ResourceId>(rid);
+}
+
+// Drops the table entry once the body is over, unless someone replaced or closed it already.
+void forget(ResourceId rid, const std::shared_ptr<Resource>& resource) {
+  auto& table = ResourceTable::global();
+  if (table.get(rid) == resource) table.take(rid);
+}
+
+// --- the request configuration ------------------------------------------------------------------
+
+bool is_token(const std::string& s) {
+  static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+  if (s.empty()) return false;
+  for (char c : s) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum && extra.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+bool is_header_value(const std::string& s) {
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7f) return false;
+  }
+  return true;
+}
+
+class ConfigReader {
+ public:
+  ConfigReader(const Args& args, const json& config) : args_(args), config_(config) {
+    if (!config_.is_object()) fail("invalid type: expected struct ClientConfig");
+  }
+
+  [[noreturn]] void fail(const std::string& reason) const { args_.fail("clientConfig", reason); }
+
+  const json* optional(const char* key) const {
+    const auto it = config_.find(key);
+    return it == config_.end() || it->is_null() ? nullptr : &*it;
+  }
+
+  std::string string(const char* key) const {
+    const json* value = optional(key);
+    if (!value) fail(std::string("missing field `") + key + "`");
+    if (!value->is_string()) fail(std::string("invalid type for field `") + key + "`, expected a string");
+    return value->get<std::string>();
+  }
+
+  std::optional<std::uint64_t> u64(const char* key) const {
+    const json* value = optional(key);
+    if (!value) return std::nullopt;
+    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+    if (value->is_number_integer() && value->get<std::int64_t>() >= 0)
+      return static_cast<std::uint64_t>(value->get<std::int64_t>());
+    fail(std::string("invalid value for field `") + key + "`, expected u64");
+  }
+
+  HeaderList headers() const {
+    HeaderList out;
+    const json* value = optional("headers");
+    if (!value) return out;
+    if (!value->is_array()) fail("invalid type for field `headers`, expected a sequence of name-value pairs");
+    for (const auto& pair : *value) {
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+        fail("invalid type for field `headers`, expected a sequence of name-value pairs");
+      std::string name = pair[0].get<std::string>();
+      std::string text = pair[1].get<std::string>();
+      if (!is_token(name)) throw std::runtime_error("invalid HTTP header name: " + name);
+      if (!is_header_value(text)) throw std::runtime_error("invalid HTTP header value for " + name);
+      out.emplace_back(std::move(name), std::move(text));
+    }
+    return out;
+  }
+
+  // The body as a list of byte values, or the call's raw bytes when the bridge moved it there.
+  std::optional<std::string> data(const InvokeCall& call) const {
+    if (!config_.contains("data")) return call.body;
+    const json* value = optional("data");
+    if (!value) return std::nullopt;
+    if (!value->is_array()) fail("invalid type for field `data`, expected a sequence of bytes");
+    std::string bytes;
+    bytes.reserve(value->size());
+    for (const auto& b : *value) {
+      if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255)
+        fail("invalid value for field `data`, expected a byte (0 to 255)");
+      bytes.push_back(static_cast<char>(b.get<std::int64_t>()));
+    }
+    return bytes;
+  }
+
+  // Certificate checks stay on: a request asking otherwise is refused rather than quietly
+  // treated differently from what it asked.
+  void refuse_danger() const {
+    const json* danger = optional("danger");
+    if (!danger || !danger->is_object()) return;
+    for (const char* key : {"acceptInvalidCerts", "acceptInvalidHostnames"}) {
+      const auto it = danger->find(key);
+      if (it != danger->end() && it->is_boolean() && it->get<bool>())
+        throw std::runtime_error("certificate checks cannot be turned off");
+    }
+  }
+
+ private:
+  const Args& args_;
+  const json& config_;
+};
+
+struct Scopes {
+  std::optional<Scope> command;
+  std::optional<Scope> global;
+};
+
+void fetch(const InvokeCall& call, CommandContext& ctx, Responder r) {
+  const Args args(call.args, call.command);
+  const ConfigReader config(args, args.required("clientConfig"));
+  HttpRequestSpec spec;
+  spec.method = config.string("method");
+  if (!is_token(spec.method)) throw std::runtime_error("invalid HTTP method: " + spec.method);
+  spec.url = config.string("url");
+  spec.headers = config.headers();
+  spec.body = config.data(call);
+  const auto redirections = config.u64("maxRedirections").value_or(kDefaultRedirections);
+  spec.max_redirections = static_cast<unsigned>(std::min<std::uint64_t>(redirections, 1000));
+  const auto timeout = config.u64("connectTimeout").value_or(0);
+  spec.connect_timeout = std::chrono::milliseconds(
+      timeout == 0 ? kDefaultConnectTimeoutMs : std::min<std::uint64_t>(timeout, 24ull * 3600 * 1000));
+  config.refuse_danger();  // `proxy` is not honoured: requests go out directly
+
+  if (auto refusal = check_http_scope(ctx.admission, spec.url)) throw std::runtime_error(*refusal);
+  auto scopes = std::make_shared<Scopes>();
+  if (ctx.admission.command_scope) scopes->command = *ctx.admission.command_scope;
+  if (ctx.admission.global_scope) scopes->global = *ctx.admission.global_scope;
+  spec.url_check = [scopes](const std::string& url) {
+    return check_http_scope(scopes->command ? &*scopes->command : nullptr, scopes->global ? &*scopes->global : nullptr,
+                            url);
+  };
+
+  auto request = std::make_shared<HttpRequestResource>(http_client_for(ctx.app), std::move(spec));
+  r.ok(ResourceTable::global().add(std::move(request)));
+}
+
+void fetch_send(const InvokeCall& call, CommandContext&, Responder r) {
+  const ResourceId rid = resource_id(Args(call.args, call.command));
+  auto request = ResourceTable::global().get_as<HttpRequestResource>(rid);
+  if (!request) throw std::runtime_error(ResourceTable::invalid_text(rid));
+  std::shared_ptr<Resource> entry = request;
+  const bool sent = request->send([r, rid, entry](std::variant<HttpHead, HttpFailure> outcome,
+                                                  const std::shared_ptr<HttpTransfer>& transfer) {
+    forget(rid, entry);  // answered: from here on the body's id stands for it
+    if (auto* failure = std::get_if<HttpFailure>(&outcome)) {
+      r.fail(failure->message);
+      return;
+    }
+    auto& head = std::get<HttpHead>(outcome);
+    ordered_json headers = ordered_json::array();
+    for (auto& [name, value] : head.headers) headers.push_back({std::move(name), std::move(value)});
+    const ResourceId body = ResourceTable::global().add(std::make_shared<HttpBodyResource>(transfer));
+    ordered_json answer = ordered_json::object();
+    answer["status"] = head.status;
+    answer["statusText"] = std::move(head.status_text);
+    answer["url"] = std::move(head.url);
+    answer["headers"] = std::move(headers);
+    answer["rid"] = body;
+    r.ok(std::move(answer));
+  });
+  if (!sent) throw std::runtime_error("the request " + std::to_string(rid) + " was already sent");
+}
+
+void fetch_read_body(const InvokeCall& call, CommandContext&, Responder r) {
+  const ResourceId rid = resource_id(Args(call.args, call.command));
+  auto body = ResourceTable::global().get_as<HttpBodyResource>(rid);
+  if (!body) throw std::runtime_error(ResourceTable::invalid_text(rid));
+  std::shared_ptr<Resource> entry = body;
+  body->transfer().read([r, rid, entry](BodyPiece piece) {
+    if (auto* chunk = std::get_if<std::string>(&piece)) {
+      chunk->push_back('\0');
+      r(InvokeResult::binary(std::move(*chunk)));
+    } else if (auto* failure = std::get_if<HttpFailure>(&piece)) {
+      forget(rid, entry);
+      r.fail(failure->message);
+    } else {
+      forget(rid, entry);
+      r(InvokeResult::binary(std::string(1, '\1')));
+    }
+  });
+}
+
+// Abandoning what is already over (or never was) is no fault; an id of another kind is.
+template <class T>
+void cancel(const InvokeCall& call, Responder r) {
+  const ResourceId rid = resource_id(Args(call.args, call.command));
+  auto& table = ResourceTable::global();
+  if (auto entry = table.get(rid)) {
+    if (!std::dynamic_pointer_cast<T>(entry)) throw std::runtime_error(ResourceTable::invalid_text(rid));
+    table.close(rid);
+  }
+  r.ok(nullptr);
+}
+
+struct Clients {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<HttpClient>> by_jar;
+};
+
+Clients& clients() {
+  static Clients registry;
+  return registry;
+}
+
+std::string jar_path(const AppContext& app) {
+  return app.folders.app_local_data.empty() ? std::string() : app.folders.app_local_data + "/.cookies";
+}
+
+}  // namespace
+
+std::shared_ptr<HttpClient> http_client_for(const AppContext& app) {
+  auto& registry = clients();
+  const std::string jar = jar_path(app);
+  std::lock_guard lock(registry.mutex);
+  auto& client = registry.by_jar[jar];
+  if (!client) {
+    HttpClient::Options options;
+    options.cookie_jar = jar;
+    options.user_agent = app.identity.product_name + "/" + app.identity.version;
+    client = std::make_shared<HttpClient>(std::move(options));
+  }
+  return client;
+}
+
+void start_http_commands(const AppContext& app) { http_client_for(app); }
+
+void register_http_commands(CommandRouter& router) {
+  router.add("http", "fetch", fetch);
+  router.add("http", "fetch_send", fetch_send);
+  router.add("http", "fetch_read_body", fetch_read_body);
+  router.add("http", "fetch_cancel",
+             [](const InvokeCall& call, CommandContext&, Responder r) { cancel<HttpRequestResource>(call, r); });
+  router.add("http", "fetch_cancel_body",
+             [](const InvokeCall& call, CommandContext&, Responder r) { cancel<HttpBodyResource>(call, r); });
+}
+
+void shutdown_http_commands(const AppContext& app) {
+  std::shared_ptr<HttpClient> client;
+  {
+    auto& registry = clients();
+    std::lock_guard lock(registry.mutex);
+    auto it = registry.by_jar.find(jar_path(app));
+    if (it == registry.by_jar.end()) return;
+    client = std::move(it->second);
+    registry.by_jar.erase(it);
+  }
+  client->stop();  // writes the jar
+}
 
 }  // namespace tamorlink

@@ -173,7 +173,7 @@ std::int64_t run_statements(sqlite3* db, const std::string& query, const json& v
     }
     // sqlite3_changes keeps the count of the last change statement, so only a statement that
     // changed something may add it.
-    if (true)
+    if (!sqlite3_stmt_readonly(statement.get()) && sqlite3_total_changes64(db) != total_before)
       affected += sqlite3_changes64(db);
   }
   return affected;

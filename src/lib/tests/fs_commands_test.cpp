@@ -610,6 +610,9 @@ TEST(FsWriteTextFile, BodyWithHeadersOrPlainArgs) {
   InvokeCall plain_text = plain("write_text_file", {{"path", notes}, {"data", "plain"}});
   InvokeCall plain_bytes = plain("write_text_file", {{"path", "data/Notiz ü.txt"}, {"data", {104, 105}},
                                                       {"options", {{"baseDir", 14}, {"append", true}}}});
+  InvokeCall data_as_body = plain("write_text_file", {{"path", notes}});
+  data_as_body.body = "body";
+  data_as_body.body_key = "data";
   const std::string missing = t.app("data/missing.txt");
   const Case cases[] = {
       {"create", text_call("eins", {{"path", encoded_notes}, {"options", app14}}), "eins", ""},
@@ -619,11 +622,13 @@ TEST(FsWriteTextFile, BodyWithHeadersOrPlainArgs) {
       {"empty text", text_call("", {{"path", encoded_notes}, {"options", app14}}), "", ""},
       {"plain text", plain_text, "plain", ""},
       {"plain bytes", plain_bytes, "plainhi", ""},
+      {"data as the body", data_as_body, "body", ""},
+      {"plain bytes again", plain_bytes, "bodyhi", ""},
       {"no create", text_call("x", {{"path", "data%2Fmissing.txt"}, {"options", R"({"baseDir":14,"create":false})"}}),
-       "plainhi", "failed to open file at path: " + missing + " with error: No such file or directory"},
-      {"bad options", text_call("x", {{"path", encoded_notes}, {"options", "{baseDir"}}), "plainhi",
+       "bodyhi", "failed to open file at path: " + missing + " with error: No such file or directory"},
+      {"bad options", text_call("x", {{"path", encoded_notes}, {"options", "{baseDir"}}), "bodyhi",
        "invalid args `options` for command `plugin:fs|write_text_file`: invalid JSON text: {baseDir"},
-      {"no path", text_call("x", {}), "plainhi",
+      {"no path", text_call("x", {}), "bodyhi",
        "invalid args `path` for command `plugin:fs|write_text_file`: command plugin:fs|write_text_file missing "
        "required key path"},
   };

@@ -92,9 +92,6 @@ TEST_F(SqlCommands, ExecuteRunsStatementsInOrderAndCountsChanges) {
               "INSERT INTO t(name) VALUES ($1); INSERT INTO t(name) VALUES ($2);",
               {"a", "b"}, {2, 2}),
       execute(db, "UPDATE t SET name = name || '!'", json::array(), {2, 2}),
-      execute(db, "UPDATE t SET name = 'x' WHERE id = 99", json::array(), {0, 2}),
-      refused("plugin:sql|execute", db, "INSERT INTO t(name) VALUES ($1)", {"a!"},
-              "error returned from database: (code: 2067) UNIQUE constraint failed: t.name"),
       // A trigger body holds semicolons of its own; schema statements change no rows.
       execute(db,
               "CREATE TABLE log(name TEXT);"
@@ -102,6 +99,10 @@ TEST_F(SqlCommands, ExecuteRunsStatementsInOrderAndCountsChanges) {
               "INSERT INTO log VALUES ('done'); END;"
               "PRAGMA user_version = 1;",
               json::array(), {0, 2}),
+      execute(db, "UPDATE t SET name = 'x' WHERE id = 99", json::array(), {0, 2}),
+      refused("plugin:sql|execute", db, "INSERT INTO t(name) VALUES ($1)", {"a!"},
+              "error returned from database: (code: 2067) UNIQUE constraint failed: t.name"),
+      // The rows the trigger writes are not the statement's own.
       execute(db, "DELETE FROM t WHERE id = $1", {1}, {1, 2}),
       select(db, "SELECT name FROM log", json::array(), ordered_json::parse(R"([{"name":"a!"},{"name":"done"}])")),
       select(db, "PRAGMA user_version", json::array(), ordered_json::parse(R"([{"user_version":1}])")),
