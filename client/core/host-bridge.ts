@@ -14,3 +14,6 @@ export async function invokeHost<T>(command: string, args: object = {}): Promise
   }
   return host.invoke<T>(command, args);
 }
+
+/** The host's base-folder code for the application data folder. */
+export const APP_DATA_DIRECTORY = 14;

@@ -285,6 +285,7 @@ struct Transfer final : HttpTransfer, std::enable_shared_from_this<Transfer> {
   bool begin_hop(HttpClient::Impl& owner);
   void release_handle();
   bool end_of_head();
+  std::optional<std::string> resolve_location() const;
   void redirect();
   // Any thread: settles waiters with the failure unless the transfer has already ended.
   void fail(const std::string& message);
@@ -532,6 +533,26 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count,
   return len;
 }
 
+// The Location of the current answer as an absolute URL, resolved against the URL asked for.
+std::optional<std::string> Transfer::resolve_location() const {
+  const std::string* location = nullptr;
+  for (const auto& [name, value] : headers)
+    if (name == "location") location = &value;
+  if (!location || location->empty()) return std::nullopt;
+  CURLU* url = curl_url();
+  if (!url) return std::nullopt;
+  std::optional<std::string> out;
+  char* text = nullptr;
+  if (curl_url_set(url, CURLUPART_URL, spec.url.c_str(), 0) == CURLUE_OK &&
+      curl_url_set(url, CURLUPART_URL, location->c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text) {
+    out = text;
+  }
+  curl_free(text);
+  curl_url_cleanup(url);
+  return out;
+}
+
 // The blank line after a header block. False ends the transfer (it failed here).
 bool Transfer::end_of_head() {
   if (status >= 100 && status < 200) return true;  // an interim answer; the real one follows
@@ -542,9 +563,8 @@ bool Transfer::end_of_head() {
   }
 
   if (is_redirect(status) && spec.max_redirections > 0) {
-    char* target = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target && *target) {
-      redirect_target = target;
+    if (auto target = resolve_location()) {
+      redirect_target = std::move(*target);
       std::optional<std::string> refusal;
       if (hops >= spec.max_redirections)
         refusal = "too many redirects (more than " + std::to_string(spec.max_redirections) + ") from " + spec.url;

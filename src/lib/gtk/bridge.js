@@ -136,3 +136,32 @@
   define('__HOST_INTERNALS__', internals);
   define('__HOST_EVENT_PLUGIN_INTERNALS__', freeze({ unregisterListener }));
 })();
+
+// Link clicks that would open another browsing context go to the desktop's default handler.
+// Listening on the window in the bubbling phase lets the page's own handlers run first: a click
+// they already prevented stays theirs.
+(() => {
+  'use strict';
+  const internals = window.__HOST_INTERNALS__;
+  if (!internals) return;
+  const invoke = internals.invoke;
+  const handled = new Set(['http:', 'https:', 'mailto:', 'tel:']);
+
+  function enclosingLink(event) {
+    const path = typeof event.composedPath === 'function' ? event.composedPath() : [event.target];
+    for (const node of path) {
+      if (node instanceof HTMLAnchorElement && node.hasAttribute('href')) return node;
+    }
+    return null;
+  }
+
+  window.addEventListener('click', (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const link = enclosingLink(event);
+    if (!link) return;
+    if (link.target.toLowerCase() !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    if (!handled.has(link.protocol)) return;
+    event.preventDefault();
+    invoke('plugin:opener|open_url', { url: link.href }).catch(() => {});
+  });
+})();

@@ -1,0 +1,6 @@
+export enum LogLevel {
+  Info = 'INFO',
+  Debug = 'DEBUG',
+  Warning = 'WARNING',
+  Error = 'ERROR',
+}

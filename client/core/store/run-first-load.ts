@@ -1,0 +1,35 @@
+import { patchState, WritableStateSource } from '@ngrx/signals';
+
+import { CallStateSlice, setError, setInitialized, setInitializing, setLoaded } from './call-state.feature';
+import type { StoreLogger } from './logger.feature';
+
+export interface FirstLoadFailure {
+  /** The error text the call state shows. */
+  readonly state: string;
+  /** The text of the error record. */
+  readonly log: string;
+}
+
+/**
+ * A store's first load: reads its data and patches it in with the call state. A failed load
+ * still ends the first load (error call state, `initialized` set), so the frame, which waits
+ * for `initialized`, does not wait for ever; the failure is logged.
+ * Resolves true when the data was loaded.
+ */
+export async function runFirstLoad<State extends object>(
+  store: WritableStateSource<State & CallStateSlice> & Pick<StoreLogger, '_error'>,
+  read: () => Promise<Partial<State>>,
+  failure: FirstLoadFailure,
+): Promise<boolean> {
+  const patch = (value: Partial<State & CallStateSlice>) => patchState(store, value);
+  patch(setInitializing());
+  try {
+    const data = await read();
+    patch({ ...data, ...setLoaded(), ...setInitialized() });
+    return true;
+  } catch (error) {
+    patch({ ...setError(failure.state), ...setInitialized() });
+    store._error(failure.log, error);
+    return false;
+  }
+}
