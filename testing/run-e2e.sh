@@ -55,6 +55,9 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 
+# The HTTP tests reach a loopback HTTPS server under the test domains: trusted test CA, host names.
+"$here/tls/setup-test-ca.sh"
+
 cd "$here"
 status=0
 TAMORLINK_HOST="$host" node --test --test-concurrency=1 e2e/ || status=$?

@@ -162,8 +162,9 @@ async function endGroup(proc) {
  * options.files: {relativePath: string|Buffer} written below the application data folder
  *   ($XDG_DATA_HOME/de.tamor.TamorLink) before the start.
  * options.name: names the log files in testing/.state/e2e.
+ * options.env: variables set (string) or removed (null) for the program only, e.g. its locale.
  */
-export async function startHost({ files = {}, name = 'host' } = {}) {
+export async function startHost({ files = {}, name = 'host', env: extraEnv = {} } = {}) {
   await mkdir(artifactsDir, { recursive: true });
   const root = await mkdtemp(join(tmpdir(), 'tamorlink-e2e-'));
   const dirs = {
@@ -195,6 +196,10 @@ export async function startHost({ files = {}, name = 'host' } = {}) {
     NO_AT_BRIDGE: '1',
   };
   delete env.WAYLAND_DISPLAY;
+  for (const [key, value] of Object.entries(extraEnv)) {
+    if (value === null) delete env[key];
+    else env[key] = value;
+  }
   if (!env.DISPLAY) throw new Error('DISPLAY is not set: run the end-to-end tests through testing/run-e2e.sh');
 
   const host = spawnLogged(hostBinary(), [], { env, logName: `${name}.log` });

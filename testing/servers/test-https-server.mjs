@@ -7,11 +7,13 @@
 // As a module: startTestServer({ port, host }) → { port, requests(), close() }.
 //
 // Routes:
-//   /bytes/N[?chunked=1]        200, N bytes (byte i is i % 251), streamed; Content-Length unless chunked
+//   /bytes/N[?chunked=1|gzip=1] 200, N bytes (byte i is i % 251), streamed; Content-Length unless
+//                               chunked or gzip-encoded
 //   /status/CODE                that status, body "status CODE"
 //   /redirect?to=URL[&code=C]   redirect (302 unless C) to URL, absolute or relative
 //   /redirect-loop/N            redirect to /redirect-loop/N+1, for ever
 //   /gzip, /deflate, /br        the text of compressibleText(), encoded
+//   /trailers                   "abc" in chunks, then a trailer field
 //   /stall[?after=N]            headers (and N bytes), then nothing, for ever
 //   /set-cookie?name=&value=[&maxAge=S]   sets one cookie (a session cookie without maxAge)
 //   /echo-cookie                the request's Cookie header as the body
@@ -22,7 +24,7 @@ import { readFileSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { brotliCompressSync, deflateSync, gzipSync } from 'node:zlib';
+import { brotliCompressSync, createGzip, deflateSync, gzipSync } from 'node:zlib';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const tlsDir = resolve(here, '..', '.state', 'tls');
@@ -43,7 +45,13 @@ function patternBlock(offset, length) {
   return block;
 }
 
-function streamBytes(res, total) {
+function streamBytes(res, total, gzip = false) {
+  if (gzip) {
+    const encoder = createGzip();
+    encoder.pipe(res);
+    streamBytes(encoder, total);
+    return;
+  }
   let sent = 0;
   const more = () => {
     while (sent < total) {
@@ -89,10 +97,12 @@ export function createHandler(recorded) {
       let match;
       if ((match = /^\/bytes\/(\d+)$/.exec(path))) {
         const total = Number(match[1]);
+        const gzip = url.searchParams.get('gzip') === '1';
         const headers = { 'content-type': 'application/octet-stream' };
-        if (url.searchParams.get('chunked') !== '1') headers['content-length'] = String(total);
+        if (gzip) headers['content-encoding'] = 'gzip';
+        else if (url.searchParams.get('chunked') !== '1') headers['content-length'] = String(total);
         res.writeHead(200, headers);
-        streamBytes(res, total);
+        streamBytes(res, total, gzip);
       } else if ((match = /^\/status\/(\d{3})$/.exec(path))) {
         res.writeHead(Number(match[1]), { 'content-type': 'text/plain' });
         res.end(`status ${match[1]}`);
@@ -106,6 +116,11 @@ export function createHandler(recorded) {
         const [encoding, data] = encoded[path];
         res.writeHead(200, { 'content-type': 'text/plain', 'content-encoding': encoding, 'content-length': data.length });
         res.end(data);
+      } else if (path === '/trailers') {
+        res.writeHead(200, { 'content-type': 'text/plain', trailer: 'x-check' });
+        res.write('abc');
+        res.addTrailers({ 'x-check': '1' });
+        res.end();
       } else if (path === '/stall') {
         res.writeHead(200, { 'content-type': 'application/octet-stream' });
         const after = Number(url.searchParams.get('after') ?? 0);

@@ -10,6 +10,8 @@ void register_command_sets(CommandRouter& router) {
   register_sql_commands(router);
 }
 
+void start_command_sets(const AppContext& app) { start_http_commands(app); }
+
 void shutdown_command_sets(const AppContext& app) { shutdown_http_commands(app); }
 
 }  // namespace tamorlink

@@ -148,8 +148,8 @@ bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-}  // namespace
-
+// The canonical reason phrase of a status code, "" when none is known: the same text whether
+// the server spoke HTTP/1.1 (which sends one) or HTTP/2 (which does not).
 std::string http_reason_phrase(long status) {
   static const std::map<long, const char*> phrases = {
       {100, "Continue"},
@@ -219,6 +219,8 @@ std::string http_reason_phrase(long status) {
   return it == phrases.end() ? "" : it->second;
 }
 
+}  // namespace
+
 // --- one transfer ------------------------------------------------------------------------------
 
 namespace {
@@ -227,7 +229,7 @@ struct Transfer;
 
 }  // namespace
 
-struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
+struct HttpClient::Impl {
   explicit Impl(Options o);
   ~Impl();
 
@@ -249,6 +251,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
   std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
   std::mutex jar_mutex;
   CURL* jar_handle = nullptr;  // reads and fills the shared jar
+  std::string jar_written;     // what the file holds, as far as we know
   CURLM* multi = nullptr;
 
   std::mutex jobs_mutex;
@@ -309,6 +312,7 @@ struct Transfer final : HttpTransfer, std::enable_shared_from_this<Transfer> {
   HeaderList headers;
   bool cookies_set = false;
   bool following = false;  // the current response is a redirect being followed: drop its body
+  bool answered = false;   // the final head went out; later header lines are trailers
   std::string redirect_target;
   bool aborted = false;  // the transfer was ended from a callback; its curl result means nothing
 
@@ -504,6 +508,7 @@ void Transfer::redirect() {
 std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   const std::size_t len = size * count;
+  if (t->answered) return len;
   std::string_view line(data, len);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
 
@@ -597,6 +602,7 @@ bool Transfer::end_of_head() {
     phase = Phase::body;
     callback = std::move(on_head);
   }
+  answered = true;
   if (callback) callback(std::move(head), shared_from_this());
   return true;
 }
@@ -683,8 +689,11 @@ void HttpClient::Impl::add(const std::shared_ptr<Transfer>& transfer) {
 void HttpClient::Impl::remove(Transfer& transfer) {
   if (!transfer.easy) return;
   curl_multi_remove_handle(multi, transfer.easy);
-  auto keep = active[transfer.easy];  // the erase may drop the last reference
-  active.erase(transfer.easy);
+  std::shared_ptr<Transfer> keep;  // the erase may drop the last reference
+  if (auto it = active.find(transfer.easy); it != active.end()) {
+    keep = std::move(it->second);
+    active.erase(it);
+  }
   transfer.release_handle();
 }
 
@@ -752,6 +761,11 @@ void HttpClient::Impl::run() {
       finish(transfer, message->data.result);
     }
     drop_unread();
+    {
+      // A wake-up drained by the last poll may belong to a job queued since.
+      std::lock_guard lock(jobs_mutex);
+      if (stopping || !jobs.empty()) continue;
+    }
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
   auto remaining = active;
@@ -813,7 +827,10 @@ void HttpClient::Impl::save_cookies() {
   std::string text = kJarHeader;
   for (const auto& line : cookie_lines())
     if (persistent_line(line, now) && valid_jar_line(line)) text += line + "\n";
-  write_file_atomically(options.cookie_jar, text);
+  if (text == jar_written && std::filesystem::exists(options.cookie_jar)) return;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(options.cookie_jar).parent_path(), ec);
+  if (write_file_atomically(options.cookie_jar, text)) jar_written = std::move(text);
 }
 
 HttpClient::HttpClient(Options options) : impl_(std::make_shared<Impl>(std::move(options))) {

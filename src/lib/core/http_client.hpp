@@ -95,9 +95,6 @@ class HttpClient {
   std::shared_ptr<Impl> impl_;
 };
 
-// The canonical reason phrase of a status code, "" when none is known.
-std::string http_reason_phrase(long status);
-
 // The client of the HTTP commands for an application's folders, opened (jar read) at the first
 // call; start_http_commands opens it ahead of any call. shutdown_http_commands stops it.
 std::shared_ptr<HttpClient> http_client_for(const AppContext& app);

@@ -142,7 +142,10 @@ class ConfigReader {
 
   // The body as a list of byte values, or the call's raw bytes when the bridge moved it there.
   std::optional<std::string> data(const InvokeCall& call) const {
-    if (!config_.contains("data")) return call.body;
+    if (!config_.contains("data")) {
+      const bool raw = call.body && (call.body_key == "data" || (call.body_key.empty() && !call.body->empty()));
+      return raw ? call.body : std::nullopt;
+    }
     const json* value = optional("data");
     if (!value) return std::nullopt;
     if (!value->is_array()) fail("invalid type for field `data`, expected a sequence of bytes");

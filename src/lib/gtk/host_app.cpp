@@ -560,6 +560,7 @@ int run() {
   auto host = std::make_unique<GtkHost>(std::move(context));
   register_core_commands(host->router());
   register_command_sets(host->router());
+  start_command_sets(host->app());
 
   // The setup hook runs once the event loop is ready.
   g_idle_add_full(G_PRIORITY_HIGH, [](gpointer data) -> gboolean {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "command_sets.hpp"
 #include "host_fakes.hpp"
@@ -160,7 +161,8 @@ BodyPiece read_piece(HttpTransfer& transfer) {
   return future.get();
 }
 
-Fetched fetch(HttpClient& client, HttpRequestSpec spec) {
+// With fill_to, reading starts only once that much waits unread (the transfer pauses there).
+Fetched fetch(HttpClient& client, HttpRequestSpec spec, std::size_t fill_to = 0) {
   Fetched out;
   auto started = start(client, std::move(spec));
   if (auto* failure = std::get_if<HttpFailure>(&started.outcome)) {
@@ -168,6 +170,9 @@ Fetched fetch(HttpClient& client, HttpRequestSpec spec) {
     return out;
   }
   out.head = std::get<HttpHead>(started.outcome);
+  for (int i = 0; i < 3000 && started.transfer->buffered() < fill_to; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(started.transfer->buffered(), fill_to) << "the buffer never filled";
   for (;;) {
     out.most_buffered = std::max(out.most_buffered, started.transfer->buffered());
     auto piece = read_piece(*started.transfer);
@@ -235,16 +240,18 @@ TEST(HttpClient, StreamsBodiesInBoundedChunks) {
   struct Case {
     std::string path;
     std::size_t size;
+    bool slow_reader;  // lets the buffer fill first: the transfer pauses and resumes
   };
   const Case cases[] = {
-      {"/bytes/0", 0},
-      {"/bytes/1", 1},
-      {"/bytes/3000000", 3'000'000},
-      {"/bytes/3000000?chunked=1", 3'000'000},
+      {"/bytes/0", 0, false},
+      {"/bytes/1", 1, false},
+      {"/bytes/3000000", 3'000'000, false},
+      {"/bytes/3000000?chunked=1", 3'000'000, true},
+      {"/bytes/3000000?gzip=1", 3'000'000, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    const auto got = fetch(client, get(sync_url(c.path)));
+    const auto got = fetch(client, get(sync_url(c.path)), c.slow_reader ? options.buffer_limit : 0);
     ASSERT_TRUE(got.head) << got.failure;
     EXPECT_EQ(got.failure, "");
     EXPECT_EQ(got.head->status, 200);
@@ -372,7 +379,7 @@ struct HttpBridge : fakes::Bridge {
 
   fakes::Answer call_with_body(const std::string& command, const json& args, std::string body) {
     fakes::PendingAnswer pending;
-    InvokeCall call{command, args, fakes::main_origin(), std::move(body), {}};
+    InvokeCall call{command, args, fakes::main_origin(), std::move(body), "data", {}};
     router.invoke(call, pending.responder());
     return pending.get();
   }
@@ -466,6 +473,7 @@ TEST(HttpCommands, AnswersHeadAndBody) {
       {sync_url("/status/404"), 404, "Not Found", sync_url("/status/404"), "status 404", ""},
       // a status without a known phrase keeps the server's
       {sync_url("/status/599"), 599, "unknown", sync_url("/status/599"), "status 599", ""},
+      {sync_url("/trailers"), 200, "OK", sync_url("/trailers"), "abc", ""},
       {sync_url("/gzip"), 200, "OK", sync_url("/gzip"), text, "gzip"},
       {sync_url("/deflate"), 200, "OK", sync_url("/deflate"), text, "deflate"},
       {sync_url("/br"), 200, "OK", sync_url("/br"), text, "br"},
