@@ -28,6 +28,7 @@ host: client
 
 bench: host
 	./bench/startup.sh $(BUILD)/tamorlink
+	./bench/transport.sh $(BUILD)/tamorlink
 
 clean:
 	rm -rf $(BUILD) client/dist

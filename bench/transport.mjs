@@ -24,7 +24,7 @@ try {
     const invoke = window.__HOST_INTERNALS__.invoke;
     const t0 = performance.now();
     for (let i = 0; i < ${calls}; i++) await invoke('plugin:app|version');
-    done((performance.now() - t0) / 1000);`);
+    return (performance.now() - t0) / 1000;`);
 
   // 1 MiB of bytes each way: as numbers in a message, and as a raw body.
   const perMiB = await inPage(app.driver, `
@@ -39,7 +39,7 @@ try {
     for (let i = 0; i < 5; i++) await invoke('plugin:fs|write', { rid, data });
     const asBody = (performance.now() - t0) / 5;
     await invoke('plugin:resources|close', { rid });
-    done({ asNumbers, asBody });`);
+    return { asNumbers, asBody };`);
 
   // The download: fetch, stream the body chunk by chunk into a file in data/.
   const download = await inPage(app.driver, `
@@ -57,7 +57,7 @@ try {
       await invoke('plugin:fs|write', { rid: file, data: body });
     }
     await invoke('plugin:resources|close', { rid: file });
-    done({ seconds: (performance.now() - t0) / 1000, total, status: response.status });`);
+    return { seconds: (performance.now() - t0) / 1000, total, status: response.status };`);
   if (download.thrown || download.total !== bytes) throw new Error(`download failed: ${JSON.stringify(download)}`);
   const written = await stat(join(app.dirs.appData, 'data', 'download'));
   if (written.size !== bytes) throw new Error(`file holds ${written.size} bytes, expected ${bytes}`);

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Runs the end-to-end tests against a built host program on a private X server with a window
-# manager (full screen and close requests need one). Usage: testing/run-e2e.sh <host-binary>
+# Runs the end-to-end tests against a built host program. Usage: testing/run-e2e.sh <host-binary> [test files, relative to testing/]
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 <path-to-host-binary>" >&2
+if [ $# -lt 1 ]; then
+  echo "usage: $0 <path-to-host-binary> [test files]" >&2
   exit 2
 fi
 host=$(realpath "$1")
@@ -20,45 +19,8 @@ if [ ! -d "$here/node_modules/selenium-webdriver" ]; then
   (cd "$here" && npm ci --no-audit --no-fund)
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tamorlink-x-XXXXXX")
-xvfb_pid=""
-wm_pid=""
-cleanup() {
-  set +e
-  for pid in $wm_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# The server picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-  sleep 0.05
-done
-[ -s "$work/display" ] || { echo "Xvfb did not report a display" >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-unset WAYLAND_DISPLAY
-export GDK_BACKEND=x11
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 200); do
-  wmctrl -m >/dev/null 2>&1 && break
-  kill -0 "$wm_pid" 2>/dev/null || { cat "$work/openbox.log" >&2; echo "openbox did not start" >&2; exit 1; }
-  sleep 0.05
-done
-
-# The HTTP tests reach a loopback HTTPS server under the test domains: trusted test CA, host names.
-"$here/tls/setup-test-ca.sh"
-
 cd "$here"
-status=0
-TAMORLINK_HOST="$host" node --test --test-concurrency=1 e2e/ || status=$?
-exit "$status"
+shift
+files=("$@")
+[ ${#files[@]} -gt 0 ] || files=(e2e/)
+TAMORLINK_HOST="$host" exec "$here/with-display.sh" node --test --test-concurrency=1 "${files[@]}"

@@ -63,8 +63,8 @@ class HttpClient {
     std::string user_agent;
     std::chrono::seconds stall_limit{60};    // no byte moving for this long fails the transfer
     std::chrono::seconds unread_limit{600};  // a full buffer nobody reads for this long is dropped
-    std::size_t chunk_size = 128 * 1024;
-    std::size_t buffer_limit = 1024 * 1024;  // the transfer pauses above this much unread data
+    std::size_t chunk_size = 1024 * 1024;  // per read: fewer round trips through the page
+    std::size_t buffer_limit = 4 * 1024 * 1024;  // the transfer pauses above this much unread data
   };
 
   explicit HttpClient(Options options);

@@ -90,15 +90,19 @@ std::string reply_envelope(InvokeResult result) {
   return envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string read_all(GInputStream* stream) {
+// The whole request body; `expected` (the Content-Length, when sent) sizes the buffer once.
+std::string read_all(GInputStream* stream, std::size_t expected) {
   std::string out;
   if (!stream) return out;
-  char buffer[64 * 1024];
+  std::size_t used = 0;
+  out.resize(std::max<std::size_t>(expected, 64 * 1024));
   for (;;) {
-    const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+    if (used == out.size()) out.resize(out.size() * 2);
+    const gssize n = g_input_stream_read(stream, out.data() + used, out.size() - used, nullptr, nullptr);
     if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
+  out.resize(used);
   return out;
 }
 
@@ -391,7 +395,8 @@ void GtkHost::on_ipc_request(WebKitURISchemeRequest* request, const std::string&
     for (auto& [name, value] : headers.items())
       if (value.is_string()) call.headers[name] = value.get<std::string>();
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  call.body = read_all(body);
+  const goffset length = in ? soup_message_headers_get_content_length(in) : 0;
+  call.body = read_all(body, length > 0 && length < (goffset(1) << 31) ? static_cast<std::size_t>(length) : 0);
   if (body) g_object_unref(body);
   const std::string key = uri_decode(header("X-Host-Binary-Key"));
   call.body_key = key;

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Bridge transport benchmark: small calls per second and a large download through the page,
+# against curl on the same URL. Usage: bench/transport.sh <host-binary> [MiB, default 200]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+host=$(realpath "${1:?usage: $0 <host-binary> [MiB]}")
+TAMORLINK_HOST="$host" exec "$here/../testing/with-display.sh" node "$here/transport.mjs" "${2:-200}"
