@@ -1,6 +1,3 @@
-import { bootstrapApplication } from '@angular/platform-browser';
+import { bootstrapClient } from './core/startup/bootstrap-client';
 
-import { appConfig } from './core/app.config';
-import { StartupComponent } from './core/startup.component';
-
-bootstrapApplication(StartupComponent, appConfig).catch((error: unknown) => console.error(error));
+void bootstrapClient();

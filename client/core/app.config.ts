@@ -1,16 +1,63 @@
+import { HTTP_INTERCEPTORS, provideHttpClient, withInterceptorsFromDi } from '@angular/common/http';
 import {
   ApplicationConfig,
+  EnvironmentProviders,
+  ErrorHandler,
+  Provider,
   provideBrowserGlobalErrorListeners,
   provideZonelessChangeDetection,
 } from '@angular/core';
-import { provideRouter } from '@angular/router';
+import {
+  PreloadAllModules,
+  RouteReuseStrategy,
+  TitleStrategy,
+  provideRouter,
+  withComponentInputBinding,
+  withDisabledInitialNavigation,
+  withPreloading,
+} from '@angular/router';
+import { IonicRouteStrategy, provideIonicAngular } from '@ionic/angular/standalone';
 
 import { routes } from './app.routes';
+import { provideTexts } from './i18n/texts.providers';
+import { appEnvironment, environment } from './platform/app-environment';
+import { appName } from './platform/app-name.token';
+import { appPlatformFactory, appPlatformToken } from './platform/app-platform.token';
+import { AppErrorHandler } from './startup/app-error-handler';
+import { provideTextPreload } from './startup/preload-texts.initializer';
+import { provideKeyValueStorage } from './storage/key-value-storage.providers';
+import { LoggingInterceptor } from './stubs/logging.interceptor';
+import { RouteTitleStrategy } from './stubs/route-title.strategy';
+import { provideSupportMode } from './stubs/support-mode.providers';
 
-export const appConfig: ApplicationConfig = {
-  providers: [
-    provideZonelessChangeDetection(),
-    provideBrowserGlobalErrorListeners(),
-    provideRouter(routes),
-  ],
-};
+/** Routing waits for the start-up: the first navigation is started with the long-running services. */
+export function provideClientRouter(): EnvironmentProviders {
+  return provideRouter(
+    routes,
+    withDisabledInitialNavigation(),
+    withPreloading(PreloadAllModules),
+    withComponentInputBinding(),
+  );
+}
+
+// The order matters: initialisers among these run in this order before the root component exists.
+export const appProviders: (Provider | EnvironmentProviders)[] = [
+  provideZonelessChangeDetection(),
+  { provide: ErrorHandler, useClass: AppErrorHandler },
+  provideBrowserGlobalErrorListeners(),
+  { provide: RouteReuseStrategy, useClass: IonicRouteStrategy },
+  provideIonicAngular({ mode: 'md', animated: false, useSetInputAPI: true }),
+  provideClientRouter(),
+  provideKeyValueStorage(),
+  provideHttpClient(withInterceptorsFromDi()),
+  { provide: HTTP_INTERCEPTORS, useClass: LoggingInterceptor, multi: true },
+  ...provideTexts(),
+  { provide: TitleStrategy, useClass: RouteTitleStrategy },
+  { provide: appEnvironment, useValue: environment },
+  { provide: appPlatformToken, useFactory: appPlatformFactory },
+  provideSupportMode(),
+  provideTextPreload(),
+  { provide: appName, useValue: 'link5' },
+];
+
+export const appConfig: ApplicationConfig = { providers: appProviders };

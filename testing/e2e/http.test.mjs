@@ -52,14 +52,14 @@ describe('the HTTP set from the page', LIMIT, () => {
   const base = (host) => `https://${host}:${server.port}`;
 
   test('streams a download in chunks until the end flag', async () => {
-    const url = `${base('files.tamorlink.test')}/bytes/1000000`;
+    const url = `${base('files.tamorlink.test')}/bytes/3000000`;
     const result = await inPage(app.driver, DOWNLOAD, url);
     assert.deepEqual(result, {
       status: 200,
       statusText: 'OK',
       url,
       type: 'application/octet-stream',
-      total: 1_000_000,
+      total: 3_000_000,
       chunks: true,
       intact: true,
       buffers: true,

@@ -15,11 +15,11 @@ export interface StoreLogger {
 export function withLogger(storeName: string) {
   return signalStoreFeature(
     withProps(() => ({ _loggerService: inject(LoggerService) })),
-    withMethods(({ _loggerService }): StoreLogger => ({
-      _debug: (message, data = null) => _loggerService.debug(storeName, message, data),
-      _info: (message, data = null) => _loggerService.info(storeName, message, data),
-      _warn: (message, data = null) => _loggerService.warn(storeName, message, data),
-      _error: (message, data = null) => _loggerService.error(storeName, message, data),
+    withMethods(({ _loggerService }) => ({
+      _debug: (message: string, data: unknown = null) => _loggerService.debug(storeName, message, data),
+      _info: (message: string, data: unknown = null) => _loggerService.info(storeName, message, data),
+      _warn: (message: string, data: unknown = null) => _loggerService.warn(storeName, message, data),
+      _error: (message: string, data: unknown = null) => _loggerService.error(storeName, message, data),
     })),
   );
 }

@@ -21,7 +21,9 @@ export async function runFirstLoad<State extends object>(
   read: () => Promise<Partial<State>>,
   failure: FirstLoadFailure,
 ): Promise<boolean> {
-  const patch = (value: Partial<State & CallStateSlice>) => patchState(store, value);
+  // The call-state members are part of every such store's state.
+  const patch = (value: Partial<State> | Partial<CallStateSlice>) =>
+    patchState(store, value as Partial<State & CallStateSlice>);
   patch(setInitializing());
   try {
     const data = await read();

@@ -1,10 +1,11 @@
+// Stand-in: replaced when the application frame lands. It shows the routed page only.
 import { ChangeDetectionStrategy, Component } from '@angular/core';
 import { RouterOutlet } from '@angular/router';
 
 @Component({
-  selector: 'client-root',
+  selector: 'client-app',
   imports: [RouterOutlet],
   template: '<router-outlet />',
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
-export class StartupComponent {}
+export class AppComponent {}

@@ -1,0 +1,17 @@
+import { Injectable } from '@angular/core';
+
+import { createPlatformVariant } from '../platform/create-platform-variant';
+import { DesktopCleanUpFilesService } from './desktop-clean-up-files.service';
+
+/** Deletes everything the client keeps on the device, for the wipes of the device. */
+@Injectable({
+  providedIn: 'root',
+  useFactory: createPlatformVariant<CleanUpFilesService>({ desktop: () => new DesktopCleanUpFilesService() }),
+})
+export abstract class CleanUpFilesService {
+  /** Every entry of the application data folder; the folder itself stays. */
+  abstract deleteAllFiles(): Promise<void>;
+
+  /** Every key of the key-value store, per-user and device-wide alike. */
+  abstract removeAllStorageKeys(): Promise<void>;
+}

@@ -1,0 +1,243 @@
+import { provideLocationMocks } from '@angular/common/testing';
+import { signal } from '@angular/core';
+import { ComponentFixture, TestBed } from '@angular/core/testing';
+import { bootstrapApplication } from '@angular/platform-browser';
+import { NavigationStart, Router } from '@angular/router';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
+
+import { FakeHost } from '../../testing/fake-host';
+import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
+import { provideTextsAsKeys } from '../../testing/texts-as-keys';
+import { appProviders, provideClientRouter } from '../app.config';
+import { DialogService } from '../dialogs/dialog.service';
+import { LoggerService } from '../logging/logger.service';
+import { AutoSyncService } from '../stubs/auto-sync.service';
+import { ChangePasswordModalService } from '../stubs/change-password-modal.service';
+import { CloseAppService } from '../stubs/close-app.service';
+import { DeviceStolenCheckStore } from '../stubs/device-stolen-check.store';
+import { DriveAdvisoryStore } from '../stubs/drive-advisory.store';
+import { FullscreenService } from '../stubs/fullscreen.service';
+import { KeepAwakeService } from '../stubs/keep-awake.service';
+import { LegacyDataMigrationService } from '../stubs/legacy-data-migration.service';
+import { NetworkStatusService } from '../stubs/network-status.service';
+import { RideStore } from '../stubs/ride.store';
+import { RELOAD_CLIENT } from './reload-client.token';
+import { StartupComponent } from './startup.component';
+
+const SERVICES = [
+  ['NetworkStatusService', NetworkStatusService],
+  ['RideStore', RideStore],
+  ['KeepAwakeService', KeepAwakeService],
+  ['CloseAppService', CloseAppService],
+  ['AutoSyncService', AutoSyncService],
+  ['DriveAdvisoryStore', DriveAdvisoryStore],
+  ['ChangePasswordModalService', ChangePasswordModalService],
+  ['DeviceStolenCheckStore', DeviceStolenCheckStore],
+  ['FullscreenService', FullscreenService],
+] as const;
+const SERVICE_NAMES = SERVICES.map(([name]) => name);
+
+function deferred(): { promise: Promise<void>; resolve: () => void } {
+  let resolve!: () => void;
+  const promise = new Promise<void>((ok) => (resolve = ok));
+  return { promise, resolve };
+}
+
+interface Setup {
+  /** What happened, in order: service names and "navigation". */
+  events: string[];
+  fixture: ComponentFixture<StartupComponent>;
+  page: () => HTMLElement;
+  reload: ReturnType<typeof vi.fn>;
+  confirm: ReturnType<typeof vi.fn>;
+  logged: ReturnType<typeof vi.spyOn>;
+}
+
+function setUp({ throwing }: { throwing?: string } = {}): Setup {
+  const events: string[] = [];
+  const reload = vi.fn();
+  const confirm = vi.fn();
+  TestBed.configureTestingModule({
+    providers: [
+      provideClientRouter(),
+      provideLocationMocks(),
+      provideTextsAsKeys(),
+      provideFakeKeyValueStore(store),
+      { provide: RELOAD_CLIENT, useValue: reload },
+      { provide: DialogService, useValue: { confirmAlert: confirm } },
+      ...SERVICES.map(([name, token]) => ({
+        provide: token,
+        useFactory: () => {
+          events.push(name);
+          if (name === throwing) throw new Error(`${name} failed`);
+          return {};
+        },
+      })),
+    ],
+  });
+  TestBed.inject(Router).events.subscribe((event) => event instanceof NavigationStart && events.push('navigation'));
+  const logged = vi.spyOn(TestBed.inject(LoggerService), 'error');
+  const fixture = TestBed.createComponent(StartupComponent);
+  return { events, fixture, page: () => fixture.nativeElement as HTMLElement, reload, confirm, logged };
+}
+
+/** Runs the start-up steps of a start that is expected to fail, and renders the result. */
+async function start(fixture: ComponentFixture<StartupComponent>): Promise<void> {
+  fixture.detectChanges();
+  const component = fixture.componentInstance;
+  await vi.waitFor(() => expect(component.startupFailed() || component.migration.failed()).toBe(true));
+  await fixture.whenStable();
+}
+
+let host: FakeHost;
+let store: FakeKeyValueStore;
+
+beforeEach(() => {
+  host = FakeHost.install();
+  store = new FakeKeyValueStore();
+});
+afterEach(() => host.uninstall());
+
+describe('the bootstrapped client', () => {
+  it('holds routing back until the start steps are done and the nine services exist, in order', async () => {
+    document.body.innerHTML = '<client-root></client-root>';
+    const events: string[] = [];
+    const conversion = deferred();
+
+    const app = await bootstrapApplication(StartupComponent, {
+      providers: [
+        ...appProviders,
+        provideLocationMocks(),
+        provideTextsAsKeys(),
+        provideFakeKeyValueStore(),
+        { provide: RELOAD_CLIENT, useValue: vi.fn() },
+        {
+          provide: LegacyDataMigrationService,
+          useValue: { initialize: () => conversion.promise, failed: signal(false), resetFailed: signal(false) },
+        },
+        ...SERVICES.map(([name, token]) => ({ provide: token, useFactory: () => (events.push(name), {}) })),
+      ],
+    });
+    onTestFinished(() => app.destroy());
+    const router = app.injector.get(Router);
+    router.events.subscribe((event) => event instanceof NavigationStart && events.push('navigation'));
+    await app.whenStable();
+    await new Promise((turn) => setTimeout(turn, 10));
+
+    expect(events).toEqual([]);
+    expect(router.navigated).toBe(false);
+    expect(document.querySelector('client-root .startup-status')?.textContent).toBe('startup.loading');
+
+    conversion.resolve();
+    await vi.waitFor(() => expect(router.navigated).toBe(true));
+    await app.whenStable();
+
+    expect(events).toEqual([...SERVICE_NAMES, 'navigation']);
+    expect(document.querySelector('client-root client-app h1')?.textContent).toBe('Tamor|Link');
+  });
+});
+
+describe('start-up', () => {
+  it.each([
+    { throwing: 'NetworkStatusService', created: SERVICE_NAMES.slice(0, 1) },
+    { throwing: 'AutoSyncService', created: SERVICE_NAMES.slice(0, 5) },
+    { throwing: 'FullscreenService', created: SERVICE_NAMES },
+  ])('stops at $throwing: the services before it stay, none after it, no routing', async ({ throwing, created }) => {
+    const { events, fixture, page, logged } = setUp({ throwing });
+
+    await start(fixture);
+
+    expect(events).toEqual(created);
+    expect(fixture.componentInstance.startupFailed()).toBe(true);
+    expect(fixture.componentInstance.ready()).toBe(false);
+    expect(page().querySelector('.startup-error-title')?.textContent).toBe('startup.migrationErrorTitle');
+    expect(page().querySelector('client-app')).toBeNull();
+    expect(logged).toHaveBeenCalledWith('StartupComponent', 'start', expect.any(Error));
+  });
+
+  it('shows the error view and creates no service when the conversion fails', async () => {
+    store.createError = new Error('no storage');
+    const { events, fixture, page } = setUp();
+
+    await start(fixture);
+
+    expect(events).toEqual([]);
+    expect(fixture.componentInstance.migration.failed()).toBe(true);
+    expect(page().querySelector('.startup-error-title')).not.toBeNull();
+    expect(page().querySelector('.startup-reset')).not.toBeNull();
+  });
+});
+
+describe('reset of local data', () => {
+  // A failing service leaves the error view up while storage and files still work.
+  async function errorView(confirmed: boolean) {
+    host.files.writeFile('data/3f2a', 'document').writeFile('databases/tamorlink-ownerships.db', 'rows');
+    await store.set('deviceId', 'device-1');
+    await store.set('17_4_files', [{ uuid: 'a' }]);
+    const setup = setUp({ throwing: 'RideStore' });
+    setup.confirm.mockResolvedValue(confirmed);
+    await start(setup.fixture);
+    return setup;
+  }
+
+  async function clickReset(setup: Setup): Promise<void> {
+    (setup.page().querySelector('.startup-reset') as HTMLElement).click();
+    expect(setup.fixture.componentInstance.resetPending()).toBe(true);
+    await vi.waitFor(() => expect(setup.fixture.componentInstance.resetPending()).toBe(false));
+    await setup.fixture.whenStable();
+  }
+
+  it('does nothing when the user cancels', async () => {
+    const setup = await errorView(false);
+
+    await clickReset(setup);
+
+    expect(setup.confirm).toHaveBeenCalledExactlyOnceWith('startup.resetConfirmation', 'startup.resetButton');
+    expect(host.files.list()).toEqual(['data/', 'data/3f2a', 'databases/', 'databases/tamorlink-ownerships.db']);
+    expect([...store.entries.keys()]).toEqual(['deviceId', '17_4_files']);
+    expect(setup.reload).not.toHaveBeenCalled();
+    expect(setup.fixture.componentInstance.resetPending()).toBe(false);
+    expect(setup.fixture.componentInstance.resetFailed()).toBe(false);
+    expect(setup.page().querySelector('.startup-reset')?.hasAttribute('disabled')).toBe(false);
+  });
+
+  it('keeps the error view and does not reload when the files cannot all be deleted', async () => {
+    host.fail('plugin:fs|remove', 'failed to remove path: x with error: Device or resource busy', (args) => args['path'] === 'data');
+    const setup = await errorView(true);
+
+    await clickReset(setup);
+
+    expect(setup.reload).not.toHaveBeenCalled();
+    expect(host.files.list()).toEqual(['data/', 'data/3f2a', 'databases/', 'databases/tamorlink-ownerships.db']);
+    expect(store.entries.size).toBe(0);
+    expect(setup.fixture.componentInstance.resetFailed()).toBe(true);
+    expect(setup.page().querySelector('.startup-reset-error')?.textContent).toBe('startup.resetError');
+    expect(setup.logged).toHaveBeenCalledWith('StartupComponent', 'resetLocalData', expect.any(AggregateError));
+  });
+
+  it('deletes every file and key and then reloads once', async () => {
+    const setup = await errorView(true);
+
+    await clickReset(setup);
+
+    expect(host.files.list()).toEqual([]);
+    expect(host.files.rootExists()).toBe(true);
+    expect(store.entries.size).toBe(0);
+    expect(setup.reload).toHaveBeenCalledTimes(1);
+    expect(setup.page().querySelector('.startup-reset-error')).toBeNull();
+  });
+
+  it('ignores a second click while a reset is pending', async () => {
+    const setup = await errorView(true);
+    const answer = deferred();
+    setup.confirm.mockReturnValue(answer.promise.then(() => true));
+
+    const first = setup.fixture.componentInstance.resetLocalData();
+    await setup.fixture.componentInstance.resetLocalData();
+    answer.resolve();
+    await first;
+
+    expect(setup.confirm).toHaveBeenCalledTimes(1);
+    expect(setup.reload).toHaveBeenCalledTimes(1);
+  });
+});

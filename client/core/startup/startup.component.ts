@@ -1,0 +1,79 @@
+import { ChangeDetectionStrategy, Component, OnInit, inject, signal } from '@angular/core';
+import { IonApp, IonButton, IonContent, IonSpinner } from '@ionic/angular/standalone';
+import { TranslocoPipe } from '@jsverse/transloco';
+
+import { DialogService } from '../dialogs/dialog.service';
+import { LoggerService } from '../logging/logger.service';
+import { AppComponent } from '../stubs/app.component';
+import { LegacyDataMigrationService } from '../stubs/legacy-data-migration.service';
+import { SyncDeviceMigration } from '../stubs/sync-device-migration';
+import { RELOAD_CLIENT } from './reload-client.token';
+import { START_CLIENT_SERVICES } from './start-client-services.token';
+
+/**
+ * The root component: runs the start-up steps in their order and then shows the frame. A failed
+ * start leaves an error view that can wipe the local data and start again.
+ */
+@Component({
+  selector: 'client-root',
+  imports: [AppComponent, IonApp, IonButton, IonContent, IonSpinner, TranslocoPipe],
+  templateUrl: './startup.component.html',
+  styleUrl: './startup.component.scss',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class StartupComponent implements OnInit {
+  readonly className = 'StartupComponent';
+  readonly migration = inject(LegacyDataMigrationService);
+
+  private readonly syncDeviceMigration = inject(SyncDeviceMigration);
+  private readonly startClientServices = inject(START_CLIENT_SERVICES);
+  private readonly reloadClient = inject(RELOAD_CLIENT);
+  private readonly dialogs = inject(DialogService);
+  private readonly logger = inject(LoggerService);
+
+  private readonly readyState = signal(false);
+  private readonly startupFailedState = signal(false);
+  private readonly resetPendingState = signal(false);
+  private readonly resetFailedState = signal(false);
+
+  /** The start-up steps have completed and the frame is shown. */
+  readonly ready = this.readyState.asReadonly();
+  readonly startupFailed = this.startupFailedState.asReadonly();
+  readonly resetPending = this.resetPendingState.asReadonly();
+  readonly resetFailed = this.resetFailedState.asReadonly();
+
+  async ngOnInit(): Promise<void> {
+    try {
+      await this.migration.initialize();
+      await this.syncDeviceMigration.migrateSyncDevices();
+      if (this.migration.failed()) {
+        return;
+      }
+      this.startClientServices();
+      this.readyState.set(true);
+    } catch (error) {
+      this.startupFailedState.set(true);
+      this.logger.error(this.className, 'start', error);
+    }
+  }
+
+  async resetLocalData(): Promise<void> {
+    if (this.resetPendingState()) {
+      return;
+    }
+    this.resetPendingState.set(true);
+    this.resetFailedState.set(false);
+    try {
+      if (!(await this.dialogs.confirmAlert('startup.resetConfirmation', 'startup.resetButton'))) {
+        return;
+      }
+      await this.migration.resetLocalData();
+      this.reloadClient();
+    } catch (error) {
+      this.resetFailedState.set(true);
+      this.logger.error(this.className, 'resetLocalData', error);
+    } finally {
+      this.resetPendingState.set(false);
+    }
+  }
+}

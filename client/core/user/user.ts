@@ -1,0 +1,28 @@
+/** The user's copy of the device registration. */
+export interface SyncDevice {
+  readonly customerId?: string | number;
+  readonly syncSecret?: string;
+  readonly serverUrl?: string;
+  readonly registrationPassword?: string;
+  readonly id?: string | number;
+  readonly migratedToLink5Device?: boolean;
+  /** Set when a synchronisation has finished; absent before the first one. */
+  readonly lastSyncTime?: Date;
+}
+
+export interface User {
+  readonly id: string | number;
+  readonly name?: string;
+  readonly email?: string;
+  readonly syncGroupName?: string;
+  readonly lang?: string;
+  readonly customerId?: string | number;
+  readonly customerProfiles?: readonly { readonly customerId: string | number }[];
+  readonly lastLoginAt?: Date;
+  readonly syncDevice?: SyncDevice;
+}
+
+export interface CustomerProfile {
+  readonly customerId: string | number;
+  readonly name?: string;
+}
