@@ -163,10 +163,12 @@ async function endGroup(proc) {
  *   ($XDG_DATA_HOME/de.tamor.TamorLink) before the start.
  * options.name: names the log files in testing/.state/e2e.
  * options.env: variables set (string) or removed (null) for the program only, e.g. its locale.
+ * options.root: the folders of an earlier start (app.dirs.root after app.stop({ keep: true })),
+ *   to start again on the same stored data.
  */
-export async function startHost({ files = {}, name = 'host', env: extraEnv = {} } = {}) {
+export async function startHost({ files = {}, name = 'host', env: extraEnv = {}, root: reuse = null } = {}) {
   await mkdir(artifactsDir, { recursive: true });
-  const root = await mkdtemp(join(tmpdir(), 'tamorlink-e2e-'));
+  const root = reuse ?? (await mkdtemp(join(tmpdir(), 'tamorlink-e2e-')));
   const dirs = {
     root,
     data: join(root, 'data'),
@@ -242,7 +244,8 @@ export async function startHost({ files = {}, name = 'host', env: extraEnv = {} 
   app.invoke = (cmd, args) => invoke(app.driver, cmd, args);
   app.screenshot = (fileName) => screenshot(app.driver, fileName);
   app.windowId = () => xWindowOf(app.pid);
-  app.stop = () => stopHost(app, driverProc);
+  /** Ends the program; with keep, its folders stay for a later start with the same root. */
+  app.stop = ({ keep = false } = {}) => stopHost(app, driverProc, keep);
   /** Waits for the program to end by itself. */
   app.waitForExit = async (limitMs = EXIT_LIMIT_MS) => {
     const result = await within(host.exited, limitMs);
@@ -252,7 +255,7 @@ export async function startHost({ files = {}, name = 'host', env: extraEnv = {} 
   return app;
 }
 
-async function stopHost(app, driverProc) {
+async function stopHost(app, driverProc, keep = false) {
   if (app.driver) {
     // The session's end may outlive a program that already quit; it only has to not hang.
     await within(app.driver.quit().catch(() => {}), 5_000);
@@ -260,6 +263,7 @@ async function stopHost(app, driverProc) {
   }
   await endGroup(app.host);
   if (driverProc) await endGroup(driverProc);
+  if (keep) return;
   // Web processes outside the group may still be writing caches for a moment.
   await rm(app.dirs.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }

@@ -1,0 +1,51 @@
+// The webview's storage lives in the host's state folder and survives a restart; wiping the
+// application data folder does not touch it.
+import assert from 'node:assert/strict';
+import { rm } from 'node:fs/promises';
+import { test } from 'node:test';
+
+import { inPage, startHost } from './harness.mjs';
+
+// The client's key-value store: Ionic Storage over localForage in IndexedDB.
+const KV = `
+  const open = () => new Promise((ok, fail) => {
+    const request = indexedDB.open('_ionicstorage');
+    request.onupgradeneeded = () => request.result.createObjectStore('_ionickv');
+    request.onsuccess = () => ok(request.result);
+    request.onerror = () => fail(request.error);
+  });
+  const db = await open();
+  const run = (mode, action) => new Promise((ok, fail) => {
+    const tx = db.transaction('_ionickv', mode);
+    const request = action(tx.objectStore('_ionickv'));
+    tx.oncomplete = () => ok(request.result);
+    tx.onerror = () => fail(tx.error);
+  });`;
+
+test('keys written before a restart are read after it, also after the data folder was wiped', async () => {
+  const first = await startHost({ name: 'storage-first' });
+  let root = first.dirs.root;
+  try {
+    const written = await inPage(first.driver, `${KV}
+      await run('readwrite', (store) => store.put('device-7', 'deviceId'));
+      localStorage.setItem('probe', 'kept');
+      return await run('readonly', (store) => store.get('deviceId'));`);
+    assert.equal(written, 'device-7');
+    // Ended the way the client ends it after the user confirmed.
+    await inPage(first.driver, `setTimeout(() => window.__HOST_INTERNALS__.invoke('plugin:window|destroy', { label: 'main' }), 50);
+      return true;`);
+    assert.equal((await first.waitForExit()).code, 0);
+  } finally {
+    await first.stop({ keep: true });
+  }
+  await rm(first.dirs.appData, { recursive: true, force: true });
+
+  const second = await startHost({ name: 'storage-second', root });
+  try {
+    const read = await inPage(second.driver, `${KV}
+      return { key: await run('readonly', (store) => store.get('deviceId')), local: localStorage.getItem('probe') };`);
+    assert.deepEqual(read, { key: 'device-7', local: 'kept' });
+  } finally {
+    await second.stop();
+  }
+});
