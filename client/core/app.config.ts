@@ -19,6 +19,7 @@ import {
 import { IonicRouteStrategy, provideIonicAngular } from '@ionic/angular/standalone';
 
 import { routes } from './app.routes';
+import { LoggingInterceptor } from './diagnostics/logging.interceptor';
 import { provideTexts } from './i18n/texts.providers';
 import { appEnvironment, environment } from './platform/app-environment';
 import { appName } from './platform/app-name.token';
@@ -26,7 +27,6 @@ import { appPlatformFactory, appPlatformToken } from './platform/app-platform.to
 import { AppErrorHandler } from './startup/app-error-handler';
 import { provideTextPreload } from './startup/preload-texts.initializer';
 import { provideKeyValueStorage } from './storage/key-value-storage.providers';
-import { LoggingInterceptor } from './stubs/logging.interceptor';
 import { RouteTitleStrategy } from './stubs/route-title.strategy';
 import { provideSupportMode } from './stubs/support-mode.providers';
 

@@ -2,6 +2,7 @@
 // commands the client uses the way the real host does, with the host's own failure texts, and
 // lets a test script any other reply.
 import type { HostInternals } from '../core/host-globals';
+import { FakeHttp } from './fake-http';
 
 export const FAKE_APP_DATA = '/home/crew/.local/share/de.tamor.TamorLink';
 const APP_DATA_DIRECTORY = 14;
@@ -184,6 +185,8 @@ export class FakeHost {
   private readonly callbacks = new Map<number, { callback: (value: unknown) => void; once: boolean }>();
   private readonly listeners = new Map<number, { event: string; handler: number }>();
   private nextId = 1;
+  /** The HTTP command set: script its answers with `http.reply()`. */
+  readonly http = new FakeHttp(() => this.nextId++);
 
   static install(): FakeHost {
     const host = new FakeHost();
@@ -361,6 +364,7 @@ export class FakeHost {
       return null;
     },
     'plugin:device-info|get_battery_info': () => ({ level: 100, isCharging: true }),
+    ...this.http.handlers,
     'plugin:event|listen': (args, command) => {
       const id = this.nextId++;
       this.listeners.set(id, {

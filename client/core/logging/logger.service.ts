@@ -1,24 +1,26 @@
-import { Injectable, inject, isDevMode } from '@angular/core';
+import { Injectable, inject } from '@angular/core';
 
+import { LogFieldsInput } from './log-fields';
 import { LogLevel } from './log-level';
 import { RemoteLoggerService } from './remote-logger.service';
 
+const QUIET_HTTP_OUTCOMES: readonly unknown[] = ['success', 'not_modified', 'canceled'];
+
 /**
  * The one logging entry of the client: every class logs here with its own name as context.
- * Records go to `RemoteLoggerService`; development builds also echo them to the console, since
- * production builds must not write log data there.
+ * It writes nothing to the console; records go to `RemoteLoggerService`, which keeps them
+ * in memory and sends them only while support mode is on.
  */
 @Injectable({ providedIn: 'root' })
 export class LoggerService {
   private readonly remote = inject(RemoteLoggerService);
-  private readonly echo = isDevMode();
 
+  /**
+   * `data` may be a record (whitelisted members become fields, its `error` member is the error of
+   * a warning or error), a list (its first element is the error), or an error itself.
+   */
   log(context: string, text: string, data: unknown = null, level: LogLevel = LogLevel.Debug): void {
-    const message = `${new Date().toLocaleString()}: ${context}: ${text}`;
-    this.remote.log(message, data, level);
-    if (this.echo) {
-      console.debug(`[${level}] ${message}`, ...(data === null ? [] : [data]));
-    }
+    this.remote.log(this.message(context, text), data, level);
   }
 
   debug(context: string, text: string, data: unknown = null): void {
@@ -38,10 +40,9 @@ export class LoggerService {
   }
 
   /** One record per finished HTTP request; only unusual outcomes count as warnings. */
-  logHttp(context: string, fields: Readonly<Record<string, unknown>>, error?: unknown): void {
-    const quiet = ['success', 'not_modified', 'canceled'].includes(String(fields['outcome']));
-    const data = error === undefined ? fields : { ...fields, error };
-    this.log(context, 'HTTP request completed', data, quiet ? LogLevel.Debug : LogLevel.Warning);
+  logHttp(context: string, fields: LogFieldsInput, error?: unknown): void {
+    const level = QUIET_HTTP_OUTCOMES.includes(fields.outcome) ? LogLevel.Debug : LogLevel.Warning;
+    this.remote.log(this.message(context, 'HTTP request completed'), fields, level, error);
   }
 
   setRemoteLogging(on: boolean): void {
@@ -51,5 +52,9 @@ export class LoggerService {
 
   setRemoteDeviceId(id: string): void {
     this.remote.setDeviceId(id);
+  }
+
+  private message(context: string, text: string): string {
+    return `${new Date().toLocaleString()}: ${context}: ${text}`;
   }
 }

@@ -15,7 +15,7 @@ export interface AppEnvironment {
   readonly supportServerUrl: string;
   /** Client token of the support-mode socket channel; a deployment setting. */
   readonly supportClientToken: string;
-  /** Remote-log intake; without it the remote logger does nothing at all. */
+  /** Remote-log intake; without a usable token and site the remote logger does nothing at all. */
   readonly datadog?: RemoteLogConfiguration;
 }
 
@@ -26,7 +26,7 @@ export const environment: AppEnvironment = {
   production: true,
   supportServerUrl: 'https://support.invalid',
   supportClientToken: '',
-  datadog: undefined,
+  datadog: { clientToken: '', site: '', service: 'tamorlink-monitoring' },
 };
 
 export const appEnvironment = new InjectionToken<AppEnvironment>('appEnvironment', {

@@ -1,0 +1,183 @@
+// Requests over the host's HTTP command set. They use the host's cookie jar and are not subject
+// to the webview's cross-origin rules; redirects, time-outs and certificate checks are the host's.
+import { invokeHost } from '../host-bridge';
+
+export type HostHeaders = ReadonlyArray<readonly [string, string]> | Readonly<Record<string, string>>;
+
+export interface HostFetchInit {
+  readonly method?: string;
+  readonly headers?: HostHeaders;
+  /** Text is sent as UTF-8. */
+  readonly body?: string | Uint8Array | ArrayBuffer | null;
+  /** Aborting abandons the request or its body; the call then fails with an "AbortError". */
+  readonly signal?: AbortSignal;
+}
+
+export interface HostFetchResponse {
+  readonly status: number;
+  readonly statusText: string;
+  /** Where the answer came from, after redirects. */
+  readonly url: string;
+  /** Header fields as the host gives them (names in lower case). */
+  readonly headers: ReadonlyArray<readonly [string, string]>;
+  /** Status 200 to 299. */
+  readonly ok: boolean;
+  header(name: string): string | undefined;
+  /** The body chunk by chunk; it can be read once. Leaving the loop early abandons the rest. */
+  chunks(): AsyncGenerator<Uint8Array, void, undefined>;
+  arrayBuffer(): Promise<ArrayBuffer>;
+  text(): Promise<string>;
+  /** Abandons the unread body, so the host drops it at once. */
+  cancel(): Promise<void>;
+}
+
+interface HostHead {
+  readonly status: number;
+  readonly statusText: string;
+  readonly url: string;
+  readonly headers: [string, string][];
+  readonly rid: number;
+}
+
+/** What a cancelled request fails with, as the webview's own fetch does. */
+export function abortError(): DOMException {
+  return new DOMException('The operation was aborted.', 'AbortError');
+}
+
+function headerPairs(headers: HostHeaders | undefined): [string, string][] {
+  if (!headers) return [];
+  const pairs = Array.isArray(headers) ? headers : Object.entries(headers);
+  return pairs.map(([name, value]) => [name, value]);
+}
+
+function bodyBytes(body: HostFetchInit['body']): number[] | null {
+  if (body === undefined || body === null) return null;
+  if (typeof body === 'string') return Array.from(new TextEncoder().encode(body));
+  return Array.from(body instanceof ArrayBuffer ? new Uint8Array(body) : body);
+}
+
+function asBytes(answer: unknown): Uint8Array {
+  if (answer instanceof ArrayBuffer) return new Uint8Array(answer);
+  if (ArrayBuffer.isView(answer)) return new Uint8Array(answer.buffer, answer.byteOffset, answer.byteLength);
+  if (Array.isArray(answer)) return Uint8Array.from(answer as number[]);
+  throw new TypeError('The host answered a body read with something other than bytes');
+}
+
+function concat(parts: readonly Uint8Array[]): Uint8Array<ArrayBuffer> {
+  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+  let offset = 0;
+  for (const part of parts) {
+    out.set(part, offset);
+    offset += part.length;
+  }
+  return out;
+}
+
+const ignore = () => undefined;
+
+/**
+ * Sends one request through the host and resolves with its head once the host has it; the body
+ * streams afterwards. Fails with the host's text (network failure, refused address) or, after an
+ * abort, with an "AbortError".
+ */
+export async function hostFetch(url: string, init: HostFetchInit = {}): Promise<HostFetchResponse> {
+  const { signal } = init;
+  if (signal?.aborted) throw abortError();
+  const clientConfig = {
+    method: init.method ?? 'GET',
+    url,
+    headers: headerPairs(init.headers),
+    data: bodyBytes(init.body),
+  };
+  const requestRid = await invokeHost<number>('plugin:http|fetch', { clientConfig });
+  const cancelRequest = () => void invokeHost('plugin:http|fetch_cancel', { rid: requestRid }).catch(ignore);
+  if (signal?.aborted) {
+    cancelRequest();
+    throw abortError();
+  }
+  signal?.addEventListener('abort', cancelRequest, { once: true });
+  let head: HostHead;
+  try {
+    head = await invokeHost<HostHead>('plugin:http|fetch_send', { rid: requestRid });
+  } catch (error) {
+    throw signal?.aborted ? abortError() : error;
+  } finally {
+    signal?.removeEventListener('abort', cancelRequest);
+  }
+  return new HostBody(head, signal);
+}
+
+class HostBody implements HostFetchResponse {
+  readonly status: number;
+  readonly statusText: string;
+  readonly url: string;
+  readonly headers: ReadonlyArray<readonly [string, string]>;
+  readonly ok: boolean;
+  private readonly rid: number;
+  private used = false;
+  private over = false;
+
+  constructor(
+    head: HostHead,
+    private readonly signal: AbortSignal | undefined,
+  ) {
+    this.rid = head.rid;
+    this.status = head.status;
+    this.statusText = head.statusText;
+    this.url = head.url;
+    this.headers = head.headers;
+    this.ok = head.status >= 200 && head.status <= 299;
+    // The head may have crossed an abort on its way.
+    if (signal?.aborted) void this.cancel();
+  }
+
+  header(name: string): string | undefined {
+    const wanted = name.toLowerCase();
+    return this.headers.find(([key]) => key.toLowerCase() === wanted)?.[1];
+  }
+
+  async *chunks(): AsyncGenerator<Uint8Array, void, undefined> {
+    if (this.used) throw new TypeError('The body has been read already');
+    this.used = true;
+    const signal = this.signal;
+    const onAbort = () => void this.cancel();
+    signal?.addEventListener('abort', onAbort, { once: true });
+    try {
+      for (;;) {
+        if (signal?.aborted) throw abortError();
+        let bytes: Uint8Array;
+        try {
+          bytes = asBytes(await invokeHost<unknown>('plugin:http|fetch_read_body', { rid: this.rid }));
+        } catch (error) {
+          this.over = true;
+          throw signal?.aborted ? abortError() : error;
+        }
+        // The last byte says whether the body has ended (1) or a chunk comes before it (0).
+        if (bytes.length === 0 || bytes[bytes.length - 1] === 1) {
+          this.over = true;
+          return;
+        }
+        yield bytes.subarray(0, bytes.length - 1);
+      }
+    } finally {
+      signal?.removeEventListener('abort', onAbort);
+      if (!this.over) await this.cancel();
+    }
+  }
+
+  async arrayBuffer(): Promise<ArrayBuffer> {
+    const parts: Uint8Array[] = [];
+    for await (const chunk of this.chunks()) parts.push(chunk);
+    return concat(parts).buffer;
+  }
+
+  async text(): Promise<string> {
+    return new TextDecoder().decode(await this.arrayBuffer());
+  }
+
+  async cancel(): Promise<void> {
+    if (this.over) return;
+    this.over = true;
+    await invokeHost('plugin:http|fetch_cancel_body', { rid: this.rid }).catch(ignore);
+  }
+}

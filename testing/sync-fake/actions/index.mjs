@@ -1,0 +1,6 @@
+// The actions the fake answers by itself. Each module here exports an installer
+// `(fake) => void` that registers its handlers with `fake.action(...)` or `fake.route(...)`
+// and answers from `fake.data`; add it to this list. Tests that script every reply start the
+// fake without them.
+/** @type {((fake: import('../sync-fake.mjs').SyncFake) => void)[]} */
+export const allActions = [];

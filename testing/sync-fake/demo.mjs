@@ -1,0 +1,59 @@
+// The demo sync server: `node testing/sync-fake/demo.mjs [--port N]`. Prints the address to
+// enter at registration and the demo credentials, then logs one line per request until it is
+// stopped (SIGINT, SIGTERM, or its parent process going away).
+import { pathToFileURL } from 'node:url';
+import { resolve } from 'node:path';
+
+import { allActions } from './actions/index.mjs';
+import { demoData } from './demo-data.mjs';
+import { startSyncFake } from './sync-fake.mjs';
+
+// 443 lets a person type the bare host name; without the right to bind it, any free port.
+async function start(port) {
+  const options = { data: demoData(), actions: allActions };
+  if (port !== undefined) return startSyncFake({ ...options, port });
+  try {
+    return await startSyncFake({ ...options, port: 443 });
+  } catch (error) {
+    if (error.code !== 'EACCES' && error.code !== 'EADDRINUSE') throw error;
+    return startSyncFake({ ...options, port: 0 });
+  }
+}
+
+export async function main(argv = process.argv.slice(2)) {
+  const at = argv.indexOf('--port');
+  const fake = await start(at >= 0 ? Number(argv[at + 1]) : undefined);
+  const [user] = fake.data.users;
+  process.stdout.write(
+    [
+      'TamorLink demo sync server',
+      `  server address:        ${fake.serverHost}`,
+      `  registration password: ${fake.data.registrationPassword}`,
+      `  user name:             ${user.loginName}`,
+      `  password:              ${user.password}`,
+      'ready',
+      '',
+    ].join('\n'),
+  );
+  fake.on('request', (request) => {
+    const what = request.name ?? request.path;
+    process.stdout.write(`${new Date().toISOString()} ${request.method} ${what}${request.preflight ? ' (preflight)' : ''}\n`);
+  });
+
+  const stop = () => fake.close().then(() => process.exit(0));
+  process.on('SIGINT', stop);
+  process.on('SIGTERM', stop);
+  // Started in the background by a script that may die without a word: end with it.
+  const parent = process.ppid;
+  setInterval(() => {
+    if (process.ppid !== parent) void stop();
+  }, 1000).unref();
+  return fake;
+}
+
+if (process.argv[1] && import.meta.url === pathToFileURL(resolve(process.argv[1])).href) {
+  main().catch((error) => {
+    process.stderr.write(`${error.message}\n`);
+    process.exit(1);
+  });
+}
