@@ -29,6 +29,8 @@ test('keys written before a restart are read after it, also after the data folde
     const written = await inPage(first.driver, `${KV}
       await run('readwrite', (store) => store.put('device-7', 'deviceId'));
       localStorage.setItem('probe', 'kept');
+      // WebKit writes local storage to disk lazily, within about a second.
+      await new Promise((resolve) => setTimeout(resolve, 1500));
       return await run('readonly', (store) => store.get('deviceId'));`);
     assert.equal(written, 'device-7');
     // Ended the way the client ends it after the user confirmed.
