@@ -146,7 +146,7 @@ describe('a running program', LIMIT, () => {
     for (const [name, attributes] of frames) {
       test(name, async () => {
         const report = await frameReport(app.driver, attributes(), probeScript);
-        assert.deepEqual(report.globals, ['undefined', 'undefined', 'undefined'], 'host globals in the frame');
+        assert.deepEqual(report.globals, ['undefined', 'undefined', 'undefined', 'undefined'], 'host globals in the frame');
         assert.equal(report.parent, 'blocked', 'the top page is reachable from the frame');
         assert.notEqual(report.post?.ok, true, `a forged call went through: ${JSON.stringify(report.post)}`);
         assert.equal(report.post?.value, undefined);
@@ -229,7 +229,7 @@ describe('a close request from the window manager', LIMIT, () => {
 // Runs in a foreign frame and reports what of the host it can reach.
 const probeScript = `(async () => {
   const out = { globals: [typeof window.isDesktopHost, typeof window.__HOST_INTERNALS__,
-                          typeof window.__HOST_EVENT_PLUGIN_INTERNALS__] };
+                          typeof window.__HOST_EVENT_PLUGIN_INTERNALS__, typeof window.__hostBytesCall] };
   try { out.parent = typeof parent.__HOST_INTERNALS__; } catch (e) { out.parent = 'blocked'; }
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tamorlink;
   if (!channel) {

@@ -132,6 +132,29 @@ describe('sync-server requests through the host', LIMIT, () => {
     assert.equal((await post(app, fake.actionUrl(TICKER))).status, 200);
   });
 
+  test("a scripted hang ends at the host's stall limit with an error, not a hang", async () => {
+    // The host gives up after a minute without a byte; this test waits for that on purpose.
+    fake.script(TICKER, { hang: true });
+    await inPage(
+      app.driver,
+      `const [url] = args;
+       const host = window.__HOST_INTERNALS__;
+       const rid = await host.invoke('plugin:http|fetch', { clientConfig: {
+         method: 'POST', url, headers: [['Content-Type', 'application/x-www-form-urlencoded']], data: [] } });
+       window.__stalled = null;
+       host.invoke('plugin:http|fetch_send', { rid }).then(
+         () => { window.__stalled = { answered: true }; }, (error) => { window.__stalled = { failed: String(error) }; });`,
+      fake.actionUrl(TICKER),
+    );
+    let outcome = null;
+    for (let waited = 0; !outcome && waited < 120_000; waited += 1_000) {
+      await new Promise((resolve) => setTimeout(resolve, 1_000));
+      outcome = await inPage(app.driver, 'return window.__stalled;');
+    }
+    assert.ok(outcome && outcome.failed, `no failure after two minutes: ${JSON.stringify(outcome)}`);
+    assert.match(outcome.failed, /^HTTP request to .* failed: /);
+  });
+
   test("a server that never completes the connection fails at the host's connect time-out", async () => {
     // Accepts the connection and says nothing, not even the TLS handshake.
     const sockets = new Set();

@@ -9,6 +9,9 @@
   // Bound now, so later page code cannot swap the channel under us.
   const post = handler.postMessage.bind(handler);
   const send = window.fetch.bind(window);
+  // The host's web process extension, when loaded, puts a direct byte channel here for us alone.
+  const bytesCall = typeof window.__hostBytesCall === 'function' ? window.__hostBytesCall : null;
+  delete window.__hostBytesCall;
 
   const callbacks = new Map();
   let nextCallbackId = Math.floor(Math.random() * 0x7fffffff) + 1;
@@ -49,7 +52,8 @@
   // Commands whose answer is bytes: fetched raw instead of as base64 text.
   const bytesResult = new Set(['plugin:http|fetch_read_body', 'plugin:fs|read_file', 'plugin:fs|read']);
 
-  // Bytes go as the raw body of a request to the own scheme; the rest travels as a script message.
+  // Bytes go through the extension's channel, else as the raw body of a request to the own
+  // scheme; the rest travels as a script message.
   async function invokeRaw(cmd, args, options) {
     let body = null;
     let bodyKey = '';
@@ -68,6 +72,8 @@
         }
       }
     }
+    const headers = JSON.stringify((options && options.headers) || {});
+    if (bytesCall) return bytesCall(token, cmd, encodeArgs(rest), headers, bodyKey, body);
     const response = await send('/__host_ipc/' + encodeURIComponent(cmd), {
       method: 'POST',
       body: body || new Uint8Array(0),
@@ -75,7 +81,7 @@
       headers: {
         'X-Host-Token': token,
         'X-Host-Args': encodeURIComponent(encodeArgs(rest)),
-        'X-Host-Headers': encodeURIComponent(JSON.stringify((options && options.headers) || {})),
+        'X-Host-Headers': encodeURIComponent(headers),
         'X-Host-Binary-Key': encodeURIComponent(bodyKey),
       },
     });
