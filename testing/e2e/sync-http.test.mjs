@@ -108,7 +108,8 @@ describe('sync-server requests through the host', LIMIT, () => {
     assert.deepEqual(fake.requests(undefined, { preflights: true }), []);
   });
 
-  test('a request the server never answers ends with an error when it is cancelled', async () => {
+  // Starts a send the scripted server never answers; window.__hanging.settled is set when it ends.
+  async function sendHanging() {
     fake.script(TICKER, { hang: true });
     await inPage(
       app.driver,
@@ -116,12 +117,17 @@ describe('sync-server requests through the host', LIMIT, () => {
        const host = window.__HOST_INTERNALS__;
        const rid = await host.invoke('plugin:http|fetch', { clientConfig: {
          method: 'POST', url, headers: [['Content-Type', 'application/x-www-form-urlencoded']], data: [] } });
-       window.__hanging = { rid, outcome: host.invoke('plugin:http|fetch_send', { rid }).then(
-         () => ({ answered: true }), (error) => ({ failed: String(error) })) };`,
+       const hanging = { rid, settled: null };
+       hanging.outcome = host.invoke('plugin:http|fetch_send', { rid }).then(
+         () => (hanging.settled = { answered: true }), (error) => (hanging.settled = { failed: String(error) }));
+       window.__hanging = hanging;`,
       fake.actionUrl(TICKER),
     );
     await fake.waitForRequests(TICKER);
+  }
 
+  test('a request the server never answers ends with an error when it is cancelled', async () => {
+    await sendHanging();
     const outcome = await inPage(
       app.driver,
       `await window.__HOST_INTERNALS__.invoke('plugin:http|fetch_cancel', { rid: window.__hanging.rid });
@@ -134,22 +140,11 @@ describe('sync-server requests through the host', LIMIT, () => {
 
   test("a scripted hang ends at the host's stall limit with an error, not a hang", async () => {
     // The host gives up after a minute without a byte; this test waits for that on purpose.
-    fake.script(TICKER, { hang: true });
-    await inPage(
-      app.driver,
-      `const [url] = args;
-       const host = window.__HOST_INTERNALS__;
-       const rid = await host.invoke('plugin:http|fetch', { clientConfig: {
-         method: 'POST', url, headers: [['Content-Type', 'application/x-www-form-urlencoded']], data: [] } });
-       window.__stalled = null;
-       host.invoke('plugin:http|fetch_send', { rid }).then(
-         () => { window.__stalled = { answered: true }; }, (error) => { window.__stalled = { failed: String(error) }; });`,
-      fake.actionUrl(TICKER),
-    );
+    await sendHanging();
     let outcome = null;
     for (let waited = 0; !outcome && waited < 120_000; waited += 1_000) {
       await new Promise((resolve) => setTimeout(resolve, 1_000));
-      outcome = await inPage(app.driver, 'return window.__stalled;');
+      outcome = await inPage(app.driver, 'return window.__hanging.settled;');
     }
     assert.ok(outcome && outcome.failed, `no failure after two minutes: ${JSON.stringify(outcome)}`);
     assert.match(outcome.failed, /^HTTP request to .* failed: /);
