@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import { startTestServer } from '../servers/test-https-server.mjs';
-import { APP_ID, inPage, requestWindowClose, startHost } from './harness.mjs';
+import { APP_ID, inPage, startHost } from './harness.mjs';
 
 const LIMIT = { timeout: 120_000 };
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
@@ -130,7 +130,10 @@ describe('the cookie jar at exit', LIMIT, () => {
         base,
       );
       assert.deepEqual(started, [200, 200]);
-      await requestWindowClose(await app.windowId());
+      // What a confirmed close does (the client asks before a close request goes through).
+      await app.driver
+        .executeScript("setTimeout(() => window.__HOST_INTERNALS__.invoke('plugin:window|destroy', { label: 'main' }), 0)")
+        .catch(() => {});
       assert.deepEqual(await app.waitForExit(), { code: 0, signal: null });
       const jar = await readFile(join(app.dirs.state, APP_ID, '.cookies'), 'utf8');
       assert.match(jar, /\tcrew\tc-7$/m);

@@ -215,10 +215,44 @@ describe('a close request from the window manager', LIMIT, () => {
     }
   });
 
-  test('closes at once when nobody listens', async () => {
-    const app = await startHost({ name: 'close-unlistened' });
+  // The client listens for close requests itself: a request asks the page, which confirms.
+  const shownAlert = (app) =>
+    waitFor('the close confirmation', async () => {
+      const alert = await app.driver.executeScript(
+        // Buttons answer only once the alert has finished appearing.
+        `const alert = document.querySelector('ion-alert.confirmation-alert');
+         const wrapper = alert?.querySelector('.alert-wrapper');
+         return wrapper && getComputedStyle(wrapper).opacity === '1' ? { header: alert.querySelector('.alert-title')?.textContent.trim() ?? '',
+                          buttons: [...alert.querySelectorAll('button')].map((b) => b.textContent.trim()) } : null;`,
+      );
+      return alert ?? false;
+    }, { alive: app.running });
+  const alertCount = (app) => app.driver.executeScript("return document.querySelectorAll('ion-alert.confirmation-alert').length");
+  const press = (app, selector) =>
+    app.driver.executeScript(`setTimeout(() => document.querySelector('ion-alert.confirmation-alert ${selector}').click(), 0)`).catch(() => {});
+
+  test('the client asks before closing: Cancel keeps the program, confirming ends it with 0', async () => {
+    const app = await startHost({ name: 'close-confirmed' });
     try {
-      await requestWindowClose(await app.windowId());
+      // The listener is registered before routing starts, so before the start page shows.
+      await waitForStartPage(app);
+      const windowId = await app.windowId();
+      await requestWindowClose(windowId);
+      const alert = await shownAlert(app);
+      assert.equal(alert.header, 'Close app?');
+      assert.equal(alert.buttons.length, 2);
+      // A second request while the question is open asks no second time.
+      await requestWindowClose(windowId);
+      assert.equal(await alertCount(app), 1);
+
+      await press(app, 'button:not(.confirm-button)');
+      await waitFor('the confirmation to close', async () => (await alertCount(app)) === 0, { alive: app.running });
+      assert.equal(app.running(), true);
+      assert.equal((await xWindowInfo(windowId)).title, 'Tamor|Link');
+
+      await requestWindowClose(windowId);
+      await shownAlert(app);
+      await press(app, 'button.confirm-button');
       assert.deepEqual(await app.waitForExit(), { code: 0, signal: null });
     } finally {
       await app.stop();

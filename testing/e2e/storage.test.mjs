@@ -14,7 +14,14 @@ const KV = `
     request.onsuccess = () => ok(request.result);
     request.onerror = () => fail(request.error);
   });
-  const db = await open();
+  // The client opens the same database at start and adds its store in a second step; wait
+  // for that instead of racing it.
+  let db = await open();
+  for (let tries = 0; !db.objectStoreNames.contains('_ionickv') && tries < 100; tries++) {
+    db.close();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    db = await open();
+  }
   const run = (mode, action) => new Promise((ok, fail) => {
     const tx = db.transaction('_ionickv', mode);
     const request = action(tx.objectStore('_ionickv'));

@@ -3,12 +3,12 @@ import { Router } from '@angular/router';
 
 import { AutoSyncService } from '../stubs/auto-sync.service';
 import { ChangePasswordModalService } from '../stubs/change-password-modal.service';
-import { CloseAppService } from '../stubs/close-app.service';
+import { CloseAppService } from '../window/close-app.service';
 import { DeviceStolenCheckStore } from '../stubs/device-stolen-check.store';
 import { DriveAdvisoryStore } from '../stubs/drive-advisory.store';
-import { FullscreenService } from '../stubs/fullscreen.service';
-import { KeepAwakeService } from '../stubs/keep-awake.service';
-import { NetworkStatusService } from '../stubs/network-status.service';
+import { FullscreenService } from '../window/fullscreen.service';
+import { KeepAwakeService } from '../window/keep-awake.service';
+import { NetworkStatusService } from '../device/network-status.service';
 import { RideStore } from '../stubs/ride.store';
 
 /**

@@ -1,7 +1,7 @@
 import { inject } from '@angular/core';
 import { signalStoreFeature, withProps } from '@ngrx/signals';
 
-import { UserStore } from '../stubs/user.store';
+import { UserStore } from '../user/user.store';
 
 /**
  * Read access to the current user. Stores with per-user data load it keyed on

@@ -2,8 +2,10 @@ import { TestBed } from '@angular/core/testing';
 import { patchState, signalStore, withMethods, withState } from '@ngrx/signals';
 import { describe, expect, it, vi } from 'vitest';
 
+import { provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
+import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { LoggerService } from '../logging/logger.service';
-import { UserStore } from '../stubs/user.store';
+import { UserStore } from '../user/user.store';
 import { setError, setInitialized, setLoaded, setLoading, withCallState } from './call-state.feature';
 import { withCurrentUser } from './current-user.feature';
 import { withLogger } from './logger.feature';
@@ -27,7 +29,9 @@ const TicketStore = signalStore(
 
 function ticketStore() {
   const logger = { debug: vi.fn(), info: vi.fn(), warn: vi.fn(), error: vi.fn() };
-  TestBed.configureTestingModule({ providers: [{ provide: LoggerService, useValue: logger }] });
+  TestBed.configureTestingModule({
+    providers: [{ provide: LoggerService, useValue: logger }, provideFakeKeyValueStore(), provideTextsAsKeys()],
+  });
   return { store: TestBed.inject(TicketStore), logger };
 }
 
@@ -104,8 +108,10 @@ describe('store features', () => {
         seen: () => [_currentUser()?.name ?? null, _currentUserProfile()],
       })),
     );
+    TestBed.configureTestingModule({ providers: [provideFakeKeyValueStore(), provideTextsAsKeys()] });
     const users = TestBed.inject(UserStore);
     const store = TestBed.inject(ProfileStore);
+    await vi.waitFor(() => expect(users.initialized()).toBe(true));
     const seen = [store.seen()];
 
     await users.setUser({ id: 7, name: 'Ann' });

@@ -1,23 +1,49 @@
-// Stand-in: replaced when users and profiles land. It keeps the current user in memory only.
-import { computed } from '@angular/core';
+import { DestroyRef, Injector, computed, effect, inject, untracked } from '@angular/core';
+import { TranslocoService } from '@jsverse/transloco';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withState } from '@ngrx/signals';
 
-import { setInitialized, setLoaded, withCallState } from '../store/call-state.feature';
+import { firstValueFrom } from 'rxjs';
+
+import { DeviceStore } from '../device/device.store';
+import { resolveLanguage } from '../i18n/resolve-language';
+import { GlobalKeyValueStorageService } from '../storage/global-key-value-storage.service';
+import { SecretBoxService } from '../storage/secret-box.service';
+import { GlobalStorageKeys } from '../storage/storage-keys';
+import { protectUser, revealUser } from '../storage/sync-device-secrets';
+import { setError, setInitialized, setInitializing, setLoaded, withCallState } from '../store/call-state.feature';
 import { withLogger } from '../store/logger.feature';
-import type { CustomerProfile, User } from '../user/user';
-import { UserProfile, sameUserProfile } from '../user/user-profile';
+import { SyncHttpService } from '../sync-http/sync-http.service';
+import type { SyncReply } from '../sync-http/sync-reply';
+import { loginDataUrl, syncServerUrl } from '../sync-http/sync-server-url';
+import { challengeHash } from './challenge-hash';
+import type { CustomerProfile, User } from './user';
+import { UserProfile, sameUserProfile } from './user-profile';
+
+type UserId = User['id'];
 
 interface UserState {
-  currentUser: User | null;
-  customerProfile: CustomerProfile | null;
+  /** Absent until the first load has ended; null while nobody is logged in. */
+  currentUser: User | null | undefined;
+  /** Absent until loaded; null when nothing is stored. */
+  knownUsers: ReadonlyMap<UserId, User> | null | undefined;
+  customerProfile: CustomerProfile | null | undefined;
+}
+
+/** The fields the pre-synchronisation may bring for the current user. */
+export type UserUpdate = Partial<Pick<User, 'syncGroupName' | 'name' | 'email' | 'lang'>>;
+
+const UPDATABLE: readonly (keyof UserUpdate)[] = ['syncGroupName', 'name', 'email', 'lang'];
+
+function knownUserMap(list: readonly User[] | null | undefined): ReadonlyMap<UserId, User> | null {
+  return list ? new Map(list.map((user) => [user.id, user])) : null;
 }
 
 export const UserStore = signalStore(
   { providedIn: 'root' },
   withCallState(),
   withLogger('UserStore'),
-  withState<UserState>({ currentUser: null, customerProfile: null }),
-  withComputed(({ currentUser, customerProfile }) => ({
+  withState<UserState>({ currentUser: undefined, knownUsers: undefined, customerProfile: undefined }),
+  withComputed(({ currentUser, customerProfile, knownUsers }) => ({
     userProfile: computed<UserProfile | null>(
       () => {
         const user = currentUser();
@@ -26,19 +52,241 @@ export const UserStore = signalStore(
       },
       { equal: sameUserProfile },
     ),
+    hasKnownUsers: computed(() => (knownUsers()?.size ?? 0) > 0),
     userLang: computed(() => currentUser()?.lang),
   })),
-  withMethods((store) => ({
-    async setUser(user: User | null): Promise<void> {
-      patchState(store, { currentUser: user, customerProfile: null });
-    },
-    async setCustomerProfile(profile: CustomerProfile): Promise<void> {
-      patchState(store, { customerProfile: profile });
-    },
-  })),
+  withMethods((store, storage = inject(GlobalKeyValueStorageService), injector = inject(Injector)) => {
+    // Taken when a server call is made: the transport and the device exist only in the host.
+    const http = () => injector.get(SyncHttpService);
+    const deviceId = () => injector.get(DeviceStore).deviceIdCode();
+    const box = inject(SecretBoxService);
+    const storeKnownUsers = async (users: ReadonlyMap<UserId, User>) =>
+      storage.set(GlobalStorageKeys.knownUsers, await Promise.all([...users.values()].map((user) => protectUser(box, user))));
+    const storeCurrentUser = async (user: User | null) => storage.set(GlobalStorageKeys.currentUser, await protectUser(box, user));
+
+    return {
+      async _load(): Promise<void> {
+        patchState(store, setInitializing());
+        try {
+          const [currentUser, customerProfile, knownUsers] = await Promise.all([
+            storage.get<User>(GlobalStorageKeys.currentUser).then((user) => revealUser(box, user)),
+            storage.get<CustomerProfile>(GlobalStorageKeys.customerProfile),
+            storage
+              .get<User[]>(GlobalStorageKeys.knownUsers)
+              .then((users) => users && Promise.all(users.map((user) => revealUser(box, user)))),
+          ]);
+          patchState(store, {
+            currentUser: currentUser ?? null,
+            customerProfile: customerProfile ?? null,
+            knownUsers: knownUserMap(knownUsers),
+            ...setLoaded(),
+            ...setInitialized(),
+          });
+        } catch (error) {
+          patchState(store, setError('Could not init user store'));
+          store._error('Could not init store', error);
+          throw error;
+        }
+      },
+
+      async setUser(user: User | null): Promise<void> {
+        try {
+          const previous = store.currentUser();
+          let known: Map<UserId, User> | undefined;
+          if (previous) {
+            known = new Map(store.knownUsers() ?? []);
+            known.set(previous.id, previous);
+            await storeKnownUsers(known);
+          }
+          await storeCurrentUser(user);
+          await storage.set(GlobalStorageKeys.customerProfile, null);
+          patchState(store, { currentUser: user, customerProfile: null, ...(known ? { knownUsers: known } : {}) });
+        } catch (error) {
+          store._error('Could not set user', { error, user });
+          throw new Error('Could not set user');
+        }
+      },
+
+      async setCustomerProfile(profile: CustomerProfile): Promise<void> {
+        try {
+          await storage.set(GlobalStorageKeys.customerProfile, profile);
+          patchState(store, { customerProfile: profile });
+        } catch (error) {
+          store._error('Could not set customer profile', error);
+          throw new Error('Could not set customer profile');
+        }
+      },
+
+      async updateUser(update: UserUpdate): Promise<void> {
+        const current = store.currentUser();
+        if (!current) throw new Error('Could not update properties to non existing user.');
+        const next: Record<string, unknown> = { ...current };
+        let changed = false;
+        for (const field of UPDATABLE) {
+          const value = update[field];
+          if (value && value !== current[field]) {
+            next[field] = value;
+            changed = true;
+          }
+        }
+        if (!changed) return;
+        try {
+          await storeCurrentUser(next as unknown as User);
+          patchState(store, { currentUser: next as unknown as User });
+        } catch (error) {
+          store._error('', error);
+          throw error;
+        }
+      },
+
+      async updateLastSyncTime(time: Date): Promise<void> {
+        const current = store.currentUser();
+        if (!current) throw new Error('Could not add last sync time to non existing user.');
+        if (!current.syncDevice) throw new Error('Could not add Last Sync Date to non existing sync device.');
+        const next: User = { ...current, syncDevice: { ...current.syncDevice, lastSyncTime: time } };
+        try {
+          await storeCurrentUser(next as unknown as User);
+          patchState(store, { currentUser: next });
+        } catch (error) {
+          store._error('', error);
+          throw error;
+        }
+      },
+
+      async updateKnownUser(user: User): Promise<void> {
+        try {
+          const known = new Map(store.knownUsers() ?? []);
+          if (!known.has(user.id)) throw new Error('Could not update unknown user.');
+          known.set(user.id, user);
+          await storeKnownUsers(known);
+          patchState(store, { knownUsers: known });
+        } catch (error) {
+          store._error('Could not update known user', { error, user });
+          throw error;
+        }
+      },
+
+      async removeKnownUser(id: UserId): Promise<void> {
+        try {
+          if (store.currentUser()?.id === id) throw new Error('Could not remove the current user.');
+          const known = new Map(store.knownUsers() ?? []);
+          known.delete(id);
+          await storeKnownUsers(known);
+          patchState(store, { knownUsers: known });
+        } catch (error) {
+          store._error('Could not remove known user', { error, id });
+          throw error;
+        }
+      },
+
+      async changeUserLanguageOnServer(languageCode: string): Promise<boolean> {
+        const device = store.currentUser()?.syncDevice;
+        const deviceIdCode = deviceId();
+        if (!device || !deviceIdCode) return false;
+        try {
+          const reply = await firstValueFrom(
+            http().doPostRequest(syncServerUrl(device.serverUrl ?? '', 'syncusersettings', 'changeLanguage'), {
+              syncSecret: device.syncSecret,
+              deviceIdCode,
+              emailOrIdCode: '',
+              languageCode,
+            }),
+          );
+          return reply.success === true;
+        } catch (error) {
+          store._error('', error);
+          throw error;
+        }
+      },
+
+      /** Nothing on success; else the server's objections to the new password or its message. */
+      async changeUserPassword(oldPassword: string, newPassword: string): Promise<string | readonly string[] | undefined> {
+        const user = store.currentUser();
+        const device = user?.syncDevice;
+        const deviceIdCode = deviceId();
+        if (!device || !deviceIdCode) throw new Error('Could not change password for non existing user.');
+        const server = device.serverUrl ?? '';
+        try {
+          const session = await firstValueFrom(
+            http().doPostRequest(syncServerUrl(server, 'ionicsync', 'login'), { deviceIdCode, syncSecret: device.syncSecret }),
+          );
+          http().setSessionId(session.result as string | undefined);
+          const loginData = await firstValueFrom(
+            http().doPostRequest<SyncReply<{ bcryptSalt?: string; challenge?: string } | null>>(
+              loginDataUrl(server),
+              { email: user.email ?? '', generateNewChallenge: 'true' },
+            ),
+          );
+          if (loginData.success !== true) return 'Error on creating hash for password';
+          let hash: string;
+          try {
+            hash = await challengeHash(oldPassword, String(loginData.result?.bcryptSalt), String(loginData.result?.challenge ?? ''));
+          } catch {
+            return 'Error on creating hash for password';
+          }
+          const reply = await firstValueFrom(
+            http().doPostRequest(syncServerUrl(server, 'syncusersettings', 'changePassword'), {
+              syncSecret: device.syncSecret,
+              deviceIdCode,
+              oldPassword: hash,
+              newPassword,
+            }),
+          );
+          if (reply.result === 'Ok') return undefined;
+          const objections = (reply.result as { errors?: { newpassword?: readonly string[] } } | null | undefined)?.errors?.newpassword;
+          if (objections !== undefined) return objections;
+          return reply.backendError || 'Unknown error';
+        } catch (error) {
+          store._error('', error);
+          throw error;
+        }
+      },
+
+      async updateKnownUsersSyncSecrets(syncSecret: string): Promise<void> {
+        const known = new Map<UserId, User>();
+        for (const user of store.knownUsers()?.values() ?? []) {
+          const copy = structuredClone(user) as { -readonly [K in keyof User]: User[K] };
+          if (copy.syncDevice) copy.syncDevice = { ...copy.syncDevice, syncSecret };
+          known.set(copy.id, copy);
+        }
+        store._debug('Migrating current user');
+        const current = store.currentUser();
+        const migrated: User | null = current?.syncDevice
+          ? { ...current, syncDevice: { ...current.syncDevice, syncSecret, migratedToLink5Device: true } }
+          : (current ?? null);
+        await storeKnownUsers(known);
+        await storeCurrentUser(migrated);
+        patchState(store, { knownUsers: known, currentUser: migrated });
+      },
+    };
+  }),
   withHooks({
     onInit(store) {
-      patchState(store, { ...setLoaded(), ...setInitialized() });
+      const texts = inject(TranslocoService);
+      // A language whose catalogue could not load is not forced again: the English fallback
+      // would be undone at once and the two would take turns for ever.
+      const failed = new Set<string>();
+      const subscription = texts.events$.subscribe((event) => {
+        if (event.type === 'translationLoadFailure') failed.add(event.payload.langName);
+      });
+      inject(DestroyRef).onDestroy(() => subscription.unsubscribe());
+      let active = texts.getActiveLang();
+      const applyUserLanguage = () => {
+        const lang = store.userLang();
+        if (!lang) return;
+        const wanted = resolveLanguage(lang, texts);
+        if (wanted !== active && !failed.has(wanted)) texts.setActiveLang(wanted);
+      };
+      const activeSubscription = texts.langChanges$.subscribe((lang) => {
+        active = lang;
+        applyUserLanguage();
+      });
+      inject(DestroyRef).onDestroy(() => activeSubscription.unsubscribe());
+      effect(() => {
+        store.userLang();
+        untracked(applyUserLanguage);
+      });
+      store._load().catch(() => undefined);
     },
   }),
 );

@@ -1,0 +1,136 @@
+import { TestBed } from '@angular/core/testing';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import type { FakeHttpReply } from '../../testing/fake-http';
+import { FakeHost } from '../../testing/fake-host';
+import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
+import { provideTextsAsKeys } from '../../testing/texts-as-keys';
+import { DeviceStore } from '../device/device.store';
+import type { User } from '../user/user';
+import { UserStore } from '../user/user.store';
+import { ConfigurationStore } from './configuration.store';
+
+const ann: User = { id: 7, syncDevice: { syncSecret: 's-ann', serverUrl: 'tamor-sync.test' } };
+const bob: User = { id: 8, syncDevice: { syncSecret: 's-bob', serverUrl: 'tamor-sync.test' } };
+
+let host: FakeHost;
+beforeEach(() => (host = FakeHost.install()));
+afterEach(() => host.uninstall());
+
+async function configurationStore(stored: Record<string, unknown> = {}) {
+  const kv = new FakeKeyValueStore({ deviceId: 'dev-1', ...stored });
+  TestBed.configureTestingModule({ providers: [provideFakeKeyValueStore(kv), provideTextsAsKeys()] });
+  const users = TestBed.inject(UserStore);
+  const devices = TestBed.inject(DeviceStore);
+  const store = TestBed.inject(ConfigurationStore);
+  await vi.waitFor(() => expect(users.initialized() && devices.initialized()).toBe(true));
+  const signIn = async (user: User | null) => {
+    await users.setUser(user);
+    if (user) await users.setCustomerProfile({ customerId: 3 });
+    TestBed.tick();
+    await vi.waitFor(() => expect(store.loaded()).toBe(true));
+  };
+  return { store, kv, signIn };
+}
+
+describe('ConfigurationStore user-interface settings', () => {
+  it('gives a new user the default split sizes and no full-screen choice', async () => {
+    const { store, signIn } = await configurationStore();
+    await signIn(ann);
+
+    expect([store.firstSplitAreaSize(), store.secondSplitAreaSize(), store.verticalFirstSplitAreaSize(), store.verticalSecondSplitAreaSize(), store.isFullscreen()]).toEqual([50, 50, 36, 36, undefined]);
+  });
+
+  it('stores a partial size change as the complete record', async () => {
+    const { store, kv, signIn } = await configurationStore();
+    await signIn(ann);
+    await store.setFullScreen(false);
+
+    await store.setSplitAreaSize({ firstSplitAreaSize: 62.5 });
+
+    expect(kv.entries.get('7_3_ui_configuration')).toEqual({
+      firstSplitAreaSize: 62.5,
+      secondSplitAreaSize: 50,
+      verticalFirstSplitAreaSize: 36,
+      verticalSecondSplitAreaSize: 36,
+      fullscreen: false,
+    });
+  });
+
+  it('keeps the full-screen choice per user and follows the user on a switch', async () => {
+    const { store, signIn } = await configurationStore();
+    await signIn(ann);
+    await store.setFullScreen(false);
+    const seen = [store.isFullscreen()];
+
+    await signIn(bob);
+    seen.push(store.isFullscreen());
+    await signIn(ann);
+    seen.push(store.isFullscreen());
+
+    expect(seen).toEqual([false, undefined, false]);
+  });
+
+  it('stores nothing without a current profile', async () => {
+    const { store, kv } = await configurationStore();
+
+    await store.setFullScreen(false);
+
+    expect([store.isFullscreen(), [...kv.entries.keys()].filter((k) => k.includes('ui_configuration'))]).toEqual([undefined, []]);
+  });
+});
+
+describe('ConfigurationStore client configuration', () => {
+  const config = { passwordChangeRequired: true, qxbDigitalOrder: { url: 'https://qxb.test', mode: 'demo' }, extra: 1 };
+
+  it('fetches, stores and shows the configuration', async () => {
+    host.http.reply({ body: { success: true, result: config } });
+    const { store, kv, signIn } = await configurationStore();
+    await signIn(ann);
+
+    await store.syncConfiguration();
+
+    expect([store.passwordChangeRequired(), store.qxbDigitalOrderUrl(), store.qxbDigitalOrderModeIsDemo()]).toEqual([true, 'https://qxb.test', true]);
+    expect(kv.entries.get('7_3_client_configuration')).toEqual(config);
+    const sent = new URLSearchParams(host.http.requests[0].text);
+    expect([host.http.requests[0].url, sent.get('syncSecret'), sent.get('syncDeviceIdCode'), JSON.parse(sent.get('additionalDeviceInformation')!)]).toEqual([
+      'https://tamor-sync.test/capsules/syncmanager/backend/tamorlinkclient/getConfig',
+      's-ann',
+      'dev-1',
+      { link5Version: '1.1.2' },
+    ]);
+  });
+
+  it('keeps the previous configuration when the server refuses', async () => {
+    host.http.reply({ body: { success: false, backendError: 'no' } });
+    const { store, kv, signIn } = await configurationStore({ '7_3_client_configuration': config });
+    await signIn(ann);
+
+    await store.syncConfiguration();
+
+    expect([store.passwordChangeRequired(), store.error(), kv.entries.get('7_3_client_configuration')]).toEqual([true, 'Error synchronizing configuration', config]);
+  });
+
+  it('stores a reply that arrives after a user switch for the former user and does not show it', async () => {
+    let answer: (reply: FakeHttpReply) => void = () => {};
+    host.http.reply(() => new Promise((resolve) => (answer = resolve)));
+    const { store, kv, signIn } = await configurationStore();
+    await signIn(ann);
+
+    const sync = store.syncConfiguration();
+    await vi.waitFor(() => expect(host.http.requests.length).toBe(1));
+    await signIn(bob);
+    answer({ body: { success: true, result: config } });
+    await sync;
+
+    expect([store.passwordChangeRequired(), kv.entries.get('7_3_client_configuration'), kv.entries.has('8_3_client_configuration')]).toEqual([false, config, false]);
+  });
+
+  it('tracks a running synchronisation', async () => {
+    const { store } = await configurationStore();
+
+    store.setSyncRunning(true);
+
+    expect(store.syncRunning()).toBe(true);
+  });
+});

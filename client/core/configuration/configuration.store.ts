@@ -1,0 +1,157 @@
+import { Injector, computed, effect, inject, untracked } from '@angular/core';
+import { patchState, signalStore, withComputed, withHooks, withMethods, withState } from '@ngrx/signals';
+import { firstValueFrom } from 'rxjs';
+
+import { DeviceStore } from '../device/device.store';
+import { AppInfosService } from '../platform/app-infos.service';
+import { ScopedKeyValueStorageService } from '../storage/scoped-key-value-storage.service';
+import { UserStorageKeys } from '../storage/storage-keys';
+import { setError, setInitialized, setInitializing, setLoaded, withCallState } from '../store/call-state.feature';
+import { withCurrentUser } from '../store/current-user.feature';
+import { withLogger } from '../store/logger.feature';
+import { SyncHttpService } from '../sync-http/sync-http.service';
+import { syncServerUrl } from '../sync-http/sync-server-url';
+import { UserProfile, sameUserProfile } from '../user/user-profile';
+
+export interface VelbAccessData {
+  readonly companyCode?: string;
+  readonly companyName?: string;
+  readonly createdAt?: string;
+  readonly userId?: string | number;
+  readonly signature?: string;
+  readonly default?: boolean;
+}
+
+/** What the sync server publishes for this device; members beyond these are kept unread. */
+export interface ClientConfiguration {
+  readonly qxbDigitalOrder?: { readonly url?: string; readonly mode?: string };
+  readonly velbDigitalOrder?: { readonly url?: string; readonly mode?: string; readonly accessData?: readonly VelbAccessData[] };
+  readonly passwordChangeRequired?: boolean;
+  readonly [member: string]: unknown;
+}
+
+export interface SplitAreaSizes {
+  readonly firstSplitAreaSize: number;
+  readonly secondSplitAreaSize: number;
+  readonly verticalFirstSplitAreaSize: number;
+  readonly verticalSecondSplitAreaSize: number;
+}
+
+export interface UiConfiguration extends SplitAreaSizes {
+  /** Absent until the user first chooses. */
+  readonly fullscreen?: boolean;
+}
+
+export const DEFAULT_UI_CONFIGURATION: UiConfiguration = {
+  firstSplitAreaSize: 50,
+  secondSplitAreaSize: 50,
+  verticalFirstSplitAreaSize: 36,
+  verticalSecondSplitAreaSize: 36,
+};
+
+interface ConfigurationState {
+  clientConfiguration: ClientConfiguration;
+  uiConfiguration: UiConfiguration;
+  syncRunning: boolean;
+}
+
+export const ConfigurationStore = signalStore(
+  { providedIn: 'root' },
+  withCallState(),
+  withLogger('ConfigurationStore'),
+  withCurrentUser(),
+  withState<ConfigurationState>({ clientConfiguration: {}, uiConfiguration: DEFAULT_UI_CONFIGURATION, syncRunning: false }),
+  withComputed(({ clientConfiguration, uiConfiguration }) => ({
+    qxbDigitalOrderUrl: computed(() => clientConfiguration().qxbDigitalOrder?.url),
+    qxbDigitalOrderModeIsDemo: computed(() => clientConfiguration().qxbDigitalOrder?.mode === 'demo'),
+    velbDigitalOrderUrl: computed(() => clientConfiguration().velbDigitalOrder?.url),
+    velbDigitalOrderMode: computed(() => clientConfiguration().velbDigitalOrder?.mode),
+    velbDigitalorderAccessData: computed(() => clientConfiguration().velbDigitalOrder?.accessData),
+    passwordChangeRequired: computed(() => clientConfiguration().passwordChangeRequired ?? false),
+    firstSplitAreaSize: computed(() => uiConfiguration().firstSplitAreaSize),
+    secondSplitAreaSize: computed(() => uiConfiguration().secondSplitAreaSize),
+    verticalFirstSplitAreaSize: computed(() => uiConfiguration().verticalFirstSplitAreaSize),
+    verticalSecondSplitAreaSize: computed(() => uiConfiguration().verticalSecondSplitAreaSize),
+    isFullscreen: computed(() => uiConfiguration().fullscreen),
+  })),
+  withMethods((store, storage = inject(ScopedKeyValueStorageService), injector = inject(Injector)) => {
+    /** Still the profile a call started with: results for a former user are stored, not shown. */
+    const stillCurrent = (profile: UserProfile) => sameUserProfile(store._currentUserProfile(), profile);
+
+    const storeUi = async (patch: Partial<UiConfiguration>) => {
+      const profile = store._currentUserProfile();
+      if (!profile) return;
+      const next = { ...store.uiConfiguration(), ...patch };
+      await storage.set(UserStorageKeys.uiConfiguration, profile, next);
+      if (stillCurrent(profile)) patchState(store, { uiConfiguration: next });
+    };
+
+    return {
+      async _load(profile: UserProfile | null): Promise<void> {
+        store._debug('Initializing ConfigurationStore...');
+        patchState(store, setInitializing());
+        if (!profile) {
+          patchState(store, { clientConfiguration: {}, uiConfiguration: DEFAULT_UI_CONFIGURATION, ...setLoaded(), ...setInitialized() });
+          return;
+        }
+        try {
+          const [client, ui] = await Promise.all([
+            storage.get<ClientConfiguration>(UserStorageKeys.clientConfiguration, profile),
+            storage.get<UiConfiguration>(UserStorageKeys.uiConfiguration, profile),
+          ]);
+          if (!stillCurrent(profile)) return;
+          patchState(store, {
+            clientConfiguration: client ?? {},
+            uiConfiguration: ui ?? DEFAULT_UI_CONFIGURATION,
+            ...setLoaded(),
+            ...setInitialized(),
+          });
+        } catch (error) {
+          if (!stillCurrent(profile)) return;
+          patchState(store, setError('Could not initialize ConfigurationStore.'));
+          store._error('Could not initialize ConfigurationStore.', error);
+        }
+      },
+
+      async syncConfiguration(): Promise<void> {
+        const profile = store._currentUserProfile();
+        if (!profile) return;
+        try {
+          const device = store._currentUser()?.syncDevice;
+          const deviceIdCode = injector.get(DeviceStore).deviceIdCode();
+          if (!device || !deviceIdCode) throw new Error('Failed to retrieve client configuration from server');
+          const version = await injector
+            .get(AppInfosService)
+            .getAppInfos()
+            .then((info) => info.version, () => undefined);
+          const reply = await firstValueFrom(
+            injector.get(SyncHttpService).doPostRequest(syncServerUrl(device.serverUrl ?? '', 'tamorlinkclient', 'getConfig'), {
+              syncSecret: device.syncSecret,
+              syncDeviceIdCode: deviceIdCode,
+              additionalDeviceInformation: JSON.stringify({ link5Version: version }),
+            }),
+          );
+          if (reply.success !== true) throw new Error('Failed to retrieve client configuration from server');
+          const configuration: ClientConfiguration = { ...(reply.result as ClientConfiguration | undefined) };
+          await storage.set(UserStorageKeys.clientConfiguration, profile, configuration);
+          if (stillCurrent(profile)) patchState(store, { clientConfiguration: configuration });
+        } catch (error) {
+          if (stillCurrent(profile)) patchState(store, setError('Error synchronizing configuration'));
+          store._error('Error synchronizing configuration', error);
+        }
+      },
+
+      setSplitAreaSize: (sizes: Partial<SplitAreaSizes>) => storeUi(sizes),
+      setFullScreen: (fullscreen: boolean) => storeUi({ fullscreen }),
+      setSyncRunning: (syncRunning: boolean) => patchState(store, { syncRunning }),
+    };
+  }),
+  withHooks({
+    onInit(store) {
+      effect(() => {
+        const profile = store._currentUserProfile();
+        untracked(() => void store._load(profile));
+      });
+    },
+  }),
+);

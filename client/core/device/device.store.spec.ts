@@ -1,0 +1,157 @@
+import { TestBed } from '@angular/core/testing';
+import { TranslocoService } from '@jsverse/transloco';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { FakeHost } from '../../testing/fake-host';
+import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
+import { provideTextsAsKeys } from '../../testing/texts-as-keys';
+import { LoggerService } from '../logging/logger.service';
+import { DeviceService } from './device.service';
+import { DeviceStore } from './device.store';
+
+const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
+let host: FakeHost;
+beforeEach(() => {
+  host = FakeHost.install();
+  localStorage.clear();
+});
+afterEach(() => {
+  host.uninstall();
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});
+
+async function deviceStore(kv = new FakeKeyValueStore()) {
+  const logger = { debug: vi.fn(), info: vi.fn(), warn: vi.fn(), error: vi.fn(), setRemoteDeviceId: vi.fn() };
+  TestBed.configureTestingModule({
+    providers: [provideFakeKeyValueStore(kv), provideTextsAsKeys(), { provide: LoggerService, useValue: logger }],
+  });
+  const store = TestBed.inject(DeviceStore);
+  await vi.waitFor(() => expect(store.deviceIdCode()).toBeDefined());
+  return { store, kv, logger, texts: TestBed.inject(TranslocoService) };
+}
+
+describe('DeviceStore device identifier', () => {
+  it('creates the identifier on a fresh profile, stores it and reads it back on the next start', async () => {
+    const kv = new FakeKeyValueStore();
+    const first = await deviceStore(kv);
+    const id = first.store.deviceIdCode()!;
+    expect(id).toMatch(UUID_V4);
+    expect(kv.entries.get('deviceId')).toBe(id);
+    expect(first.logger.info).toHaveBeenCalledWith('DeviceStore', `Persists DeviceIdCode=${id}`, null);
+    expect(first.logger.setRemoteDeviceId).toHaveBeenCalledWith(id);
+
+    TestBed.resetTestingModule();
+    localStorage.clear();
+    const second = await deviceStore(kv);
+
+    expect(second.store.deviceIdCode()).toBe(id);
+    expect(second.logger.info).not.toHaveBeenCalled();
+  });
+
+  it('copies the local identifier again after the key-value store was wiped', async () => {
+    const kv = new FakeKeyValueStore();
+    const id = (await deviceStore(kv)).store.deviceIdCode();
+    TestBed.resetTestingModule();
+    kv.entries.clear();
+
+    expect((await deviceStore(kv)).store.deviceIdCode()).toBe(id);
+  });
+
+  it('starts with the id and still runs when the identifier cannot be stored', async () => {
+    const kv = new FakeKeyValueStore();
+    kv.failingKeys.set('deviceId', new Error('quota'));
+    const { store, logger } = await deviceStore(kv);
+
+    expect([store.deviceIdCode(), store.initialized()]).toEqual([expect.stringMatching(UUID_V4), true]);
+    expect(logger.error).toHaveBeenCalledWith('DeviceStore', 'Could not save DeviceIdCode', expect.any(Error));
+  });
+});
+
+describe('DeviceStore language', () => {
+  it.each([
+    { tag: 'de', info: { languageCode: 'de', languageTag: 'de-DE' }, active: 'de' },
+    { tag: 'de-CH', info: { languageCode: 'de', languageTag: 'de-CH' }, active: 'de' },
+    { tag: 'fr-FR', info: { languageCode: 'fr', languageTag: 'fr-FR' }, active: 'en' },
+  ])('webview language $tag', async ({ tag, info, active }) => {
+    vi.spyOn(navigator, 'language', 'get').mockReturnValue(tag);
+    const { store, texts } = await deviceStore();
+
+    expect([store.languageInfo(), texts.getActiveLang()]).toEqual([info, active]);
+  });
+});
+
+describe('DeviceStore device type', () => {
+  it('is a netbook on this host', async () => {
+    const { store } = await deviceStore();
+
+    expect(store.getLink4CompatibleDeviceType()).toBe('netbook');
+  });
+});
+
+describe('DeviceStore battery', () => {
+  it.each([
+    { reply: { level: 100 }, battery: { batteryLevel: 1 } },
+    { reply: { level: 42, isCharging: false }, battery: { batteryLevel: 0.42, isCharging: false } },
+    { reply: { level: -1 }, battery: undefined },
+    { reply: { level: 101 }, battery: undefined },
+    { reply: { isCharging: true }, battery: undefined },
+    { reply: 'no battery', battery: undefined },
+  ])('host answer $reply gives $battery', async ({ reply, battery }) => {
+    host.reply('plugin:device-info|get_battery_info', () => {
+      if (typeof reply === 'string') throw reply;
+      return reply;
+    });
+    const { store } = await deviceStore();
+
+    await store.updateBatteryInfo();
+
+    expect(store.batteryInfo()).toEqual(battery);
+  });
+
+  it('counts a source that does not answer within five seconds as unknown; a later read fills it', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
+    const answers: ((value: { batteryLevel: number }) => void)[] = [];
+    vi.spyOn(DeviceService.prototype, 'getBatteryInfo').mockImplementation(() => new Promise((resolve) => answers.push(resolve)));
+    const { store } = await deviceStore();
+
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(store.batteryInfo()).toBeUndefined();
+    answers[0]({ batteryLevel: 0.9 });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.batteryInfo()).toBeUndefined();
+
+    const read = store.updateBatteryInfo();
+    answers.at(-1)!({ batteryLevel: 0.5 });
+    await read;
+    expect(store.batteryInfo()).toEqual({ batteryLevel: 0.5 });
+  });
+
+  it('reads once at start, every minute in the foreground, never in the background, and at once on return', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
+    let visibility: DocumentVisibilityState = 'visible';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    const { store } = await deviceStore();
+    const reads = () => host.callsOf('plugin:device-info|get_battery_info').length;
+    await vi.advanceTimersByTimeAsync(0);
+    const counts = [reads()];
+
+    await vi.advanceTimersByTimeAsync(60_000);
+    counts.push(reads());
+    visibility = 'hidden';
+    document.dispatchEvent(new Event('visibilitychange'));
+    await vi.advanceTimersByTimeAsync(180_000);
+    counts.push(reads());
+    visibility = 'visible';
+    document.dispatchEvent(new Event('visibilitychange'));
+    await vi.advanceTimersByTimeAsync(0);
+    counts.push(reads());
+    TestBed.resetTestingModule();
+    await vi.advanceTimersByTimeAsync(180_000);
+    counts.push(reads());
+
+    expect(counts).toEqual([1, 2, 2, 3, 3]);
+    expect(store.batteryInfo()).toEqual({ batteryLevel: 1, isCharging: true });
+  });
+});

@@ -1,0 +1,163 @@
+import { inject } from '@angular/core';
+import { Device, type DeviceInfo } from '@capacitor/device';
+import { TranslocoService } from '@jsverse/transloco';
+import { patchState, signalStore, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
+
+import { resolveLanguage } from '../i18n/resolve-language';
+import { LoggerService } from '../logging/logger.service';
+import { GlobalKeyValueStorageService } from '../storage/global-key-value-storage.service';
+import { SecretBoxService } from '../storage/secret-box.service';
+import { GlobalStorageKeys } from '../storage/storage-keys';
+import { protectSyncDevice, revealSyncDevice } from '../storage/sync-device-secrets';
+import { setError, setInitialized, setInitializing, setLoaded, withCallState } from '../store/call-state.feature';
+import { withLogger } from '../store/logger.feature';
+import type { SyncDevice } from '../user/user';
+import { BatteryInfo, DeviceService } from './device.service';
+
+export interface LanguageInfo {
+  readonly languageCode: string;
+  readonly languageTag: string;
+}
+
+interface DeviceState {
+  deviceInfo: DeviceInfo | undefined;
+  deviceIdCode: string | undefined;
+  languageInfo: LanguageInfo | undefined;
+  batteryInfo: BatteryInfo | undefined;
+  preRegisteredSyncDevice: SyncDevice | undefined;
+}
+
+export const BATTERY_READ_INTERVAL_MS = 60_000;
+export const BATTERY_READ_TIMEOUT_MS = 5_000;
+
+function validBattery(info: BatteryInfo | undefined): BatteryInfo | undefined {
+  const level = info?.batteryLevel;
+  return typeof level === 'number' && Number.isFinite(level) && level >= 0 && level <= 1 ? info : undefined;
+}
+
+export const DeviceStore = signalStore(
+  { providedIn: 'root' },
+  withCallState(),
+  withLogger('DeviceStore'),
+  withState<DeviceState>({
+    deviceInfo: undefined,
+    deviceIdCode: undefined,
+    languageInfo: undefined,
+    batteryInfo: undefined,
+    preRegisteredSyncDevice: undefined,
+  }),
+  withProps(() => ({
+    _monitoring: new AbortController(),
+    _batteryRead: { pending: undefined as Promise<void> | undefined },
+  })),
+  withMethods((store, storage = inject(GlobalKeyValueStorageService), device = inject(DeviceService), box = inject(SecretBoxService)) => ({
+    updateBatteryInfo(): Promise<void> {
+      if (store._batteryRead.pending) return store._batteryRead.pending;
+      const ended = store._monitoring.signal;
+      const read = (async () => {
+        let timer: ReturnType<typeof setTimeout> | undefined;
+        const giveUp = new Promise<undefined>((resolve) => {
+          timer = setTimeout(() => resolve(undefined), BATTERY_READ_TIMEOUT_MS);
+          ended.addEventListener('abort', () => resolve(undefined), { once: true });
+        });
+        const answer = await Promise.race([device.getBatteryInfo().catch(() => undefined), giveUp]);
+        clearTimeout(timer);
+        if (!ended.aborted) patchState(store, { batteryInfo: validBattery(answer) });
+      })().finally(() => (store._batteryRead.pending = undefined));
+      store._batteryRead.pending = read;
+      return read;
+    },
+
+    getLink4CompatibleDeviceType(): string {
+      const info = store.deviceInfo();
+      if (!info) throw new Error('No device info available');
+      if (info.platform === 'ios') return info.model.startsWith('iPad') ? 'ios_tablet' : 'ios_phone';
+      if (info.platform === 'android') return 'android_tablet';
+      return 'netbook';
+    },
+
+    getLink4CompatibleAdditionalDeviceInformation(): { manufacturer: string; model: string; platformVersion: string } {
+      const info = store.deviceInfo();
+      if (!info) throw new Error('No device info available');
+      return { manufacturer: info.manufacturer, model: info.model, platformVersion: info.osVersion };
+    },
+
+    async setPreRegisteredDevice(record: SyncDevice | undefined): Promise<void> {
+      try {
+        await storage.set(GlobalStorageKeys.preRegisteredSyncDevice, (await protectSyncDevice(box, record)) ?? null);
+        patchState(store, { preRegisteredSyncDevice: record });
+      } catch (error) {
+        patchState(store, setError('Could not save preRegisteredSyncDevice.'));
+        store._error('', error);
+        throw new Error('Could not save preRegisteredSyncDevice.');
+      }
+    },
+  })),
+  withMethods((store, device = inject(DeviceService)) => ({
+    /** At once, then every minute while the window is in the foreground, until the store ends. */
+    _startBatteryMonitoring(): void {
+      const ended = store._monitoring.signal;
+      let interval: ReturnType<typeof setInterval> | undefined;
+      const stopInterval = () => {
+        clearInterval(interval);
+        interval = undefined;
+      };
+      ended.addEventListener('abort', stopInterval, { once: true });
+      void store.updateBatteryInfo();
+      // The watch reports the current state at once; that read and the one above are one.
+      device.watchForeground((visible) => {
+        stopInterval();
+        if (!visible) return;
+        void store.updateBatteryInfo();
+        interval = setInterval(() => void store.updateBatteryInfo(), BATTERY_READ_INTERVAL_MS);
+      }, ended);
+    },
+  })),
+  withMethods((store, storage = inject(GlobalKeyValueStorageService), box = inject(SecretBoxService)) => ({
+    async _start(texts: TranslocoService, logger: LoggerService): Promise<void> {
+      patchState(store, setInitializing());
+      const [deviceInfo, code, tag] = await Promise.all([Device.getInfo(), Device.getLanguageCode(), Device.getLanguageTag()]);
+      const languageCode = code.value.split('-')[0].toLowerCase();
+      const languageTag = tag.value;
+      const interfaceTag = languageTag.trim() || languageCode;
+      const languageInfo = {
+        languageCode,
+        languageTag: languageTag.length === 2 ? `${languageTag}-${languageTag.toUpperCase()}` : languageTag,
+      };
+
+      let deviceIdCode = await storage.get<string>(GlobalStorageKeys.deviceId);
+      if (!deviceIdCode) {
+        deviceIdCode = (await Device.getId()).identifier;
+        try {
+          await storage.set(GlobalStorageKeys.deviceId, deviceIdCode);
+          store._info(`Persists DeviceIdCode=${deviceIdCode}`);
+        } catch (error) {
+          store._error('Could not save DeviceIdCode', error);
+        }
+      }
+
+      let preRegisteredSyncDevice: SyncDevice | undefined;
+      try {
+        preRegisteredSyncDevice = await revealSyncDevice(box, await storage.get<SyncDevice>(GlobalStorageKeys.preRegisteredSyncDevice));
+        patchState(store, { preRegisteredSyncDevice, ...setLoaded(), ...setInitialized() });
+      } catch (error) {
+        patchState(store, setError('Could not read preRegisteredSyncDevice.'));
+        store._error('Could not read preRegisteredSyncDevice.', error);
+        throw new Error('Could not read preRegisteredSyncDevice.');
+      }
+
+      texts.setActiveLang(resolveLanguage(interfaceTag, texts));
+      patchState(store, { deviceInfo, deviceIdCode, languageInfo, ...setLoaded(), ...setInitialized() });
+      logger.setRemoteDeviceId(deviceIdCode);
+      store._startBatteryMonitoring();
+    },
+  })),
+  withHooks({
+    onInit(store) {
+      store._start(inject(TranslocoService), inject(LoggerService)).catch(() => undefined);
+    },
+    onDestroy(store) {
+      store._monitoring.abort();
+    },
+  }),
+);

@@ -1,0 +1,238 @@
+import { TestBed } from '@angular/core/testing';
+import { TranslocoService } from '@jsverse/transloco';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { FakeHost } from '../../testing/fake-host';
+import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
+import { provideTextsAsKeys } from '../../testing/texts-as-keys';
+import { DeviceStore } from '../device/device.store';
+import { SecretBoxService } from '../storage/secret-box.service';
+import { revealUser } from '../storage/sync-device-secrets';
+import type { User } from './user';
+import { UserStore } from './user.store';
+
+const ann: User = { id: 7, name: 'Ann', email: 'ann@tamor.test', lang: 'de', syncDevice: { syncSecret: 's-ann', serverUrl: 'tamor-sync.test' } };
+const bob: User = { id: 8, name: 'Bob', lang: 'en', syncDevice: { syncSecret: 's-bob' } };
+
+/** A stored user record with its secrets revealed. */
+const stored = (kv: FakeKeyValueStore, key: string) => revealUser(TestBed.inject(SecretBoxService), kv.entries.get(key) as User | undefined);
+
+async function userStore(stored: Record<string, unknown> = {}) {
+  const kv = new FakeKeyValueStore(stored);
+  TestBed.configureTestingModule({ providers: [provideFakeKeyValueStore(kv), provideTextsAsKeys()] });
+  const store = TestBed.inject(UserStore);
+  await TestBed.inject(TranslocoService).load('de').toPromise();
+  await vi.waitFor(() => expect(store.initialized()).toBe(true));
+  return { store, kv, texts: TestBed.inject(TranslocoService) };
+}
+
+describe('UserStore', () => {
+  it('loads the stored user, customer profile and known users', async () => {
+    const { store } = await userStore({ currentUser: ann, customerProfile: { customerId: 3 }, knownUsers: [bob] });
+
+    expect([store.userProfile(), store.hasKnownUsers(), store.knownUsers()?.get(8)?.name]).toEqual([
+      { userId: 7, customerId: 3 },
+      true,
+      'Bob',
+    ]);
+  });
+
+  it('stores the device secrets protected and reads them back', async () => {
+    const { store, kv } = await userStore();
+    await store.setUser(ann);
+    await store.setUser(bob);
+
+    expect(JSON.stringify([...kv.entries.values()])).not.toMatch(/s-ann|s-bob/);
+    TestBed.resetTestingModule();
+    const reloaded = await userStore(Object.fromEntries(kv.entries));
+    expect([reloaded.store.currentUser(), reloaded.store.knownUsers()?.get(7)]).toEqual([bob, ann]);
+  });
+
+  it('loads nobody from an empty store', async () => {
+    const { store } = await userStore();
+
+    expect([store.currentUser(), store.knownUsers(), store.customerProfile(), store.hasKnownUsers()]).toEqual([null, null, null, false]);
+  });
+
+  it('switching users keeps the profile empty until the customer profile follows, and remembers the former user', async () => {
+    const { store, kv } = await userStore({ currentUser: ann, customerProfile: { customerId: 3 } });
+    const profiles = [store.userProfile()];
+
+    await store.setUser(bob);
+    profiles.push(store.userProfile());
+    await store.setCustomerProfile({ customerId: 4 });
+    profiles.push(store.userProfile());
+    await store.setUser(null);
+    profiles.push(store.userProfile());
+
+    expect(profiles).toEqual([{ userId: 7, customerId: 3 }, null, { userId: 8, customerId: 4 }, null]);
+    expect([...store.knownUsers()!.keys()]).toEqual([7, 8]);
+    expect([kv.entries.get('currentUser'), kv.entries.get('customerProfile'), (kv.entries.get('knownUsers') as User[]).map((u) => u.id)]).toEqual([null, null, [7, 8]]);
+  });
+
+  it('keeps the profile object when other fields of the user change', async () => {
+    const { store } = await userStore({ currentUser: ann, customerProfile: { customerId: 3 } });
+    const before = store.userProfile();
+
+    await store.updateUser({ name: 'Anna' });
+
+    expect(store.userProfile()).toBe(before);
+  });
+
+  it.each([
+    { update: { name: '', email: 'ann@tamor.test' }, written: false, name: 'Ann' },
+    { update: { name: 'Anna' }, written: true, name: 'Anna' },
+    { update: { syncGroupName: 'Crew B', name: 'Ann' }, written: true, name: 'Ann' },
+  ])('updateUser $update writes: $written', async ({ update, written, name }) => {
+    const { store, kv } = await userStore({ currentUser: ann });
+    kv.entries.delete('currentUser');
+
+    await store.updateUser(update);
+
+    expect([kv.entries.has('currentUser'), store.currentUser()?.name]).toEqual([written, name]);
+  });
+
+  it.each([
+    { call: (s: InstanceType<typeof UserStore>) => s.updateUser({ name: 'x' }), message: 'Could not update properties to non existing user.' },
+    { call: (s: InstanceType<typeof UserStore>) => s.updateLastSyncTime(new Date()), message: 'Could not add last sync time to non existing user.' },
+  ])('fails without a current user: $message', async ({ call, message }) => {
+    const { store } = await userStore();
+
+    await expect(call(store)).rejects.toThrow(message);
+  });
+
+  it('sets the last synchronisation time on the user\'s sync device', async () => {
+    const { store, kv } = await userStore({ currentUser: ann });
+    const time = new Date('2026-03-01T10:00:00Z');
+
+    await store.updateLastSyncTime(time);
+
+    expect((await stored(kv, 'currentUser'))?.syncDevice).toEqual({ ...ann.syncDevice, lastSyncTime: time });
+  });
+
+  it('refuses to remove the current user and removes others', async () => {
+    const { store } = await userStore({ currentUser: ann, knownUsers: [ann, bob] });
+
+    await expect(store.removeKnownUser(7)).rejects.toThrow('Could not remove the current user.');
+    await store.removeKnownUser(8);
+
+    expect([...store.knownUsers()!.keys()]).toEqual([7]);
+  });
+
+  it('fails to update an unknown user', async () => {
+    const { store } = await userStore({ knownUsers: [bob] });
+
+    await expect(store.updateKnownUser(ann)).rejects.toThrow('Could not update unknown user.');
+  });
+
+  it('gives every stored user the new device secret and marks only the current one migrated', async () => {
+    const { store, kv } = await userStore({ currentUser: ann, knownUsers: [bob, { id: 9 }] });
+
+    await store.updateKnownUsersSyncSecrets('s-new');
+
+    expect(await Promise.all((kv.entries.get('knownUsers') as User[]).map((user) => revealUser(TestBed.inject(SecretBoxService), user)))).toEqual([
+      { ...bob, syncDevice: { syncSecret: 's-new' } },
+      { id: 9 },
+    ]);
+    expect((await stored(kv, 'currentUser'))?.syncDevice).toEqual({ ...ann.syncDevice, syncSecret: 's-new', migratedToLink5Device: true });
+  });
+
+  it('fails the set and keeps the state when the store cannot write', async () => {
+    const { store, kv } = await userStore({ currentUser: ann });
+    kv.failingKeys.set('currentUser', new Error('disk full'));
+
+    await expect(store.setUser(bob)).rejects.toThrow('Could not set user');
+
+    expect(store.currentUser()?.id).toBe(7);
+  });
+
+  it.each([
+    { lang: 'de_CH', active: 'de' },
+    { lang: 'gsw', active: 'de' },
+    { lang: 'fr', active: 'en' },
+  ])('a user with language $lang makes $active the interface language', async ({ lang, active }) => {
+    const { store, texts } = await userStore();
+    texts.setActiveLang(active === 'de' ? 'en' : 'de');
+
+    await store.setUser({ id: 1, lang });
+    TestBed.tick();
+
+    expect(texts.getActiveLang()).toBe(active);
+  });
+});
+
+describe('UserStore interface language', () => {
+  it('does not force a language again after its catalogue failed to load', async () => {
+    const { store, texts } = await userStore();
+    await store.setUser({ id: 1, lang: 'de' });
+    TestBed.tick();
+    // As the English fallback does after the German catalogue failed.
+    (texts as unknown as { events: { next(e: unknown): void } }).events.next({ type: 'translationLoadFailure', payload: { langName: 'de' } });
+    texts.setActiveLang('en');
+    TestBed.tick();
+
+    expect(texts.getActiveLang()).toBe('en');
+  });
+});
+
+describe('UserStore server calls', () => {
+  let host: FakeHost;
+  beforeEach(() => (host = FakeHost.install()));
+  afterEach(() => host.uninstall());
+
+  const signedIn = { currentUser: ann, customerProfile: { customerId: 3 }, deviceId: 'dev-1' };
+  const sync = (action: string) => `https://tamor-sync.test/capsules/syncmanager/backend/${action}`;
+
+  async function withDevice(stored: Record<string, unknown>) {
+    const result = await userStore(stored);
+    const devices = TestBed.inject(DeviceStore);
+    await vi.waitFor(() => expect(devices.initialized()).toBe(true));
+    return result;
+  }
+
+  it('asks for the language change and returns the server\'s success', async () => {
+    host.http.reply({ body: { success: true } });
+    const { store } = await withDevice(signedIn);
+
+    await expect(store.changeUserLanguageOnServer('de')).resolves.toBe(true);
+
+    expect(host.http.requests.map((r) => [r.url, r.text])).toEqual([
+      [sync('syncusersettings/changeLanguage'), 'syncSecret=s-ann&deviceIdCode=dev-1&emailOrIdCode=&languageCode=de'],
+    ]);
+  });
+
+  it('returns false and sends nothing without a current user', async () => {
+    const { store } = await withDevice({ deviceId: 'dev-1' });
+
+    await expect(store.changeUserLanguageOnServer('de')).resolves.toBe(false);
+    expect(host.http.requests).toEqual([]);
+  });
+
+  const salt = '$2y$04$abcdefghijklmnopqrstuu';
+  it.each([
+    { reply: { success: true, result: 'Ok' }, outcome: undefined },
+    { reply: { success: false, backendError: 'Wrong password' }, outcome: 'Wrong password' },
+    { reply: { success: false, result: { errors: { newpassword: ['too short'] } } }, outcome: ['too short'] },
+    { reply: { success: false }, outcome: 'Unknown error' },
+  ])('password change answered $reply gives $outcome', async ({ reply, outcome }) => {
+    host.http.reply((request) => {
+      if (request.url.endsWith('/ionicsync/login')) return { body: { success: true, result: 'session-9' } };
+      if (request.url.endsWith('/backend/user/getLoginData')) return { body: { success: true, result: { bcryptSalt: salt, challenge: 'chal' } } };
+      return { body: reply };
+    });
+    const { store } = await withDevice(signedIn);
+
+    await expect(store.changeUserPassword('', 'new pw')).resolves.toEqual(outcome);
+
+    const change = host.http.requests.at(-1)!;
+    expect(new URLSearchParams(change.text).get('oldPassword')).toBe('21dfd958e7f726743ac8c27ce837fce8');
+    expect(change.headers).toContainEqual(['sessionid', 'session-9']);
+  });
+
+  it('gives the hash error when the login data is refused', async () => {
+    host.http.reply((request) => ({ body: { success: !request.url.endsWith('/getLoginData') } }));
+    const { store } = await withDevice(signedIn);
+
+    await expect(store.changeUserPassword('old', 'new')).resolves.toBe('Error on creating hash for password');
+  });
+});

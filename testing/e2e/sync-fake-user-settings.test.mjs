@@ -1,0 +1,101 @@
+// The fake's own answers to the user-setting actions, through Node's HTTPS client.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { readFileSync } from 'node:fs';
+import { request as httpsRequest } from 'node:https';
+import { dirname, join } from 'node:path';
+import { after, before, beforeEach, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+import { allActions } from '../sync-fake/actions/index.mjs';
+import { startSyncFake, tlsDir } from '../sync-fake/sync-fake.mjs';
+
+const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
+// bcrypt of "secret" with this salt, computed once with the system's libxcrypt.
+const SALT = '$2y$04$abcdefghijklmnopqrstuu';
+const SECRET_HASH = '$2y$04$abcdefghijklmnopqrstuu2r9OfJnfCsdneAXAGHnS4UpFFP8WIrW';
+
+function post(url, fields) {
+  const body = new URLSearchParams(fields).toString();
+  return new Promise((resolve, reject) => {
+    const req = httpsRequest(
+      url,
+      { method: 'POST', headers: { 'content-type': 'application/x-www-form-urlencoded' }, ca: readFileSync(join(tlsDir, 'ca.crt')), agent: false },
+      (res) => {
+        const chunks = [];
+        res.on('data', (chunk) => chunks.push(chunk));
+        res.on('end', () => resolve(JSON.parse(Buffer.concat(chunks).toString('utf8'))));
+      },
+    );
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+const md5 = (text) => createHash('md5').update(text, 'utf8').digest('hex');
+
+describe('the fake\'s user settings', { timeout: 60_000 }, () => {
+  let fake;
+  const user = () => fake.data.users[0];
+  before(async () => {
+    await promisify(execFile)(setupScript);
+    fake = await startSyncFake({ actions: allActions, data: {} });
+  });
+  after(() => fake?.close());
+  beforeEach(() => {
+    fake.data = {
+      users: [{ email: 'ann@tamor-sync.test', password: 'secret', bcryptSalt: SALT, syncSecret: 's-ann', language: 'en' }],
+      clientConfiguration: { passwordChangeRequired: false },
+      tickerMessages: [{ id: 1, text: 'Welcome' }],
+    };
+  });
+
+  const changePassword = async (oldHash, newPassword) =>
+    post(fake.actionUrl('syncusersettings/changePassword'), { syncSecret: 's-ann', deviceIdCode: 'dev', oldPassword: oldHash, newPassword });
+  const challenge = async () =>
+    (await post(fake.url('/backend/user/getLoginData'), { email: 'ann@tamor-sync.test', generateNewChallenge: 'true' })).result;
+
+  test('opens a session for a known device credential only', async () => {
+    const answers = [
+      await post(fake.actionUrl('ionicsync/login'), { deviceIdCode: 'dev', syncSecret: 's-ann' }),
+      await post(fake.actionUrl('ionicsync/login'), { deviceIdCode: 'dev', syncSecret: 'nobody' }),
+    ];
+    assert.deepEqual(answers.map((a) => [a.success, typeof a.result]), [[true, 'string'], [false, 'undefined']]);
+  });
+
+  test('accepts the challenge hash of the right password once', async () => {
+    const given = await challenge();
+    assert.equal(given.bcryptSalt, SALT);
+    const proof = md5(SECRET_HASH + given.challenge);
+
+    assert.deepEqual(await changePassword(proof, 'long enough'), { success: true, result: 'Ok' });
+    assert.equal(user().password, 'long enough');
+    // The same proof does not work twice.
+    assert.equal((await changePassword(proof, 'another one')).backendError, 'Wrong password');
+  });
+
+  for (const [name, proof, newPassword, expected] of [
+    ['a wrong password', (c) => md5(SECRET_HASH.replace('W', 'X') + c), 'long enough', { success: false, backendError: 'Wrong password' }],
+    ['a hash without the challenge', () => md5(SECRET_HASH), 'long enough', { success: false, backendError: 'Wrong password' }],
+    ['a short new password', (c) => md5(SECRET_HASH + c), 'short', { success: false, result: { errors: { newpassword: ['The password must have at least 8 characters.'] } } }],
+  ]) {
+    test(`refuses ${name}`, async () => {
+      const given = await challenge();
+      assert.deepEqual(await changePassword(proof(given.challenge), newPassword), expected);
+      assert.equal(user().password, 'secret');
+    });
+  }
+
+  test('changes the language, answers the configuration and the ticker messages of the user', async () => {
+    const form = { syncSecret: 's-ann', deviceIdCode: 'dev' };
+    assert.equal((await post(fake.actionUrl('syncusersettings/changeLanguage'), { ...form, emailOrIdCode: '', languageCode: 'de' })).success, true);
+    assert.equal(user().language, 'de');
+    assert.deepEqual(await post(fake.actionUrl('tamorlinkclient/getConfig'), form), { success: true, result: { passwordChangeRequired: false } });
+    const ticker = await post(fake.actionUrl('syncng/getTickerMessages'), { syncSecret: 's-ann' });
+    assert.equal(ticker.result[0].message, 'Welcome');
+    assert.ok(ticker.result[0].validUntil > Date.now() / 1000);
+    assert.equal((await post(fake.actionUrl('syncng/getTickerMessages'), { syncSecret: '' })).success, false);
+  });
+});
