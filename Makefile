@@ -6,9 +6,10 @@ JOBS ?= $(shell nproc)
 
 .PHONY: run test deps client host unit-tests client-tests e2e bench clean
 
-run: host
+run:
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display: make run needs a graphical session (DISPLAY or WAYLAND_DISPLAY is not set)."; exit 1; fi
+	$(MAKE) host
 	./testing/demo.sh $(BUILD)/tamorlink
 
 test: host
