@@ -318,6 +318,9 @@ class GtkHost final : public HostPlatform {
   void finish(WebKitURISchemeRequest* request, const SchemeResponse& response);
 
   AppContext app_;
+  // Fixed for the run: built once, not per document request.
+  const AssetScope asset_scope_{app_.security.asset_scope_allow, app_.security.asset_scope_deny,
+                                app_.plugin_config.value("/fs/requireLiteralLeadingDot"_json_pointer, false)};
   EventHub events_;
   TaskPool pool_;
   CommandRouter router_;
@@ -378,9 +381,7 @@ void GtkHost::on_asset_scheme(WebKitURISchemeRequest* request, gpointer self) {
   std::optional<std::string> range;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request))
     if (const char* value = soup_message_headers_get_one(headers, "Range")) range = value;
-  AssetScope scope{host->app_.security.asset_scope_allow, host->app_.security.asset_scope_deny,
-                   host->app_.plugin_config.value("/fs/requireLiteralLeadingDot"_json_pointer, false)};
-  host->finish(request, serve_asset_file(scope, raw_uri_path(webkit_uri_scheme_request_get_uri(request)), range,
+  host->finish(request, serve_asset_file(host->asset_scope_, raw_uri_path(webkit_uri_scheme_request_get_uri(request)), range,
                                          kOwnOrigin));
 }
 
