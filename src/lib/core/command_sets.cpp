@@ -2,8 +2,8 @@
 
 namespace tamorlink {
 
-void register_command_sets(CommandRouter& router) {
-  register_device_info_commands(router);
+void register_command_sets(CommandRouter& router, const CommandSetOptions& options) {
+  register_device_info_commands(router, options.sysfs_root);
   register_opener_commands(router);
   register_http_commands(router);
   register_fs_commands(router);

@@ -117,9 +117,9 @@ nlohmann::ordered_json read_battery_info(const std::string& sysfs_root) {
   };
 }
 
-void register_device_info_commands(CommandRouter& router) {
-  router.add("device-info", "get_battery_info", [](const InvokeCall&, CommandContext& ctx, Responder respond) {
-    ctx.pool.spawn([respond] { respond.ok(read_battery_info("/sys")); });
+void register_device_info_commands(CommandRouter& router, std::string sysfs_root) {
+  router.add("device-info", "get_battery_info", [root = std::move(sysfs_root)](const InvokeCall&, CommandContext& ctx, Responder respond) {
+    ctx.pool.spawn([respond, root] { respond.ok(read_battery_info(root)); });
   });
 }
 

@@ -709,7 +709,12 @@ int run() {
   if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application: cannot open the display");
   auto host = std::make_unique<GtkHost>(std::move(context));
   register_core_commands(host->router());
-  register_command_sets(host->router());
+  CommandSetOptions set_options;
+  // Only a test run may show the program power supplies of its own.
+  if (const char* automation = std::getenv("TAMORLINK_AUTOMATION"); automation && std::string(automation) == "1") {
+    if (const char* root = std::getenv("TAMORLINK_TEST_SYSFS_ROOT"); root && *root) set_options.sysfs_root = root;
+  }
+  register_command_sets(host->router(), set_options);
   start_command_sets(host->app());
 
   // The setup hook runs once the event loop is ready.

@@ -70,7 +70,7 @@ TEST(BatteryInfo, ReadsThePowerSupplyClass) {
 }
 
 TEST(BatteryInfo, TheCommandAnswersFromThePool) {
-  testing_sets::SetsBridge bridge(fakes::test_folders(), register_device_info_commands);
+  testing_sets::SetsBridge bridge(fakes::test_folders(), [](CommandRouter& r) { register_device_info_commands(r); });
   const auto answer = bridge.call("plugin:device-info|get_battery_info");
   ASSERT_TRUE(answer.result.ok) << answer.result.error;
   EXPECT_NE(answer.thread, std::this_thread::get_id());
