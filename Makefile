@@ -15,6 +15,7 @@ run:
 test: host
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd client && npm test
+	cd client && npm run test:layout
 	./testing/run-e2e.sh $(BUILD)/tamorlink
 
 deps:

@@ -7,6 +7,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libcurl4-openssl-dev libbrotli-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick webkit2gtk-driver
+  chromium
 )
 
 missing=()

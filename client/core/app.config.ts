@@ -27,7 +27,7 @@ import { appPlatformFactory, appPlatformToken } from './platform/app-platform.to
 import { AppErrorHandler } from './startup/app-error-handler';
 import { provideTextPreload } from './startup/preload-texts.initializer';
 import { provideKeyValueStorage } from './storage/key-value-storage.providers';
-import { RouteTitleStrategy } from './stubs/route-title.strategy';
+import { RouteTitleStrategy } from './frame/route-title.strategy';
 import { provideSupportMode } from './stubs/support-mode.providers';
 
 /** Routing waits for the start-up: the first navigation is started with the long-running services. */

@@ -1,17 +1,80 @@
 import { TestBed } from '@angular/core/testing';
-import { provideRouter } from '@angular/router';
+import { Title } from '@angular/platform-browser';
+import { Router, TitleStrategy, provideRouter } from '@angular/router';
 import { RouterTestingHarness } from '@angular/router/testing';
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { provideFakeKeyValueStore } from '../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../testing/texts-as-keys';
 import { routes } from './app.routes';
-import { StartPageComponent } from './start-page.component';
+import { RouteTitleStrategy } from './frame/route-title.strategy';
+import { registerAppIcons } from './icons/app-icons';
+import { NotImplementedPage } from './stubs/not-implemented.page';
+import { InitialSynchronizationPage } from '../sync/initial-synchronization.page';
 
-describe('routes', () => {
-  it.each(['/', '/documents', '/documents/folder/7?page=2'])('renders the start page for %s', async (url) => {
-    TestBed.configureTestingModule({ providers: [provideRouter(routes), provideTextsAsKeys()] });
-    const harness = await RouterTestingHarness.create();
+async function setUp() {
+  TestBed.configureTestingModule({
+    providers: [
+      provideRouter(routes),
+      provideTextsAsKeys(),
+      provideFakeKeyValueStore(),
+      { provide: TitleStrategy, useClass: RouteTitleStrategy },
+    ],
+  });
+  TestBed.inject(Title).setTitle('Client');
+  return { harness: await RouterTestingHarness.create(), router: TestBed.inject(Router), title: TestBed.inject(Title) };
+}
 
-    await expect(harness.navigateByUrl(url, StartPageComponent)).resolves.toBeInstanceOf(StartPageComponent);
+// The placeholder pages' header shows icons and follows the palette, which asks for the system's preference.
+beforeEach(() => {
+  registerAppIcons();
+  vi.stubGlobal('matchMedia', () => ({ matches: false, addEventListener: () => {}, removeEventListener: () => {} }));
+});
+afterEach(() => vi.unstubAllGlobals());
+
+describe('the route table', () => {
+  // Login and settings belong to their own subsystems; these are the frame's own targets.
+  it.each([
+    ['/', '/home', 'Home'],
+    ['/no/such/page', '/home', 'Home'],
+    ['/home', '/home', 'Home'],
+    ['/documents', '/documents', 'Documents'],
+    ['/documents/dailyla', '/documents/dailyla', 'Documents'],
+    ['/documents/dailyla/f-1', '/documents/dailyla/f-1', 'Documents'],
+    ['/documents/dailyla/f-1/more', '/home', 'Home'],
+    ['/track-ride', '/track-ride', 'Track ride'],
+    ['/forms', '/forms', 'Forms'],
+    ['/settings/sync-reports', '/settings/sync-reports', 'Client'],
+    ['/settings/subscribe-knowledge', '/settings/subscribe-knowledge', 'Client'],
+    ['/railway-knowledge', '/railway-knowledge', 'Client'],
+    ['/digital-order-qxb', '/digital-order-qxb', 'Client'],
+    ['/digital-order-velb', '/digital-order-velb', 'Client'],
+    ['/drive-advisory', '/drive-advisory', 'Client'],
+  ])('%s ends at %s titled "%s"', async (url, shown, documentTitle) => {
+    const { harness, router, title } = await setUp();
+
+    await harness.navigateByUrl(url, NotImplementedPage);
+
+    expect(router.url).toBe(shown);
+    expect(title.getTitle()).toBe(documentTitle);
+  });
+
+  it('gives the synchronisation reports their own route before the settings table', async () => {
+    const { harness, router } = await setUp();
+
+    await harness.navigateByUrl('/settings/sync-reports');
+
+    expect(router.routerState.snapshot.root.firstChild?.routeConfig?.path).toBe('settings/sync-reports');
+  });
+
+  it('shows the first synchronisation without the side menu, and the menu again after it', async () => {
+    const { harness, title } = await setUp();
+
+    await harness.navigateByUrl('/initial-sync', InitialSynchronizationPage);
+    expect(title.getTitle()).toBe('Initial Sync');
+    expect(document.body.classList).toContain('menu-hidden');
+
+    await harness.navigateByUrl('/home');
+    expect(document.body.classList).not.toContain('menu-hidden');
   });
 });

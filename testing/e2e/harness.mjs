@@ -236,7 +236,8 @@ export async function startHost({ files = {}, name = 'host', env: extraEnv = {},
     await app.driver.manage().setTimeouts({ script: 30_000, pageLoad: 30_000 });
     await waitForStartPage(app);
   } catch (error) {
-    await stopHost(app, driverProc);
+    // A failed restart keeps the earlier run's folders.
+    await stopHost(app, driverProc, reuse !== null);
     error.message += `\n--- program output ---\n${host.output()}`;
     throw error;
   }
@@ -268,15 +269,17 @@ async function stopHost(app, driverProc, keep = false) {
   await rm(app.dirs.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
 
-/** Waits until the client has rendered its start page heading. */
+/** Waits until the client frame has left its loading view and shows a page; its first heading. */
 export async function waitForStartPage(app) {
   return waitFor(
     'the start page',
     () =>
       app.driver.executeScript(
-        `const h = document.querySelector('h1');
+        `const frame = document.querySelector('client-app');
+         const page = frame && !frame.querySelector('client-loading') ? frame.querySelector('ion-router-outlet .ion-page') : null;
+         const h = page?.querySelector('h1, h2');
          return document.readyState === 'complete' && location.origin === ${JSON.stringify(OWN_ORIGIN)} &&
-           h !== null && h.textContent.trim() !== '' ? h.textContent : false;`,
+           h && h.textContent.trim() !== '' ? h.textContent.trim() : false;`,
       ),
     { alive: app.host.running },
   );

@@ -9,14 +9,14 @@ const LIMIT = { timeout: 120_000 };
 
 const localeEnv = (locale) => ({ LANGUAGE: null, LC_ALL: null, LC_MESSAGES: null, LANG: locale });
 
-// The placeholder page's two texts, once the catalogue has arrived (until then they show keys).
-async function shownTexts(app) {
-  return waitFor('the page texts', async () => {
-    const texts = await app.driver.executeScript(
-      `const text = (id) => document.getElementById(id)?.textContent.trim() ?? '';
-       return { title: text('placeholder-title'), message: text('placeholder-message') };`,
+// A fresh device shows the server registration; its heading once the catalogue has arrived
+// (until then it shows its key).
+async function shownHeading(app) {
+  return waitFor('the page heading', async () => {
+    const heading = await app.driver.executeScript(
+      `return document.querySelector('ion-router-outlet h1')?.textContent.trim() ?? '';`,
     );
-    return texts.title && !texts.title.startsWith('notImplementedPage.') ? texts : false;
+    return heading && !heading.startsWith('loginForm.') ? heading : false;
   }, { alive: app.running });
 }
 
@@ -25,21 +25,21 @@ describe('the start page speaks the device language', LIMIT, () => {
     {
       locale: 'de_CH.UTF-8',
       deviceTag: 'de-CH',
-      texts: { title: 'Noch nicht verfügbar', message: 'Diese Seite ist noch nicht verfügbar.' },
+      heading: 'Serverregistrierung (einmalig)',
     },
     {
       locale: 'fr_FR.UTF-8',
       deviceTag: 'fr-FR',
-      texts: { title: 'Not available yet', message: 'This page is not available yet.' },
+      heading: 'Server Registration (One-Time)',
     },
   ];
-  for (const { locale, deviceTag, texts } of cases) {
-    test(`${locale}: ${texts.title}`, async () => {
+  for (const { locale, deviceTag, heading } of cases) {
+    test(`${locale}: ${heading}`, async () => {
       const app = await startHost({ name: `language-${deviceTag}`, env: localeEnv(locale) });
       try {
         assert.equal(await app.driver.executeScript('return navigator.language'), deviceTag);
-        assert.deepEqual(await shownTexts(app), texts);
-        assert.equal(await app.driver.executeScript('return document.title'), 'Client');
+        assert.equal(await shownHeading(app), heading);
+        assert.equal(await app.driver.executeScript('return document.title'), 'Login');
       } finally {
         await app.stop();
       }

@@ -34,14 +34,14 @@ describe('a running program', LIMIT, () => {
       app.driver,
       `const response = await fetch(location.href);
        return { status: response.status, type: response.headers.get('content-type'),
-                documentType: document.contentType, heading: document.querySelector('h1').textContent,
+                documentType: document.contentType, frame: document.querySelector('client-app') !== null,
                 desktop: window.isDesktopHost };`,
     );
     assert.deepEqual(page, {
       status: 200,
       type: 'text/html',
       documentType: 'text/html',
-      heading: 'Tamor|Link',
+      frame: true,
       desktop: true,
     });
     assert.deepEqual(await app.invoke('plugin:window|title', { label: 'main' }), { ok: true, value: 'Tamor|Link' });
@@ -51,14 +51,14 @@ describe('a running program', LIMIT, () => {
 
   test('a client route reload gets the start page', async () => {
     await app.driver.get(`${OWN_ORIGIN}/documents`);
-    assert.equal(await waitForStartPage(app), 'Tamor|Link');
+    // Nobody is logged in, so the frame shows the server registration.
+    assert.match(await waitForStartPage(app), /^(Server Registration|loginForm\.)/);
     const page = await inPage(
       app.driver,
-      `const response = await fetch(location.href);
-       return { path: location.pathname, type: response.headers.get('content-type'),
-                bridge: typeof window.__HOST_INTERNALS__.invoke };`,
+      `const response = await fetch('/documents');
+       return { type: response.headers.get('content-type'), bridge: typeof window.__HOST_INTERNALS__.invoke };`,
     );
-    assert.deepEqual(page, { path: '/documents', type: 'text/html', bridge: 'function' });
+    assert.deepEqual(page, { type: 'text/html', bridge: 'function' });
   });
 
   test('refused commands reject with the host text', async () => {

@@ -5,29 +5,7 @@ import { rm } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { inPage, startHost } from './harness.mjs';
-
-// The client's key-value store: Ionic Storage over localForage in IndexedDB.
-const KV = `
-  const open = () => new Promise((ok, fail) => {
-    const request = indexedDB.open('_ionicstorage');
-    request.onupgradeneeded = () => request.result.createObjectStore('_ionickv');
-    request.onsuccess = () => ok(request.result);
-    request.onerror = () => fail(request.error);
-  });
-  // The client opens the same database at start and adds its store in a second step; wait
-  // for that instead of racing it.
-  let db = await open();
-  for (let tries = 0; !db.objectStoreNames.contains('_ionickv') && tries < 100; tries++) {
-    db.close();
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    db = await open();
-  }
-  const run = (mode, action) => new Promise((ok, fail) => {
-    const tx = db.transaction('_ionickv', mode);
-    const request = action(tx.objectStore('_ionickv'));
-    tx.oncomplete = () => ok(request.result);
-    tx.onerror = () => fail(tx.error);
-  });`;
+import { KV } from './seed.mjs';
 
 test('keys written before a restart are read after it, also after the data folder was wiped', async () => {
   const first = await startHost({ name: 'storage-first' });

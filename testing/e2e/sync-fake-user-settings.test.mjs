@@ -2,37 +2,19 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { readFileSync } from 'node:fs';
-import { request as httpsRequest } from 'node:https';
 import { dirname, join } from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import { allActions } from '../sync-fake/actions/index.mjs';
-import { startSyncFake, tlsDir } from '../sync-fake/sync-fake.mjs';
+import { startSyncFake } from '../sync-fake/sync-fake.mjs';
+import { post } from './form-post.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
 // bcrypt of "secret" with this salt, computed once with the system's libxcrypt.
 const SALT = '$2y$04$abcdefghijklmnopqrstuu';
 const SECRET_HASH = '$2y$04$abcdefghijklmnopqrstuu2r9OfJnfCsdneAXAGHnS4UpFFP8WIrW';
-
-function post(url, fields) {
-  const body = new URLSearchParams(fields).toString();
-  return new Promise((resolve, reject) => {
-    const req = httpsRequest(
-      url,
-      { method: 'POST', headers: { 'content-type': 'application/x-www-form-urlencoded' }, ca: readFileSync(join(tlsDir, 'ca.crt')), agent: false },
-      (res) => {
-        const chunks = [];
-        res.on('data', (chunk) => chunks.push(chunk));
-        res.on('end', () => resolve(JSON.parse(Buffer.concat(chunks).toString('utf8'))));
-      },
-    );
-    req.on('error', reject);
-    req.end(body);
-  });
-}
 
 const md5 = (text) => createHash('md5').update(text, 'utf8').digest('hex');
 

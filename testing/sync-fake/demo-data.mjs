@@ -1,19 +1,34 @@
 // The small data set of the demo server: what a person needs to register the device and log
-// in. The actions that read it join the fake as they are built.
+// in. Login names are e-mail addresses.
 export function demoData() {
   return {
     /** Asked for once, when the device is registered at the server. */
     registrationPassword: 'demo-registration',
+    customerId: 7,
     users: [
       {
-        loginName: 'demo',
+        id: 1001,
+        loginName: 'demo@tamorlink.test',
+        email: 'demo@tamorlink.test',
         password: 'demo',
         firstName: 'Dana',
         lastName: 'Demo',
-        email: 'dana.demo@tamor-sync.test',
+        group: 'crew-north',
         language: 'de',
       },
+      {
+        id: 1002,
+        loginName: 'demo2@tamorlink.test',
+        email: 'demo2@tamorlink.test',
+        password: 'demo2',
+        firstName: 'Emil',
+        lastName: 'Example',
+        group: 'crew-south',
+        language: 'en',
+      },
     ],
+    /** Filled by the registrations. */
+    devices: [],
     tickerMessages: [{ id: 1, text: 'Willkommen beim TamorLink-Demoserver.' }],
   };
 }

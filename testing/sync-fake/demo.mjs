@@ -23,14 +23,12 @@ async function start(port) {
 export async function main(argv = process.argv.slice(2)) {
   const at = argv.indexOf('--port');
   const fake = await start(at >= 0 ? Number(argv[at + 1]) : undefined);
-  const [user] = fake.data.users;
   process.stdout.write(
     [
       'TamorLink demo sync server',
       `  server address:        ${fake.serverHost}`,
       `  registration password: ${fake.data.registrationPassword}`,
-      `  user name:             ${user.loginName}`,
-      `  password:              ${user.password}`,
+      ...fake.data.users.map((user) => `  user (e-mail/password): ${user.loginName} / ${user.password}`),
       'ready',
       '',
     ].join('\n'),

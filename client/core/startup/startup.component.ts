@@ -4,7 +4,7 @@ import { TranslocoPipe } from '@jsverse/transloco';
 
 import { DialogService } from '../dialogs/dialog.service';
 import { LoggerService } from '../logging/logger.service';
-import { AppComponent } from '../stubs/app.component';
+import { AppComponent } from '../frame/app.component';
 import { LegacyDataMigrationService } from '../stubs/legacy-data-migration.service';
 import { SyncDeviceMigration } from '../stubs/sync-device-migration';
 import { RELOAD_CLIENT } from './reload-client.token';

@@ -6,6 +6,9 @@ export interface SyncDevice {
   readonly registrationPassword?: string;
   readonly id?: string | number;
   readonly migratedToLink5Device?: boolean;
+  readonly userId?: string | number;
+  readonly isBeta?: boolean;
+  readonly syncVersion?: string;
   /** Set when a synchronisation has finished; absent before the first one. */
   readonly lastSyncTime?: Date;
 }
@@ -18,7 +21,10 @@ export interface User {
   readonly lang?: string;
   readonly customerId?: string | number;
   readonly customerProfiles?: readonly { readonly customerId: string | number }[];
-  readonly lastLoginAt?: Date;
+  /** ISO 8601 text in UTC, as the login writes it. */
+  readonly lastLoginAt?: string;
+  /** Set by the clean-up of inactive users once it has begun deleting this user. */
+  readonly dataCleanupPending?: boolean;
   readonly syncDevice?: SyncDevice;
 }
 

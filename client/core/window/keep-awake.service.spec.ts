@@ -1,6 +1,8 @@
+import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { IdentityStore } from '../../identity/identity.store';
 import { LoggerService } from '../logging/logger.service';
 import { KeepAwakeService } from './keep-awake.service';
 
@@ -14,7 +16,10 @@ class FakeLock {
 let locks: FakeLock[];
 let request: ReturnType<typeof vi.fn>;
 let visibility: DocumentVisibilityState;
+let options: ReturnType<typeof signal<{ preventDisplayStandby: boolean }>>;
 beforeEach(() => {
+  options = signal({ preventDisplayStandby: false });
+  TestBed.configureTestingModule({ providers: [{ provide: IdentityStore, useValue: { options } }] });
   locks = [];
   visibility = 'visible';
   request = vi.fn(async () => {
@@ -55,7 +60,7 @@ describe('KeepAwakeService', () => {
 
   it('logs a refused request and keeps no lock', async () => {
     const logger = { error: vi.fn() };
-    TestBed.configureTestingModule({ providers: [{ provide: LoggerService, useValue: logger }] });
+    TestBed.overrideProvider(LoggerService, { useValue: logger });
     request.mockRejectedValueOnce(new Error('NotAllowedError'));
     const service = TestBed.inject(KeepAwakeService);
 
@@ -72,5 +77,21 @@ describe('KeepAwakeService', () => {
     await service.keepAwake();
 
     expect([await service.isSupported(), await service.isKeptAwake()]).toEqual([false, false]);
+  });
+
+  it('follows the identity option: held while it is true, released when it turns false', async () => {
+    const service = TestBed.inject(KeepAwakeService);
+    const heldAfter = async (prevent: boolean) => {
+      options.set({ preventDisplayStandby: prevent });
+      TestBed.tick();
+      await settle();
+      await settle();
+      return service.isKeptAwake();
+    };
+
+    const held = [await heldAfter(false), await heldAfter(true), await heldAfter(false)];
+
+    expect(held).toEqual([false, true, false]);
+    expect(locks.map((lock) => lock.released)).toEqual([true]);
   });
 });

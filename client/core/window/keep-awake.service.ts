@@ -1,16 +1,31 @@
-import { Injectable, inject } from '@angular/core';
+import { Injectable, computed, effect, inject, untracked } from '@angular/core';
 
+import { IdentityStore } from '../../identity/identity.store';
 import { LoggerService } from '../logging/logger.service';
 
 /**
- * Keeps the screen on through the webview's screen wake lock. The webview drops the lock
- * whenever the page is hidden, so it is asked for again when the page returns.
+ * Keeps the screen on through the webview's screen wake lock while the server's identity asks
+ * for it. The webview drops the lock whenever the page is hidden, so it is asked for again when
+ * the page returns.
  */
 @Injectable({ providedIn: 'root' })
 export class KeepAwakeService {
   private readonly logger = inject(LoggerService);
   private lock: WakeLockSentinel | undefined;
   private renewing: AbortController | undefined;
+  // One change after the other: a quick true-false-true must end holding the lock.
+  private applying: Promise<void> = Promise.resolve();
+
+  constructor() {
+    const identity = inject(IdentityStore);
+    const wanted = computed(() => identity.options().preventDisplayStandby === true);
+    effect(() => {
+      const keep = wanted();
+      untracked(() => {
+        this.applying = this.applying.then(() => (keep ? this.keepAwake() : this.allowSleep())).catch(() => undefined);
+      });
+    });
+  }
 
   async isSupported(): Promise<boolean> {
     return typeof navigator !== 'undefined' && 'wakeLock' in navigator && typeof navigator.wakeLock?.request === 'function';

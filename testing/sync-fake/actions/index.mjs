@@ -2,7 +2,9 @@
 // `(fake) => void` that registers its handlers with `fake.action(...)` or `fake.route(...)`
 // and answers from `fake.data`; add it to this list. Tests that script every reply start the
 // fake without them.
+import { installLogin } from './login.mjs';
+import { installRegistration } from './registration.mjs';
 import { installUserSettings } from './user-settings.mjs';
 
 /** @type {((fake: import('../sync-fake.mjs').SyncFake) => void)[]} */
-export const allActions = [installUserSettings];
+export const allActions = [installRegistration, installLogin, installUserSettings];

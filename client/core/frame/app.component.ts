@@ -1,0 +1,102 @@
+import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { IonApp, IonRouterOutlet, IonSplitPane } from '@ionic/angular/standalone';
+
+import { SideMenuComponent } from '../side-menu/side-menu.component';
+import { registerAppIcons } from '../icons/app-icons';
+import {
+  DigitalOrderQxbIframeComponent,
+  DigitalOrderVelbStatusBarComponent,
+  DriveAdvisoryBottomBarComponent,
+} from '../stubs/drive-components';
+import { DriveStore } from '../stubs/drive.store';
+import { SearchOverlayComponent } from '../stubs/search-overlay.component';
+import { TickerMessageStore } from '../ticker/ticker-message.store';
+import { UserStore } from '../user/user.store';
+import { TickerComponent } from '../../ui-components/ticker/ticker.component';
+import { installBodyClasses, installLanguageAttributes, installNavigationRule } from './frame-effects';
+import { LoadingComponent } from './loading.component';
+import { NavigationState, navigationStateOf } from './navigation-rule';
+import { StoresLoadingService } from './stores-loading.service';
+
+/**
+ * The frame around the pages. Which page may be shown follows from the stores alone: the
+ * navigation state moves the user to the login, the first synchronisation or the pages.
+ */
+@Component({
+  selector: 'client-app',
+  imports: [
+    DigitalOrderQxbIframeComponent,
+    DigitalOrderVelbStatusBarComponent,
+    DriveAdvisoryBottomBarComponent,
+    IonApp,
+    IonRouterOutlet,
+    IonSplitPane,
+    LoadingComponent,
+    SearchOverlayComponent,
+    SideMenuComponent,
+    TickerComponent,
+  ],
+  template: `
+    @if (loading()) {
+      <client-loading />
+    } @else {
+      <ion-app>
+        <div class="ion-split-pane-container">
+          <ion-split-pane contentId="main-split-pane-content" when="(min-width: 768px)">
+            @if (currentUser()) {
+              <tamorlink-ui-components-side-menu />
+            }
+            <div class="ion-page" id="main-split-pane-content">
+              <div class="router-outlet-wrapper">
+                <ion-router-outlet />
+                <tamorlink-ui-components-search-overlay />
+              </div>
+              @if (runningDigitalOrderVelb()) {
+                <tamorlink-ui-components-digital-order-velb-status-bar />
+              }
+              @if (messages(); as messages) {
+                <tamorlink-ui-components-ticker [messages]="messages" />
+              }
+            </div>
+          </ion-split-pane>
+        </div>
+        @if (runningDriveAdvisory()) {
+          <tamorlink-ui-components-drive-advisory-bottom-bar />
+        }
+        <!-- Outside the page area, so the order's web application stays loaded across page changes. -->
+        <tamorlink-ui-components-digital-order-qxb-iframe />
+      </ion-app>
+    }
+  `,
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class AppComponent {
+  readonly className = 'AppComponent';
+
+  private readonly users = inject(UserStore);
+  private readonly drive = inject(DriveStore);
+
+  readonly loading = inject(StoresLoadingService).loading;
+  readonly messages = inject(TickerMessageStore).messages;
+  readonly currentUser = this.users.currentUser;
+  readonly userProfile = this.users.userProfile;
+  readonly runningDigitalOrderVelb = this.drive.runningDigitalOrderVelb;
+  readonly runningDriveAdvisory = this.drive.runningDriveAdvisory;
+
+  readonly navigationState = computed<NavigationState>(() =>
+    navigationStateOf({ loading: this.loading(), currentUser: this.currentUser(), userProfile: this.userProfile() }),
+  );
+
+  constructor() {
+    registerAppIcons();
+    installNavigationRule(this.navigationState, this.className);
+    installLanguageAttributes();
+    installBodyClasses(
+      computed(() => ({
+        hasMessages: (this.messages()?.length ?? 0) > 0,
+        velbOrderRunning: this.runningDigitalOrderVelb(),
+        advisoryRunning: this.runningDriveAdvisory(),
+      })),
+    );
+  }
+}

@@ -1,0 +1,23 @@
+// Stand-ins: replaced when drive mode lands. They show nothing; the frame places them already.
+import { ChangeDetectionStrategy, Component } from '@angular/core';
+
+@Component({
+  selector: 'tamorlink-ui-components-digital-order-velb-status-bar',
+  template: '',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class DigitalOrderVelbStatusBarComponent {}
+
+@Component({
+  selector: 'tamorlink-ui-components-drive-advisory-bottom-bar',
+  template: '',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class DriveAdvisoryBottomBarComponent {}
+
+@Component({
+  selector: 'tamorlink-ui-components-digital-order-qxb-iframe',
+  template: '',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class DigitalOrderQxbIframeComponent {}

@@ -1,0 +1,228 @@
+import { signal } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { DateService } from '../core/clock/date.service';
+import { DeviceStore } from '../core/device/device.store';
+import { LoggerService } from '../core/logging/logger.service';
+import { SyncHttpService } from '../core/sync-http/sync-http.service';
+import type { SyncDevice, User } from '../core/user/user';
+import { UserStore } from '../core/user/user.store';
+import { FakeKeyValueStore, provideFakeKeyValueStore } from '../testing/fake-key-value-store';
+import { provideTextsAsKeys } from '../testing/texts-as-keys';
+import { LoginService } from './login.service';
+import { INVALID_SERVER_ADDRESS } from './server-host';
+import { FakeSyncServer } from './testing/fake-sync-server';
+
+const SERVER = 'sync.tamor-sync.test';
+const NOW = new Date('2025-03-05T08:00:00.250Z');
+
+const registration: SyncDevice = { syncSecret: 'secret-1', serverUrl: SERVER, registrationPassword: 'reg-pass', id: 41, migratedToLink5Device: true };
+
+interface Setup {
+  service: LoginService;
+  server: FakeSyncServer;
+  device: ReturnType<typeof fakeDevice>;
+  users: InstanceType<typeof UserStore>;
+  logged: { level: string; args: unknown[] }[];
+  kv: FakeKeyValueStore;
+}
+
+function fakeDevice(preRegistered?: SyncDevice, deviceIdCode: string | undefined = 'device-1') {
+  const preRegisteredSyncDevice = signal<SyncDevice | undefined>(preRegistered);
+  return {
+    deviceIdCode: signal(deviceIdCode),
+    preRegisteredSyncDevice,
+    deviceInfo: signal({ platform: 'web' }),
+    stored: [] as (SyncDevice | undefined)[],
+    getLink4CompatibleDeviceType: () => 'netbook',
+    async setPreRegisteredDevice(record: SyncDevice | undefined) {
+      this.stored.push(record);
+      preRegisteredSyncDevice.set(record);
+    },
+  };
+}
+
+async function setUp({ preRegistered, deviceIdCode, currentUser }: { preRegistered?: SyncDevice; deviceIdCode?: string; currentUser?: User } = {}): Promise<Setup> {
+  const server = new FakeSyncServer();
+  const device = fakeDevice(preRegistered, deviceIdCode);
+  const logged: Setup['logged'] = [];
+  // Stored as an older client stored it: the secrets in clear.
+  const kv = new FakeKeyValueStore(currentUser ? { currentUser, customerProfile: { customerId: 3 } } : {});
+  const record = (level: string) => (...args: unknown[]) => void logged.push({ level, args });
+  TestBed.configureTestingModule({
+    providers: [
+      provideTextsAsKeys(),
+      provideFakeKeyValueStore(kv),
+      { provide: SyncHttpService, useValue: server.http },
+      { provide: DeviceStore, useValue: device },
+      { provide: DateService, useValue: { currentDate: () => NOW } },
+      { provide: LoggerService, useValue: { debug: record('debug'), info: record('info'), warn: record('warn'), error: record('error'), logHttp: () => {} } },
+    ],
+  });
+  const users = TestBed.inject(UserStore);
+  await vi.waitFor(() => expect(users.initialized()).toBe(true));
+  return { service: TestBed.inject(LoginService), server, device, users, logged, kv };
+}
+
+const failure = (promise: Promise<unknown>) => promise.then(() => 'resolved', (error: unknown) => (error instanceof Error ? error.message : error));
+
+describe('LoginService registration', () => {
+  it('registers with trimmed input and stores the registration only after the session login', async () => {
+    const { service, server, device } = await setUp();
+
+    await service.registerDevice('  sync.tamor-sync.test ', ' reg-pass  ');
+
+    expect(server.calls.map((call) => [call.action, call.fields])).toEqual([
+      ['syncregisterng/checkPassword', [['password', 'reg-pass'], ['deviceType', 'netbook']]],
+      ['syncregisterng/preRegisterDevice', [['password', 'reg-pass'], ['deviceIdCode', 'device-1'], ['deviceType', 'netbook'], ['appName', 'link5']]],
+      ['ionicsync/login', [['deviceIdCode', 'device-1'], ['syncSecret', 'secret-1']]],
+    ]);
+    expect(server.calls.every((call) => call.url.startsWith(`https://${SERVER}/capsules/syncmanager/backend/`))).toBe(true);
+    expect(device.stored).toEqual([registration]);
+    expect([service.syncDeviceRegistered(), server.sessionIds]).toEqual([true, ['session-3']]);
+  });
+
+  it.each([
+    { name: 'a wrong registration password', address: SERVER, password: 'nope', expected: 'Invalid registration password' },
+    { name: 'a scheme in the address', address: `https://${SERVER}`, password: 'reg-pass', expected: INVALID_SERVER_ADDRESS },
+    { name: 'a port in the address', address: `${SERVER}:8443`, password: 'reg-pass', expected: INVALID_SERVER_ADDRESS },
+    { name: 'a path in the address', address: `evil.test/x?${SERVER}`, password: 'reg-pass', expected: INVALID_SERVER_ADDRESS },
+    { name: 'credentials in the address', address: `user@${SERVER}`, password: 'reg-pass', expected: INVALID_SERVER_ADDRESS },
+    { name: 'a refused pre-registration', address: SERVER, password: 'reg-pass', preRegister: { success: false, backendError: 'Device blocked' }, expected: 'Device blocked' },
+    { name: 'a session login answered with success false', address: SERVER, password: 'reg-pass', session: { success: false, result: 'x' }, expected: 'Session login failed.' },
+    { name: 'a failing transport in the session login', address: SERVER, password: 'reg-pass', session: new Error('HTTP 500 Internal Server Error'), expected: 'HTTP 500 Internal Server Error' },
+  ])('leaves the device unregistered after $name', async ({ address, password, preRegister, session, expected }) => {
+    const { service, server, device } = await setUp();
+    if (preRegister) server.overrides.set('syncregisterng/preRegisterDevice', () => preRegister);
+    if (session) server.overrides.set('ionicsync/login', () => session);
+
+    expect(await failure(service.registerDevice(address, password))).toBe(expected);
+    expect([device.stored, service.syncDeviceRegistered(), server.sessionIds]).toEqual([[], false, []]);
+  });
+
+  it('refuses without a device id after the password check', async () => {
+    const { service, server, device } = await setUp({ deviceIdCode: '' });
+
+    expect(await failure(service.registerDevice(SERVER, 'reg-pass'))).toBe('No device id or type available.');
+    expect([server.calls.map((call) => call.action), device.stored]).toEqual([['syncregisterng/checkPassword'], []]);
+  });
+
+  it('opens a session at creation for a registered device, and not for an unregistered one', async () => {
+    const registered = await setUp({ preRegistered: registration });
+    await vi.waitFor(() => expect(registered.server.sessionIds).toEqual(['session-1']));
+    TestBed.resetTestingModule();
+    const fresh = await setUp();
+    await Promise.resolve();
+    expect(fresh.server.calls).toEqual([]);
+  });
+});
+
+describe('LoginService login', () => {
+  it('sends the wire form with the device credential as registrationPassword and stores the user', async () => {
+    const { service, server, users } = await setUp({ preRegistered: registration });
+    await vi.waitFor(() => expect(server.sessionIds).toHaveLength(1));
+
+    await service.doLogin('  ann@tamor-sync.test ', ' pw ');
+
+    const [loginData] = server.fieldsOf('/backend/user/getLoginData');
+    const [login] = server.fieldsOf('syncpersonalization/login');
+    expect(loginData).toEqual([['email', 'ann@tamor-sync.test'], ['generateNewChallenge', 'true']]);
+    expect(login.map(([name]) => name)).toEqual(['loginName', 'deviceType', 'registrationPassword', 'passwordHash', 'deviceIdCode']);
+    expect(Object.fromEntries(login)).toMatchObject({ loginName: 'ann@tamor-sync.test', registrationPassword: 'secret-1', deviceIdCode: 'device-1' });
+    expect(Object.fromEntries(login)['passwordHash']).toMatch(/^[0-9a-f]{32}$/);
+    expect(users.currentUser()).toEqual({
+      id: 7,
+      name: 'Ann',
+      syncGroupName: 'crew',
+      email: 'ann@tamor-sync.test',
+      lang: 'de',
+      customerId: 3,
+      customerProfiles: [],
+      lastLoginAt: '2025-03-05T08:00:00.250Z',
+      syncDevice: { customerId: 3, userId: 7, isBeta: false, syncVersion: '5.0.0', ...registration },
+    });
+    expect([users.customerProfile()?.customerId, users.userProfile()]).toEqual([3, { userId: 7, customerId: 3 }]);
+  });
+
+  it('asks for a fresh challenge on each attempt, so the same password gives another hash', async () => {
+    const { service, server } = await setUp({ preRegistered: registration });
+
+    await service.doLogin('ann@tamor-sync.test', 'pw');
+    await service.doLogin('ann@tamor-sync.test', 'pw');
+
+    const hashes = server.fieldsOf('syncpersonalization/login').map((fields) => Object.fromEntries(fields)['passwordHash']);
+    expect(server.fieldsOf('/backend/user/getLoginData')).toHaveLength(2);
+    expect(new Set(hashes).size).toBe(2);
+  });
+
+  it('a rejected login leaves no current user and logs one error without password or hash', async () => {
+    const { service, server, users, logged } = await setUp({ preRegistered: registration });
+
+    expect(await failure(service.doLogin('ann@tamor-sync.test', 'wrong-password'))).toBe('User login request failed.');
+
+    const hash = Object.fromEntries(server.fieldsOf('syncpersonalization/login')[0])['passwordHash'];
+    const errors = logged.filter((entry) => entry.level === 'error');
+    expect(users.currentUser()).toBeNull();
+    expect(errors).toEqual([{ level: 'error', args: ['LoginService', 'User login was rejected by the server.', { outcome: 'application_error' }] }]);
+    expect(JSON.stringify(logged)).not.toMatch(new RegExp(`wrong-password|${hash}|secret-1`));
+  });
+
+  it.each([
+    { name: 'without a device id', setup: { preRegistered: registration, deviceIdCode: '' }, expected: 'No device id code available.' },
+    { name: 'without a registration', setup: {}, expected: 'No pre registered device available.' },
+    { name: 'for an unknown login name', setup: { preRegistered: registration }, login: 'bob@tamor-sync.test', expected: 'User login date request failed. Unknown user' },
+    { name: 'with a stored address that is no host name', setup: { preRegistered: { ...registration, serverUrl: 'evil.test:1/x' } }, expected: INVALID_SERVER_ADDRESS },
+  ])('fails $name and stores nothing', async ({ setup, login, expected }) => {
+    const { service, users } = await setUp(setup);
+
+    expect(await failure(service.doLogin(login ?? 'ann@tamor-sync.test', 'pw'))).toBe(expected);
+    expect(users.currentUser()).toBeNull();
+  });
+
+  it('fails with the unknown-error text when the salt cannot be used', async () => {
+    const { service, server, users } = await setUp({ preRegistered: registration });
+    server.overrides.set('/backend/user/getLoginData', () => ({ success: true, result: { bcryptSalt: 'no salt', challenge: 'c' } }));
+
+    expect(await failure(service.doLogin('ann@tamor-sync.test', 'pw'))).toBe('An unknown error occurred.');
+    expect([users.currentUser(), server.fieldsOf('syncpersonalization/login')]).toEqual([null, []]);
+  });
+});
+
+describe('LoginService sign-out', () => {
+  const ann: User = {
+    id: 7,
+    name: 'Ann',
+    syncDevice: { customerId: 3, syncSecret: 'secret-1', serverUrl: SERVER, registrationPassword: 'reg-pass', id: 41, migratedToLink5Device: true, lastSyncTime: NOW },
+  };
+
+  it('gives the device the user copy of the registration, its own id included, then opens a session and clears the user', async () => {
+    const { service, server, device, users, kv } = await setUp({ preRegistered: { ...registration, syncSecret: 'old' }, currentUser: ann });
+    server.sessionIds.length = 0;
+
+    await service.signOut();
+
+    // The user's secrets were read in clear and are protected again on this write.
+    expect(JSON.stringify(kv.entries.get('knownUsers'))).not.toMatch(/secret-1|reg-pass/);
+
+    expect(device.stored).toEqual([registration]);
+    expect(server.fieldsOf('ionicsync/login').at(-1)).toEqual([['deviceIdCode', 'device-1'], ['syncSecret', 'secret-1']]);
+    expect([users.currentUser(), users.customerProfile(), [...users.knownUsers()!.keys()]]).toEqual([null, null, [7]]);
+  });
+
+  it('keeps the user signed in when the session login fails', async () => {
+    const { service, server, users } = await setUp({ currentUser: ann });
+    server.overrides.set('ionicsync/login', () => new Error('HTTP 502 Bad Gateway'));
+
+    expect(await failure(service.signOut())).toBe('HTTP 502 Bad Gateway');
+    expect(users.currentUser()?.id).toBe(7);
+  });
+
+  it('without a current user only sets the user to null', async () => {
+    const { service, server, device, users } = await setUp();
+
+    await service.signOut();
+
+    expect([server.calls, device.stored, users.currentUser()]).toEqual([[], [], null]);
+  });
+});

@@ -1,0 +1,210 @@
+import { Injectable, computed, inject } from '@angular/core';
+import { firstValueFrom } from 'rxjs';
+
+import { DateService } from '../core/clock/date.service';
+import { DeviceStore } from '../core/device/device.store';
+import { LoggerService } from '../core/logging/logger.service';
+import { appName } from '../core/platform/app-name.token';
+import { SyncHttpService } from '../core/sync-http/sync-http.service';
+import type { SyncReply } from '../core/sync-http/sync-reply';
+import { loginDataUrl, syncServerUrl } from '../core/sync-http/sync-server-url';
+import { challengeHash } from '../core/user/challenge-hash';
+import type { SyncDevice, User } from '../core/user/user';
+import { UserStore } from '../core/user/user.store';
+import { requirePlainHostName } from './server-host';
+
+const CONTEXT = 'LoginService';
+
+/** Nothing reads the customer profile's name. */
+export const CUSTOMER_PROFILE_NAME = 'Customer';
+
+export const SYNC_VERSION = '5.0.0';
+
+interface PreRegistration {
+  readonly syncSecret?: string;
+  readonly deviceId?: string | number;
+}
+
+interface LoginData {
+  readonly bcryptSalt?: string;
+  readonly challenge?: string;
+}
+
+/** The user's copy of the registration as the login writes it. */
+export interface LoginSyncDevice extends SyncDevice {
+  readonly userId: string | number;
+  readonly isBeta: boolean;
+  readonly syncVersion: string;
+}
+
+/** The user record as the login writes it; `lastLoginAt` is ISO 8601 text in UTC. */
+export type LoginUser = Omit<User, 'lastLoginAt' | 'syncDevice'> & {
+  readonly lastLoginAt: string;
+  readonly syncDevice: LoginSyncDevice;
+};
+
+interface LoginResult {
+  readonly userId: string | number;
+  readonly userName?: string;
+  readonly userGroup?: string;
+  readonly userEmail?: string;
+  readonly userLang?: string;
+  readonly customerId?: string | number;
+}
+
+const url = (server: string, controller: string, action: string) => syncServerUrl(requirePlainHostName(server), controller, action);
+
+/** Registers the device at a sync server, opens its session and logs users in and out. */
+@Injectable({ providedIn: 'root' })
+export class LoginService {
+  private readonly device = inject(DeviceStore);
+  private readonly users = inject(UserStore);
+  private readonly http = inject(SyncHttpService);
+  private readonly clock = inject(DateService);
+  private readonly logger = inject(LoggerService);
+  private readonly appName = inject(appName);
+
+  readonly syncDeviceRegistered = computed(() => !!this.device.preRegisteredSyncDevice());
+
+  constructor() {
+    const deviceIdCode = this.device.deviceIdCode();
+    const registration = this.device.preRegisteredSyncDevice();
+    if (deviceIdCode && registration) {
+      // Later requests merely go without a session when this fails.
+      this.getSessionId(deviceIdCode, registration.syncSecret ?? '', registration.serverUrl ?? '').catch(() => undefined);
+    }
+  }
+
+  removeLeadingAndTrailingWhiteSpaces(text: string): string {
+    return text.trim();
+  }
+
+  async getSessionId(deviceIdCode: string, syncSecret: string, serverHost: string): Promise<void> {
+    const reply = await firstValueFrom(
+      this.http.doPostRequest<SyncReply<string>>(url(serverHost, 'ionicsync', 'login'), { deviceIdCode, syncSecret }),
+    );
+    // A session refused by the server is no session, whatever else the reply holds.
+    if (reply.success !== true) throw new Error(reply.backendError || 'Session login failed.');
+    this.http.setSessionId(reply.result);
+  }
+
+  async checkPassword(serverHost: string, password: string): Promise<SyncReply> {
+    return firstValueFrom(
+      this.http.doPostRequest(url(serverHost, 'syncregisterng', 'checkPassword'), {
+        password,
+        deviceType: this.device.getLink4CompatibleDeviceType(),
+      }),
+    );
+  }
+
+  async registerDevice(serverAddress: string, registrationPassword: string): Promise<void> {
+    const deviceIdCode = this.device.deviceIdCode();
+    const deviceType = this.device.getLink4CompatibleDeviceType();
+    const serverUrl = requirePlainHostName(this.removeLeadingAndTrailingWhiteSpaces(serverAddress));
+    const password = this.removeLeadingAndTrailingWhiteSpaces(registrationPassword);
+
+    const check = await this.checkPassword(serverUrl, password);
+    if (check.success !== true) throw new Error(check.backendError);
+    if (!deviceIdCode || !deviceType) throw new Error('No device id or type available.');
+
+    const preRegistration = await firstValueFrom(
+      this.http.doPostRequest<SyncReply<unknown, PreRegistration>>(url(serverUrl, 'syncregisterng', 'preRegisterDevice'), {
+        password,
+        deviceIdCode,
+        deviceType,
+        appName: this.appName,
+      }),
+    );
+    if (preRegistration.success !== true) throw new Error(preRegistration.backendError);
+    const syncSecret = preRegistration.data?.syncSecret ?? '';
+    await this.getSessionId(deviceIdCode, syncSecret, serverUrl);
+
+    await this.device.setPreRegisteredDevice({
+      syncSecret,
+      serverUrl,
+      registrationPassword: password,
+      id: preRegistration.data?.deviceId,
+      migratedToLink5Device: true,
+    });
+  }
+
+  async doLogin(loginName: string, password: string): Promise<void> {
+    const deviceIdCode = this.device.deviceIdCode();
+    if (!deviceIdCode) throw new Error('No device id code available.');
+    const registration = this.device.preRegisteredSyncDevice();
+    if (!registration) throw new Error('No pre registered device available.');
+    const name = this.removeLeadingAndTrailingWhiteSpaces(loginName);
+    const secret = this.removeLeadingAndTrailingWhiteSpaces(password);
+    const server = requirePlainHostName(registration.serverUrl);
+
+    const loginData = await firstValueFrom(
+      this.http.doPostRequest<SyncReply<LoginData>>(loginDataUrl(server), { email: name, generateNewChallenge: 'true' }),
+    );
+    if (loginData.success !== true) throw new Error(`User login date request failed. ${loginData.backendError}`);
+
+    let passwordHash: string;
+    try {
+      passwordHash = await challengeHash(secret, String(loginData.result?.bcryptSalt ?? ''), String(loginData.result?.challenge ?? ''));
+    } catch {
+      throw new Error('An unknown error occurred.');
+    }
+
+    const reply = await firstValueFrom(
+      this.http.doPostRequest<SyncReply<LoginResult>>(url(server, 'syncpersonalization', 'login'), {
+        loginName: name,
+        deviceType: this.device.getLink4CompatibleDeviceType(),
+        registrationPassword: registration.syncSecret,
+        passwordHash,
+        deviceIdCode,
+      }),
+    );
+    if (reply.success !== true || !reply.result) {
+      this.logger.error(CONTEXT, 'User login was rejected by the server.', { outcome: 'application_error' });
+      throw 'User login request failed.';
+    }
+
+    const result = reply.result;
+    const syncDevice: LoginSyncDevice = {
+      customerId: result.customerId,
+      userId: result.userId,
+      isBeta: false,
+      syncVersion: SYNC_VERSION,
+      syncSecret: registration.syncSecret,
+      serverUrl: registration.serverUrl,
+      registrationPassword: registration.registrationPassword,
+      id: registration.id,
+      migratedToLink5Device: registration.migratedToLink5Device,
+    };
+    const user: LoginUser = {
+      id: result.userId,
+      name: result.userName,
+      syncGroupName: result.userGroup,
+      email: result.userEmail,
+      lang: result.userLang,
+      customerId: result.customerId,
+      customerProfiles: [],
+      lastLoginAt: this.clock.currentDate().toISOString(),
+      syncDevice,
+    };
+    await this.users.setUser(user);
+    await this.users.setCustomerProfile({ name: CUSTOMER_PROFILE_NAME, customerId: result.customerId as string | number });
+  }
+
+  async signOut(): Promise<void> {
+    const user = this.users.currentUser();
+    const deviceIdCode = this.device.deviceIdCode();
+    if (user?.syncDevice && deviceIdCode) {
+      const device = user.syncDevice;
+      // The device keeps the latest credential the user's copy has, under its own device id.
+      await this.device.setPreRegisteredDevice({
+        id: device.id,
+        syncSecret: device.syncSecret,
+        serverUrl: device.serverUrl,
+        registrationPassword: device.registrationPassword,
+        migratedToLink5Device: device.migratedToLink5Device,
+      });
+      await this.getSessionId(deviceIdCode, device.syncSecret ?? '', device.serverUrl ?? '');
+    }
+    await this.users.setUser(null);
+  }
+}

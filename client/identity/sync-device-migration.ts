@@ -1,0 +1,58 @@
+import { Injectable, inject } from '@angular/core';
+import { firstValueFrom } from 'rxjs';
+
+import { DeviceStore } from '../core/device/device.store';
+import { LoggerService } from '../core/logging/logger.service';
+import { waitUntil } from '../core/store/wait-until';
+import { SyncHttpService } from '../core/sync-http/sync-http.service';
+import type { SyncReply } from '../core/sync-http/sync-reply';
+import { syncServerUrl } from '../core/sync-http/sync-server-url';
+import { UserStore } from '../core/user/user.store';
+import { requirePlainHostName } from './server-host';
+
+const CONTEXT = 'SyncDeviceMigration';
+
+/** Upgrades, once, a registration an earlier client generation made; never stops the start. */
+@Injectable({ providedIn: 'root' })
+export class SyncDeviceMigration {
+  private readonly device = inject(DeviceStore);
+  private readonly users = inject(UserStore);
+  private readonly http = inject(SyncHttpService);
+  private readonly logger = inject(LoggerService);
+
+  async migrateSyncDevices(): Promise<void> {
+    try {
+      await waitUntil(() => this.users.initialized() && this.device.initialized(), 1000, 50);
+      const registration = this.device.preRegisteredSyncDevice();
+      const syncSecret = registration?.syncSecret;
+      const deviceIdCode = this.device.deviceIdCode();
+      if (!registration || !syncSecret || !deviceIdCode) {
+        this.logger.error(CONTEXT, 'Missing personalization. Skipping migration!');
+        return;
+      }
+      if (registration.migratedToLink5Device === true) {
+        this.logger.debug(CONTEXT, 'Device already migrated. Skipping migration!');
+        return;
+      }
+      const url = syncServerUrl(requirePlainHostName(registration.serverUrl), 'tamorlinkclient', 'migrateInconsistentDevice');
+      this.logger.debug(CONTEXT, `URL: ${url}`);
+      const reply = await firstValueFrom(
+        this.http.doPostRequest<SyncReply<string>>(url, { syncSecret, syncDeviceIdCode: deviceIdCode }),
+      );
+      if (reply.success !== true) {
+        this.logger.error(CONTEXT, 'Migration failed', reply.backendError);
+        return;
+      }
+      this.logger.debug(CONTEXT, 'Migrating sync devices...');
+      let migrated = { ...registration, migratedToLink5Device: true };
+      if (reply.result !== syncSecret) {
+        this.logger.debug(CONTEXT, 'Updating sync secret for all users');
+        migrated = { ...migrated, syncSecret: reply.result };
+        await this.users.updateKnownUsersSyncSecrets(reply.result as string);
+      }
+      await this.device.setPreRegisteredDevice({ ...migrated });
+    } catch (error) {
+      this.logger.error(CONTEXT, 'An error occurred while migration', error);
+    }
+  }
+}

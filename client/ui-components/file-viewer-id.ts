@@ -1,0 +1,5 @@
+/** The two document viewers of the split view. */
+export enum FileViewerId {
+  primaryFileViewer = 'primary-file-viewer',
+  secondaryFileViewer = 'secondary-file-viewer',
+}

@@ -1,0 +1,36 @@
+import { ChangeDetectionStrategy, Component, input } from '@angular/core';
+import { IonIcon } from '@ionic/angular/standalone';
+
+/**
+ * One icon: by name from the general set, or with `externalIcon` the SVG at the address `icon`.
+ * An SVG given by address is inlined (and sanitised) by `ion-icon`, so its strokes can follow
+ * the surrounding text colour.
+ */
+@Component({
+  selector: 'tamorlink-ui-components-icon',
+  imports: [IonIcon],
+  template: `
+    @if (icon(); as icon) {
+      @if (externalIcon()) {
+        <ion-icon [src]="icon" aria-hidden="true" />
+      } @else {
+        <ion-icon [name]="icon" aria-hidden="true" />
+      }
+    }
+  `,
+  styles: `
+    :host {
+      display: inline-flex;
+      align-items: center;
+    }
+    ion-icon {
+      color: inherit;
+      font-size: inherit;
+    }
+  `,
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class IconComponent {
+  readonly icon = input<string>();
+  readonly externalIcon = input(false);
+}

@@ -1,0 +1,24 @@
+// A form-encoded POST to the sync fake through Node's HTTPS client, trusting the test CA.
+import { readFileSync } from 'node:fs';
+import { request as httpsRequest } from 'node:https';
+import { join } from 'node:path';
+
+import { tlsDir } from '../sync-fake/sync-fake.mjs';
+
+/** The reply body parsed as JSON. */
+export function post(url, fields) {
+  const body = new URLSearchParams(fields).toString();
+  return new Promise((resolve, reject) => {
+    const req = httpsRequest(
+      url,
+      { method: 'POST', headers: { 'content-type': 'application/x-www-form-urlencoded' }, ca: readFileSync(join(tlsDir, 'ca.crt')), agent: false },
+      (res) => {
+        const chunks = [];
+        res.on('data', (chunk) => chunks.push(chunk));
+        res.on('end', () => resolve(JSON.parse(Buffer.concat(chunks).toString('utf8'))));
+      },
+    );
+    req.on('error', reject);
+    req.end(body);
+  });
+}

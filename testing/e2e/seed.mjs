@@ -1,0 +1,98 @@
+// Seeds the client's key-value store the way the client keeps it, then reloads the page, so a
+// test can start from a logged-in user without a sync server.
+import { OWN_ORIGIN, inPage } from './harness.mjs';
+
+// Ionic Storage over localForage: one IndexedDB object store, values kept by structured clone.
+// The client creates the store on start; wait for it instead of racing it. Page code after this
+// snippet has `db` and `run(mode, (store) => request)`.
+export const KV = `
+  const open = () => new Promise((ok, fail) => {
+    const request = indexedDB.open('_ionicstorage');
+    request.onupgradeneeded = () => request.result.createObjectStore('_ionickv');
+    request.onsuccess = () => ok(request.result);
+    request.onerror = () => fail(request.error);
+  });
+  let db = await open();
+  for (let tries = 0; !db.objectStoreNames.contains('_ionickv') && tries < 100; tries++) {
+    db.close();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    db = await open();
+  }
+  const run = (mode, action) => new Promise((ok, fail) => {
+    const tx = db.transaction('_ionickv', mode);
+    const request = action(tx.objectStore('_ionickv'));
+    tx.oncomplete = () => ok(request.result);
+    tx.onerror = () => fail(tx.error);
+  });`;
+
+const WRITE = `
+  const write = (entries) => new Promise((ok, fail) => {
+    const tx = db.transaction('_ionickv', 'readwrite');
+    for (const [key, value] of entries) {
+      if (value === undefined) tx.objectStore('_ionickv').delete(key);
+      else tx.objectStore('_ionickv').put(value, key);
+    }
+    tx.oncomplete = () => ok(true);
+    tx.onerror = () => fail(tx.error);
+  });`;
+
+/** A user as the client stores it; `syncDevice` fields override the defaults. */
+export function seededUser({ syncDevice = {}, ...fields } = {}) {
+  return {
+    id: 4711,
+    name: 'Erika Muster',
+    email: 'erika@tamor-sync.test',
+    syncGroupName: 'Depot Nord',
+    lang: 'en',
+    customerId: 12,
+    ...fields,
+    // A closed port: whatever the client asks the server fails at once.
+    syncDevice: { id: 3, customerId: 12, serverUrl: 'https://sync.tamor-sync.test:9', syncSecret: 'secret-1', ...syncDevice },
+  };
+}
+
+/** An identity whose pages fill every menu group. */
+export function seededIdentity() {
+  return {
+    pages: [
+      { id: 'la', type: 'dailyla', title: { de: 'La-Dokumente', en: 'La-Documents' }, config: { path: 'dailyla/{usergroup}' } },
+      { id: 'rk', type: 'routeknowledge', title: { de: 'Streckenkenntnis', en: 'Routeknowledge' } },
+      { id: 'kn', type: 'knowledge', title: { de: 'Kenntnisse', en: 'Knowledge' } },
+      { id: 'web-1', type: 'web', title: 'Intranet', config: { url: 'https://intranet.tamor-sync.test/', openWithSystemBrowser: false } },
+    ],
+    options: {
+      enableDigitalOrder: true,
+      enableGpsTracking: true,
+      enableDriveAdvisory: true,
+      enableForms: true,
+      enableWorkFolders: true,
+    },
+  };
+}
+
+/**
+ * Stores `user` as the current user (nobody for null) with its customer profile and, per user,
+ * the `perUser` keys (name → value, e.g. {'remote-identity': identity}); then opens `path`.
+ * Dates travel as ISO texts; `user.syncDevice.lastSyncTime` is stored as a Date again.
+ */
+export async function seedAndReload(app, user, { path = '/', perUser = {} } = {}) {
+  const result = await inPage(
+    app.driver,
+    `${KV}${WRITE}
+     const [user, perUser] = args;
+     if (user?.syncDevice?.lastSyncTime) user.syncDevice.lastSyncTime = new Date(user.syncDevice.lastSyncTime);
+     const scope = user ? user.id + '_' + user.customerId + '_' : null;
+     await write([
+       ['currentUser', user ?? undefined],
+       ['customerProfile', user ? { customerId: user.customerId, name: 'Tamor Rail' } : undefined],
+       ['knownUsers', user ? [user] : undefined],
+       ...(scope ? Object.entries(perUser).map(([name, value]) => [scope + name, value]) : []),
+     ]);
+     db.close();
+     return true;`,
+    user,
+    perUser,
+  );
+  if (result !== true) throw new Error(`seeding failed: ${JSON.stringify(result)}`);
+  await app.driver.get(`${OWN_ORIGIN}${path}`);
+}
