@@ -15,6 +15,7 @@ const routes: Routes = [
   { path: 'settings', children: [{ path: 'about', title: 'About', component: Page }, { path: 'plain', component: Page }] },
   { path: 'outer', title: 'Outer', children: [{ path: 'inner', title: 'Inner', component: Page }] },
   { path: 'untitled', component: Page },
+  { path: 'panel', outlet: 'aside', title: 'Panel', component: Page },
 ];
 
 describe('RouteTitleStrategy', () => {
@@ -24,6 +25,9 @@ describe('RouteTitleStrategy', () => {
     ['/outer/inner', 'Inner'],
     ['/settings/plain', 'before'],
     ['/untitled', 'before'],
+    // A named outlet's title never names the page.
+    ['/(aside:panel)', 'before'],
+    ['/outer/inner(aside:panel)', 'Inner'],
   ])('%s sets the document title to "%s"', async (url, title) => {
     TestBed.configureTestingModule({
       providers: [provideRouter(routes), { provide: TitleStrategy, useClass: RouteTitleStrategy }],

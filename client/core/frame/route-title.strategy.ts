@@ -1,11 +1,16 @@
 import { Injectable, inject } from '@angular/core';
 import { Title } from '@angular/platform-browser';
-import { ActivatedRouteSnapshot, RouterStateSnapshot, TitleStrategy } from '@angular/router';
+import { ActivatedRouteSnapshot, PRIMARY_OUTLET, RouterStateSnapshot, TitleStrategy } from '@angular/router';
 
 /** The deepest title on the primary route path, or undefined when no route there has one. */
 export function deepestRouteTitle(root: ActivatedRouteSnapshot): string | undefined {
   let title: string | undefined;
-  for (let route: ActivatedRouteSnapshot | null = root; route; route = route.firstChild) {
+  // Not `firstChild`: without a primary child it falls back to a named outlet.
+  for (
+    let route: ActivatedRouteSnapshot | undefined = root;
+    route;
+    route = route.children.find((child) => child.outlet === PRIMARY_OUTLET)
+  ) {
     if (route.title !== undefined) title = route.title;
   }
   return title;
