@@ -14,6 +14,7 @@ beforeAll(() => registerAppIcons());
   template: `
     <tamorlink-ui-components-col-list
       title="Documents"
+      [showBackButton]="true"
       [showSearchbar]="showSearch()"
       [(searchbarValue)]="search"
       (searchbarValueChange)="emitted.push($event ?? 'none')"
@@ -94,5 +95,14 @@ describe('ColListComponent layout', () => {
     expect(titleBar.height).toBe(48);
     if (gap !== undefined) expect(body.top - titleBar.bottom).toBe(gap);
     else expect(body.top - titleBar.bottom).toBeGreaterThan(16);
+  });
+
+  it('puts a 32 px back button with 16 px text before the title, 16 px apart', async () => {
+    const { list } = await render(false);
+    const back = list.querySelector<HTMLElement>('.col-list-back-button')!;
+    const box = back.getBoundingClientRect();
+
+    expect([box.height, getComputedStyle(back).fontSize]).toEqual([32, '16px']);
+    expect(list.querySelector('.col-list-title')!.getBoundingClientRect().left - box.right).toBe(16);
   });
 });

@@ -7,8 +7,27 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  document.querySelectorAll('test-header-page, ion-popover').forEach((element) => element.remove());
+  document.querySelectorAll('test-header-page, ion-popover, ion-menu, #header-menu-content').forEach((element) => element.remove());
 });
+
+/** The menu button hides itself unless a menu exists. */
+function addSideMenu() {
+  const content = document.createElement('div');
+  content.id = 'header-menu-content';
+  const menu = document.createElement('ion-menu');
+  menu.setAttribute('content-id', content.id);
+  document.body.append(menu, content);
+}
+
+/** The primary colour as the browser resolves it. */
+function primaryColour(): string {
+  const probe = document.createElement('span');
+  probe.style.color = 'var(--ion-color-primary)';
+  document.body.appendChild(probe);
+  const colour = getComputedStyle(probe).color;
+  probe.remove();
+  return colour;
+}
 
 async function layoutPage(options: Parameters<typeof renderHeaderPage>[0], world: Parameters<typeof provideHeaderWorld>[0]) {
   const state = provideHeaderWorld(world);
@@ -87,5 +106,24 @@ describe('PageHeaderComponent layout', () => {
 
     expect(getComputedStyle(start).columnGap).toBe('8px');
     expect(page.querySelector('.page-header-left')!.getBoundingClientRect().width).toBeGreaterThan(0);
+  });
+
+  it('shows the menu and palette icons 24 × 24 px in the primary colour', async () => {
+    addSideMenu();
+    const { page, bar, setBarWidth } = await layoutPage({ ends: ['a'] }, {});
+    await setBarWidth(1000);
+    const menuButton = page.querySelector('ion-menu-button')!;
+    await expect.poll(() => menuButton.getBoundingClientRect().width).toBeGreaterThan(0);
+    const icons = {
+      menu: menuButton.shadowRoot!.querySelector('ion-icon')!,
+      palette: bar().querySelector('.page-header-palette-button ion-icon')!,
+    };
+    const looks = (icon: Element) => {
+      const box = icon.getBoundingClientRect();
+      return { width: box.width, height: box.height, colour: getComputedStyle(icon).color };
+    };
+    const expected = { width: 24, height: 24, colour: primaryColour() };
+
+    expect({ menu: looks(icons.menu), palette: looks(icons.palette) }).toEqual({ menu: expected, palette: expected });
   });
 });
