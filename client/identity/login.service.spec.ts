@@ -43,12 +43,20 @@ function fakeDevice(preRegistered?: SyncDevice, deviceIdCode: string | undefined
   };
 }
 
-async function setUp({ preRegistered, deviceIdCode, currentUser }: { preRegistered?: SyncDevice; deviceIdCode?: string; currentUser?: User } = {}): Promise<Setup> {
+async function setUp({
+  preRegistered,
+  deviceIdCode,
+  currentUser,
+  knownUsers,
+}: { preRegistered?: SyncDevice; deviceIdCode?: string; currentUser?: User; knownUsers?: User[] } = {}): Promise<Setup> {
   const server = new FakeSyncServer();
   const device = fakeDevice(preRegistered, deviceIdCode);
   const logged: Setup['logged'] = [];
   // Stored as an older client stored it: the secrets in clear.
-  const kv = new FakeKeyValueStore(currentUser ? { currentUser, customerProfile: { customerId: 3 } } : {});
+  const kv = new FakeKeyValueStore({
+    ...(currentUser ? { currentUser, customerProfile: { customerId: 3 } } : {}),
+    ...(knownUsers ? { knownUsers } : {}),
+  });
   const record = (level: string) => (...args: unknown[]) => void logged.push({ level, args });
   TestBed.configureTestingModule({
     providers: [
@@ -143,6 +151,30 @@ describe('LoginService login', () => {
       syncDevice: { customerId: 3, userId: 7, isBeta: false, syncVersion: '5.0.0', ...registration },
     });
     expect([users.customerProfile()?.customerId, users.userProfile()]).toEqual([3, { userId: 7, customerId: 3 }]);
+  });
+
+  const synced = new Date('2025-03-01T06:00:00Z');
+  it.each([
+    {
+      name: 'a registration this client made, for a user known before with a finished synchronisation',
+      preRegistered: registration,
+      knownUsers: [{ id: 7, name: 'Ann', syncDevice: { ...registration, customerId: 3, userId: 7, lastSyncTime: synced } }],
+      syncDevice: { customerId: 3, userId: 7, isBeta: false, syncVersion: '5.0.0', ...registration },
+    },
+    {
+      name: 'a registration an earlier client stored with names of its own',
+      preRegistered: { ...registration, customerId: 9, userId: 70, isBeta: true, syncVersion: '4.2.0' },
+      knownUsers: undefined,
+      syncDevice: { customerId: 9, userId: 70, isBeta: true, syncVersion: '4.2.0', ...registration },
+    },
+  ])('builds the SyncDevice anew from $name', async ({ preRegistered, knownUsers, syncDevice }) => {
+    const { service, users } = await setUp({ preRegistered, knownUsers });
+
+    await service.doLogin('ann@tamor-sync.test', 'pw');
+
+    const stored = users.currentUser()!.syncDevice!;
+    expect(stored).toEqual(syncDevice);
+    expect(Object.keys(stored)).toEqual(['customerId', 'userId', 'isBeta', 'syncVersion', 'syncSecret', 'serverUrl', 'registrationPassword', 'id', 'migratedToLink5Device']);
   });
 
   it('asks for a fresh challenge on each attempt, so the same password gives another hash', async () => {

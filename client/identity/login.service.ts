@@ -164,11 +164,12 @@ export class LoginService {
     }
 
     const result = reply.result;
+    // A registration an earlier client stored may carry these names too; its values win.
     const syncDevice: LoginSyncDevice = {
-      customerId: result.customerId,
-      userId: result.userId,
-      isBeta: false,
-      syncVersion: SYNC_VERSION,
+      customerId: registration.customerId ?? result.customerId,
+      userId: registration.userId ?? result.userId,
+      isBeta: registration.isBeta ?? false,
+      syncVersion: registration.syncVersion ?? SYNC_VERSION,
       syncSecret: registration.syncSecret,
       serverUrl: registration.serverUrl,
       registrationPassword: registration.registrationPassword,

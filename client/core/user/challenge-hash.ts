@@ -8,8 +8,7 @@ import SparkMD5 from 'spark-md5';
  * against the "$2y$" form.
  */
 export async function challengeHash(password: string, bcryptSalt: string, challenge: string): Promise<string> {
-  const salt = bcryptSalt.startsWith('$2y$') ? `$2a$${bcryptSalt.slice(4)}` : bcryptSalt;
-  const hashed = await bcrypt.hash(password, salt);
-  const serverForm = hashed.startsWith('$2a$') ? `$2y$${hashed.slice(4)}` : hashed;
+  const hashed = await bcrypt.hash(password, bcryptSalt.replace('$2y$', () => '$2a$'));
+  const serverForm = hashed.replace('$2a$', () => '$2y$');
   return SparkMD5.hash(serverForm + challenge);
 }

@@ -58,6 +58,30 @@ describe('KeepAwakeService', () => {
     expect([...held, await service.isKeptAwake(), request.mock.calls.length, locks.at(-1)!.released]).toEqual([true, true, false, 2, true]);
   });
 
+  it.each([
+    ['a full-screen change', () => document.dispatchEvent(new Event('fullscreenchange'))],
+    ['a full-screen change and a return of the page at once', () => {
+      document.dispatchEvent(new Event('fullscreenchange'));
+      showPage('visible');
+    }],
+  ])('after %s it holds one lock, and turning the option off lets go of every lock', async (_, renew) => {
+    TestBed.inject(KeepAwakeService);
+    const prevent = async (on: boolean) => {
+      options.set({ preventDisplayStandby: on });
+      TestBed.tick();
+      await settle();
+      await settle();
+    };
+
+    await prevent(true);
+    renew();
+    await settle();
+    const heldAtOnce = locks.filter((lock) => !lock.released).length;
+    await prevent(false);
+
+    expect([heldAtOnce, locks.length > 1, locks.every((lock) => lock.released)]).toEqual([1, true, true]);
+  });
+
   it('logs a refused request and keeps no lock', async () => {
     const logger = { error: vi.fn() };
     TestBed.overrideProvider(LoggerService, { useValue: logger });

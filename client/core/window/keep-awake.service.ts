@@ -63,7 +63,11 @@ export class KeepAwakeService {
         await lock.release();
         return;
       }
+      // A renewal while the old lock still holds (a full-screen change) must not leave that one
+      // behind, or letting go later would keep the screen on.
+      const previous = this.lock;
       this.lock = lock;
+      if (previous && previous !== lock && !previous.released) await previous.release().catch(() => undefined);
     } catch (error) {
       this.logger.error('KeepAwakeService', 'Failed to execute wake lock request.', error);
     }
