@@ -8,15 +8,16 @@ import { allActions } from './actions/index.mjs';
 import { demoData } from './demo-data.mjs';
 import { startSyncFake } from './sync-fake.mjs';
 
-// 443 lets a person type the bare host name; without the right to bind it, any free port.
+// The program takes a bare host name as server address, so the demo must be reachable on 443.
 async function start(port) {
   const options = { data: demoData(), actions: allActions };
   if (port !== undefined) return startSyncFake({ ...options, port });
   try {
     return await startSyncFake({ ...options, port: 443 });
   } catch (error) {
-    if (error.code !== 'EACCES' && error.code !== 'EADDRINUSE') throw error;
-    return startSyncFake({ ...options, port: 0 });
+    if (error.code === 'EACCES') throw new Error('The demo sync server needs port 443: run it as root.');
+    if (error.code === 'EADDRINUSE') throw new Error('The demo sync server needs port 443, which another program holds.');
+    throw error;
   }
 }
 
