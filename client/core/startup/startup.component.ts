@@ -6,7 +6,7 @@ import { DialogService } from '../dialogs/dialog.service';
 import { LoggerService } from '../logging/logger.service';
 import { AppComponent } from '../frame/app.component';
 import { LegacyDataMigrationService } from '../stubs/legacy-data-migration.service';
-import { SyncDeviceMigration } from '../stubs/sync-device-migration';
+import { SyncDeviceMigration } from '../../identity/sync-device-migration';
 import { RELOAD_CLIENT } from './reload-client.token';
 import { START_CLIENT_SERVICES } from './start-client-services.token';
 

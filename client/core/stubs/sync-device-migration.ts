@@ -1,1 +1,0 @@
-export { SyncDeviceMigration } from '../../identity/sync-device-migration';
