@@ -57,6 +57,36 @@ describe('ConfigurationStore user-interface settings', () => {
     });
   });
 
+  it('replaces every signal with the stored values of the user who becomes current, or the defaults', async () => {
+    const access = [{ companyCode: 'VLB', default: false }];
+    const { store, signIn } = await configurationStore({
+      '7_3_client_configuration': { passwordChangeRequired: true, velbDigitalOrder: { url: 'https://velb.test', mode: 'test', accessData: access } },
+      '7_3_ui_configuration': { firstSplitAreaSize: 70, secondSplitAreaSize: 40, verticalFirstSplitAreaSize: 20, verticalSecondSplitAreaSize: 30, fullscreen: false },
+    });
+    const shown = () => [
+      store.passwordChangeRequired(),
+      store.velbDigitalOrderUrl(),
+      store.velbDigitalOrderMode(),
+      store.velbDigitalorderAccessData(),
+      store.firstSplitAreaSize(),
+      store.secondSplitAreaSize(),
+      store.verticalFirstSplitAreaSize(),
+      store.verticalSecondSplitAreaSize(),
+      store.isFullscreen(),
+    ];
+    const seen = [];
+
+    await signIn(ann);
+    seen.push(shown());
+    await signIn(bob);
+    seen.push(shown());
+
+    expect(seen).toEqual([
+      [true, 'https://velb.test', 'test', access, 70, 40, 20, 30, false],
+      [false, undefined, undefined, undefined, 50, 50, 36, 36, undefined],
+    ]);
+  });
+
   it('keeps the full-screen choice per user and follows the user on a switch', async () => {
     const { store, signIn } = await configurationStore();
     await signIn(ann);

@@ -69,6 +69,28 @@ describe('DeviceStore device identifier', () => {
   });
 });
 
+describe('DeviceStore registration', () => {
+  const registration = { syncSecret: 'sync-4711', registrationPassword: 'reg-0815', serverUrl: 'tamor-sync.test' };
+
+  it('stores the registration with its secrets protected and reads it back on the next start', async () => {
+    const kv = new FakeKeyValueStore();
+    await (await deviceStore(kv)).store.setPreRegisteredDevice(registration);
+    TestBed.resetTestingModule();
+
+    expect(JSON.stringify(kv.entries.get('preRegisteredSyncDevice'))).not.toMatch(/sync-4711|reg-0815/);
+    expect((await deviceStore(kv)).store.preRegisteredSyncDevice()).toEqual(registration);
+  });
+
+  it('fails the save with its own text and keeps the previous registration', async () => {
+    const kv = new FakeKeyValueStore();
+    const { store } = await deviceStore(kv);
+    kv.failingKeys.set('preRegisteredSyncDevice', new Error('quota'));
+
+    await expect(store.setPreRegisteredDevice(registration)).rejects.toThrow('Could not save preRegisteredSyncDevice.');
+    expect([store.preRegisteredSyncDevice(), store.error()]).toEqual([undefined, 'Could not save preRegisteredSyncDevice.']);
+  });
+});
+
 describe('DeviceStore language', () => {
   it.each([
     { tag: 'de', info: { languageCode: 'de', languageTag: 'de-DE' }, active: 'de' },
@@ -108,6 +130,35 @@ describe('DeviceStore battery', () => {
     await store.updateBatteryInfo();
 
     expect(store.batteryInfo()).toEqual(battery);
+  });
+
+  it.each([
+    { answer: { batteryLevel: 1.5 }, battery: undefined },
+    { answer: { batteryLevel: Number.NaN }, battery: undefined },
+    { answer: {}, battery: undefined },
+    { answer: { batteryLevel: 0, isCharging: true }, battery: { batteryLevel: 0, isCharging: true } },
+  ])('device answer $answer gives $battery', async ({ answer, battery }) => {
+    vi.spyOn(DeviceService.prototype, 'getBatteryInfo').mockResolvedValue(answer as { batteryLevel: number });
+    const { store } = await deviceStore();
+
+    await store.updateBatteryInfo();
+
+    expect(store.batteryInfo()).toEqual(battery);
+  });
+
+  it('settles a read asked for after the end at once, without waiting for the source', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
+    const { store } = await deviceStore();
+    await vi.advanceTimersByTimeAsync(0);
+    const before = store.batteryInfo();
+    vi.spyOn(DeviceService.prototype, 'getBatteryInfo').mockReturnValue(new Promise(() => undefined));
+    TestBed.resetTestingModule();
+
+    let settled = false;
+    void store.updateBatteryInfo().then(() => (settled = true));
+    await vi.advanceTimersByTimeAsync(0);
+
+    expect([settled, store.batteryInfo()]).toEqual([true, before]);
   });
 
   it('counts a source that does not answer within five seconds as unknown; a later read fills it', async () => {

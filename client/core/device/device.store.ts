@@ -56,12 +56,18 @@ export const DeviceStore = signalStore(
       const ended = store._monitoring.signal;
       const read = (async () => {
         let timer: ReturnType<typeof setTimeout> | undefined;
+        let onEnd: (() => void) | undefined;
+        // An end that came before the read counts as well: the abort event will not fire again.
         const giveUp = new Promise<undefined>((resolve) => {
+          if (ended.aborted) return resolve(undefined);
           timer = setTimeout(() => resolve(undefined), BATTERY_READ_TIMEOUT_MS);
-          ended.addEventListener('abort', () => resolve(undefined), { once: true });
+          onEnd = () => resolve(undefined);
+          ended.addEventListener('abort', onEnd, { once: true });
         });
         const answer = await Promise.race([device.getBatteryInfo().catch(() => undefined), giveUp]);
         clearTimeout(timer);
+        // One read a minute for the whole run: the listener goes with its read.
+        if (onEnd) ended.removeEventListener('abort', onEnd);
         if (!ended.aborted) patchState(store, { batteryInfo: validBattery(answer) });
       })().finally(() => (store._batteryRead.pending = undefined));
       store._batteryRead.pending = read;

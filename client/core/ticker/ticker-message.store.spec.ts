@@ -7,6 +7,7 @@ import { FakeHost } from '../../testing/fake-host';
 import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { DateService } from '../clock/date.service';
+import { LoggerService } from '../logging/logger.service';
 import type { User } from '../user/user';
 import { UserStore } from '../user/user.store';
 import { TickerMessageStore } from './ticker-message.store';
@@ -112,6 +113,22 @@ describe('TickerMessageStore', () => {
     await vi.waitFor(() => expect(fetches()).toBe(1));
 
     expect([store.messages(), kv.entries.get('7_3_tickerMessages')]).toEqual([['Stored'], stored]);
+  });
+
+  it('shows no messages to a user whose stored messages cannot be read', async () => {
+    replies = () => ({ fail: 'offline' });
+    const { store, kv, signIn } = await tickerStore({ '7_3_tickerMessages': [{ message: 'For Ann', validUntil: at(600) }] });
+    const logger = TestBed.inject(LoggerService);
+    const logged = vi.spyOn(logger, 'error');
+    const read = kv.get.bind(kv);
+    vi.spyOn(kv, 'get').mockImplementation((key) => (key === '8_3_tickerMessages' ? Promise.reject(new Error('disk')) : read(key)));
+    await signIn(ann);
+    await vi.waitFor(() => expect(store.messages()).toEqual(['For Ann']));
+
+    await signIn(bob);
+    await vi.waitFor(() => expect(logged).toHaveBeenCalledWith('TickerMessageStore', 'Could not initialize TickerMessage store', expect.any(Error)));
+
+    expect(store.messages()).toBeUndefined();
   });
 
   it('shows a reply that arrives after a user switch only to the user it was fetched for', async () => {

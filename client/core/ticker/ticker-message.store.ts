@@ -55,12 +55,14 @@ export const TickerMessageStore = signalStore(
         patchState(store, { tickerMessages: undefined });
         return;
       }
+      let stored: TickerMessage[] | undefined;
       try {
-        const stored = await storage.get<TickerMessage[]>(UserStorageKeys.tickerMessages, profile);
-        if (sameUserProfile(store._currentUserProfile(), profile)) patchState(store, { tickerMessages: stored?.length ? stored : undefined });
+        stored = await storage.get<TickerMessage[]>(UserStorageKeys.tickerMessages, profile);
       } catch (error) {
+        // The former user's messages must not stay on show for this one.
         store._error('Could not initialize TickerMessage store', error);
       }
+      if (sameUserProfile(store._currentUserProfile(), profile)) patchState(store, { tickerMessages: stored?.length ? stored : undefined });
     },
 
     async _refresh(profile: UserProfile): Promise<void> {

@@ -6,6 +6,7 @@ import { FakeHost } from '../../testing/fake-host';
 import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { DeviceStore } from '../device/device.store';
+import { LoggerService } from '../logging/logger.service';
 import { SecretBoxService } from '../storage/secret-box.service';
 import { revealUser } from '../storage/sync-device-secrets';
 import type { User } from './user';
@@ -158,6 +159,35 @@ describe('UserStore', () => {
     TestBed.tick();
 
     expect(texts.getActiveLang()).toBe(active);
+  });
+});
+
+describe('UserStore failures', () => {
+  it('a first load that cannot open the storage sets the error, logs it and stays uninitialized', async () => {
+    const kv = new FakeKeyValueStore();
+    kv.createError = new Error('no database');
+    const error = vi.fn();
+    TestBed.configureTestingModule({
+      providers: [provideFakeKeyValueStore(kv), provideTextsAsKeys(), { provide: LoggerService, useValue: { error, debug: vi.fn() } }],
+    });
+    const store = TestBed.inject(UserStore);
+
+    await vi.waitFor(() => expect(store.error()).toBe('Could not init user store'));
+    expect([store.initialized(), store.currentUser()]).toEqual([false, undefined]);
+    expect(error).toHaveBeenCalledWith('UserStore', 'Could not init store', kv.createError);
+  });
+
+  it.each([
+    { key: 'customerProfile', call: (s: InstanceType<typeof UserStore>) => s.setCustomerProfile({ customerId: 4 }), message: 'Could not set customer profile' },
+    { key: 'knownUsers', call: (s: InstanceType<typeof UserStore>) => s.removeKnownUser(8), message: 'disk full' },
+    { key: 'knownUsers', call: (s: InstanceType<typeof UserStore>) => s.updateKnownUser({ ...bob, name: 'Robert' }), message: 'disk full' },
+  ])('a failed write of $key fails with "$message" and keeps the signals', async ({ key, call, message }) => {
+    const { store, kv } = await userStore({ currentUser: ann, customerProfile: { customerId: 3 }, knownUsers: [bob] });
+    kv.failingKeys.set(key, new Error('disk full'));
+
+    await expect(call(store)).rejects.toThrow(message);
+
+    expect([store.customerProfile(), store.knownUsers()?.get(8)]).toEqual([{ customerId: 3 }, bob]);
   });
 });
 
