@@ -1,8 +1,9 @@
 import type { User } from '../core/user/user';
-import type { ServerTitle } from './identity.model';
+import type { IdentityPage, ServerTitle } from './identity.model';
 import { PageType, type PageTitle } from './predefined-pages';
 
-type PathUser = Pick<User, 'id' | 'syncGroupName' | 'lang'>;
+/** What the placeholders of a path take from the user. */
+export type PathUser = Pick<User, 'id' | 'syncGroupName' | 'lang'>;
 
 /** Group first: a group name that itself holds "{userid}" gets the user id as well. */
 export function resolvePlaceholders(path: string | null | undefined, user: PathUser): string | undefined {
@@ -26,6 +27,11 @@ export function folderKind(unresolvedPath: string | null | undefined): FolderKin
   if (path.includes('{userid}')) return PageType.ReceiveForMe;
   if (path.includes('{usergroup}')) return PageType.ReceiveForGroup;
   return PageType.ReceiveForEveryone;
+}
+
+/** A "web" page counts only with a config to open. */
+export function isWebsitePage(page: IdentityPage): boolean {
+  return page.type === 'web' && !!page.config;
 }
 
 /** The part of the almanac store a path lookup needs. */

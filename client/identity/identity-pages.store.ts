@@ -5,6 +5,7 @@ import { ConfigurationStore } from '../core/configuration/configuration.store';
 import { withCurrentUser } from '../core/store/current-user.feature';
 import { withLogger } from '../core/store/logger.feature';
 import { AlmanacStore } from '../core/stubs/documents.stores';
+import { almanacIdentifierByPath, isWebsitePage } from './identity-helpers';
 import { IdentityStore } from './identity.store';
 import { buildFolderPages, buildPages } from './page-list';
 import { type Page, PageType } from './predefined-pages';
@@ -25,7 +26,7 @@ export const IdentityPagesStore = signalStore(
     });
     const ofType = (type: PageType) => computed<readonly Page[]>(() => folderPages().filter((page) => page.type === type));
     return {
-      initialized: computed(() => _identity.initialized()),
+      initialized: _identity.initialized,
       pages: computed<readonly Page[]>(() =>
         buildPages({
           user: _currentUser() ?? undefined,
@@ -39,11 +40,8 @@ export const IdentityPagesStore = signalStore(
       pagesForMe: ofType(PageType.ReceiveForMe),
       pagesForGroup: ofType(PageType.ReceiveForGroup),
       pagesForEveryone: ofType(PageType.ReceiveForEveryone),
-      pagesForWebsites: computed(() => (_identity.remoteIdentity()?.pages ?? []).filter((page) => page.type === 'web' && !!page.config)),
-      dailyLaAlmanacIdentifier: computed(() => {
-        const path = _identity.dailyLaAlmanacPath();
-        return path ? _almanacs.getAlmanacByPath(path)?.identifier : undefined;
-      }),
+      pagesForWebsites: computed(() => (_identity.remoteIdentity()?.pages ?? []).filter(isWebsitePage)),
+      dailyLaAlmanacIdentifier: computed(() => almanacIdentifierByPath(_almanacs, _identity.dailyLaAlmanacPath())),
     };
   }),
   withMethods(({ pages }) => ({

@@ -18,8 +18,6 @@ import type {
 } from './identity.model';
 import { PageType } from './predefined-pages';
 
-export { TRAIN_SCHEDULES_KEY };
-
 /** The options as read: `preventDisplayStandby` is false unless the server says otherwise. */
 export type ResolvedIdentityOptions = IdentityOptions & { readonly preventDisplayStandby: boolean };
 

@@ -31,17 +31,17 @@ interface LoginData {
 }
 
 /** The user's copy of the registration as the login writes it. */
-export interface LoginSyncDevice extends SyncDevice {
+interface LoginSyncDevice extends SyncDevice {
   readonly userId: string | number;
   readonly isBeta: boolean;
   readonly syncVersion: string;
 }
 
-/** The user record as the login writes it; `lastLoginAt` is ISO 8601 text in UTC. */
-export type LoginUser = Omit<User, 'lastLoginAt' | 'syncDevice'> & {
+/** The user record as the login writes it. */
+interface LoginUser extends User {
   readonly lastLoginAt: string;
   readonly syncDevice: LoginSyncDevice;
-};
+}
 
 interface LoginResult {
   readonly userId: string | number;

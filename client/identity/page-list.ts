@@ -1,10 +1,15 @@
-import type { User } from '../core/user/user';
 import { TRAIN_SCHEDULES_KEY, isTrainSchedulesPath } from './almanac-path';
-import { AlmanacsByPath, almanacIdentifierByPath, folderKind, normalizeTitle, resolvePlaceholders } from './identity-helpers';
+import {
+  AlmanacsByPath,
+  PathUser,
+  almanacIdentifierByPath,
+  folderKind,
+  isWebsitePage,
+  normalizeTitle,
+  resolvePlaceholders,
+} from './identity-helpers';
 import type { FolderIdentityPage, RemoteIdentity, ServerTitle } from './identity.model';
 import { MenuGroup, type Page, type PageConfig, type PageTitle, PageType, predefinedPages } from './predefined-pages';
-
-type PathUser = Pick<User, 'id' | 'syncGroupName' | 'lang'>;
 
 export interface PageOverrides {
   readonly pageUid?: string;
@@ -132,6 +137,6 @@ export function buildPages({ user, identity, folderPages, importantDocumentsPath
   if (options.enableForms) pages.push(predefinedPages.forms);
   if (options.enableWorkFolders) pages.push(predefinedPages.dossiers);
   pages.push(predefinedPages.favorites);
-  if (identityPages.some((page) => page.type === 'web' && !!page.config)) pages.push(predefinedPages.websites);
+  if (identityPages.some(isWebsitePage)) pages.push(predefinedPages.websites);
   return pages;
 }

@@ -48,9 +48,7 @@ test('the device identifier stays the same across a restart', async () => {
     assert.match(id, /^[0-9a-f-]{16,}$/i);
     // Local storage (where the device library keeps its own copy) is written lazily.
     await new Promise((resolve) => setTimeout(resolve, 1500));
-    await inPage(first.driver, `setTimeout(() => window.__HOST_INTERNALS__.invoke('plugin:window|destroy', { label: 'main' }), 50);
-      return true;`);
-    assert.equal((await first.waitForExit()).code, 0);
+    assert.equal((await first.closeFromPage()).code, 0);
   } finally {
     await first.stop({ keep: true });
   }

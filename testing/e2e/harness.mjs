@@ -253,6 +253,15 @@ export async function startHost({ files = {}, name = 'host', env: extraEnv = {},
     if (!result) throw new Error('the program did not end');
     return result;
   };
+  /** Ends the program the way the client does after the user confirmed; {code, signal}. */
+  app.closeFromPage = async () => {
+    await inPage(
+      app.driver,
+      `setTimeout(() => window.__HOST_INTERNALS__.invoke('plugin:window|destroy', { label: 'main' }), 50);
+       return true;`,
+    );
+    return app.waitForExit();
+  };
   return app;
 }
 

@@ -124,12 +124,7 @@ async function filesHolding(folder, text) {
 
 /** Ends the program the way the client does after the user confirmed, keeping its folders. */
 async function quit(app) {
-  await inPage(
-    app.driver,
-    `setTimeout(() => window.__HOST_INTERNALS__.invoke('plugin:window|destroy', { label: 'main' }), 50);
-     return true;`,
-  );
-  await app.waitForExit();
+  await app.closeFromPage();
   await app.stop({ keep: true });
 }
 

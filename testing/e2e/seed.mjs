@@ -25,17 +25,6 @@ export const KV = `
     tx.onerror = () => fail(tx.error);
   });`;
 
-const WRITE = `
-  const write = (entries) => new Promise((ok, fail) => {
-    const tx = db.transaction('_ionickv', 'readwrite');
-    for (const [key, value] of entries) {
-      if (value === undefined) tx.objectStore('_ionickv').delete(key);
-      else tx.objectStore('_ionickv').put(value, key);
-    }
-    tx.oncomplete = () => ok(true);
-    tx.onerror = () => fail(tx.error);
-  });`;
-
 /** A user as the client stores it; `syncDevice` fields override the defaults. */
 export function seededUser({ syncDevice = {}, ...fields } = {}) {
   return {
@@ -78,16 +67,19 @@ export function seededIdentity() {
 export async function seedAndReload(app, user, { path = '/', perUser = {} } = {}) {
   const result = await inPage(
     app.driver,
-    `${KV}${WRITE}
+    `${KV}
      const [user, perUser] = args;
      if (user?.syncDevice?.lastSyncTime) user.syncDevice.lastSyncTime = new Date(user.syncDevice.lastSyncTime);
      const scope = user ? user.id + '_' + user.customerId + '_' : null;
-     await write([
+     const entries = [
        ['currentUser', user ?? undefined],
        ['customerProfile', user ? { customerId: user.customerId, name: 'Tamor Rail' } : undefined],
        ['knownUsers', user ? [user] : undefined],
        ...(scope ? Object.entries(perUser).map(([name, value]) => [scope + name, value]) : []),
-     ]);
+     ];
+     // One transaction: the client never sees a user without its profile.
+     await run('readwrite', (store) =>
+       entries.map(([key, value]) => (value === undefined ? store.delete(key) : store.put(value, key))).at(-1));
      db.close();
      return true;`,
     user,

@@ -19,9 +19,7 @@ test('keys written before a restart are read after it, also after the data folde
       return await run('readonly', (store) => store.get('deviceId'));`);
     assert.equal(written, 'device-7');
     // Ended the way the client ends it after the user confirmed.
-    await inPage(first.driver, `setTimeout(() => window.__HOST_INTERNALS__.invoke('plugin:window|destroy', { label: 'main' }), 50);
-      return true;`);
-    assert.equal((await first.waitForExit()).code, 0);
+    assert.equal((await first.closeFromPage()).code, 0);
   } finally {
     await first.stop({ keep: true });
   }

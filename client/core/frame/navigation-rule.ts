@@ -18,7 +18,7 @@ export function navigationStateOf({ loading, currentUser, userProfile }: Navigat
 }
 
 /** The path of an address without query, fragment and surrounding slashes; "home" for the root. */
-export function pagePath(url: string): string {
+function pagePath(url: string): string {
   const path = url.split(/[?#]/, 1)[0].replace(/^\/+|\/+$/g, '');
   return path === '' ? 'home' : path;
 }

@@ -9,7 +9,7 @@ import { createHash, randomBytes } from 'node:crypto';
 import bcrypt from 'bcryptjs';
 
 import { ok, refused } from '../sync-fake.mjs';
-import { deviceBySecret } from './registration.mjs';
+import { UNKNOWN_DEVICE, deviceBySecret } from './registration.mjs';
 
 /** Cheap on purpose: the fake hashes on every login. */
 const BCRYPT_COST = 4;
@@ -17,12 +17,11 @@ const BCRYPT_COST = 4;
 const toServerForm = (hash) => hash.replace(/^\$2[ab]\$/, '$2y$');
 const toLibraryForm = (hash) => hash.replace(/^\$2y\$/, '$2a$');
 
-export const UNKNOWN_DEVICE = 'Unknown sync device';
 export const UNKNOWN_USER = 'Unknown user';
 export const LOGIN_REFUSED = 'Wrong login name or password';
 
 /** The user's "$2y$" hash of its current password, made on first use. */
-export function passwordHash(user) {
+function passwordHash(user) {
   if (user.passwordHashFor !== user.password) {
     user.bcryptSalt ??= toServerForm(bcrypt.genSaltSync(BCRYPT_COST));
     user.passwordHash = toServerForm(bcrypt.hashSync(user.password, toLibraryForm(user.bcryptSalt)));
@@ -43,8 +42,8 @@ export function takeChallenge(user, proof) {
   return !!challenge && proof === challengeHash(passwordHash(user), challenge);
 }
 
-export const users = (fake) => /** @type {Record<string, any>[]} */ (fake.data.users ?? []);
-export const byLogin = (fake, name) => users(fake).find((user) => user.email === name || user.loginName === name);
+const users = (fake) => /** @type {Record<string, any>[]} */ (fake.data.users ?? []);
+const byLogin = (fake, name) => users(fake).find((user) => user.email === name || user.loginName === name);
 /** The user the device with this credential is personalised for. */
 export const bySecret = (fake, secret) => (secret ? users(fake).find((user) => user.syncSecret === secret) : undefined);
 
@@ -52,12 +51,10 @@ export const bySecret = (fake, secret) => (secret ? users(fake).find((user) => u
 export function installLogin(fake) {
   fake.action('ionicsync/login', (request) => {
     const secret = request.form.syncSecret;
-    const known = deviceBySecret(fake, secret) ?? bySecret(fake, secret);
-    if (!known) return refused(UNKNOWN_DEVICE);
+    const known = [deviceBySecret(fake, secret), bySecret(fake, secret)].filter(Boolean);
+    if (known.length === 0) return refused(UNKNOWN_DEVICE);
     const sessionId = randomBytes(12).toString('hex');
-    known.sessionId = sessionId;
-    const user = bySecret(fake, secret);
-    if (user) user.sessionId = sessionId;
+    for (const holder of known) holder.sessionId = sessionId;
     return ok(sessionId);
   });
 

@@ -6,8 +6,9 @@ import { ok, refused } from '../sync-fake.mjs';
 
 export const WRONG_REGISTRATION_PASSWORD = 'Invalid registration password';
 export const MISSING_DEVICE = 'Missing device id code';
+export const UNKNOWN_DEVICE = 'Unknown sync device';
 
-export const devices = (fake) => /** @type {Record<string, any>[]} */ (fake.data.devices ??= []);
+const devices = (fake) => /** @type {Record<string, any>[]} */ (fake.data.devices ??= []);
 export const deviceBySecret = (fake, secret) => (secret ? devices(fake).find((device) => device.syncSecret === secret) : undefined);
 
 const newSecret = () => randomBytes(16).toString('hex');
@@ -36,7 +37,7 @@ export function installRegistration(fake) {
   fake.action('tamorlinkclient/migrateInconsistentDevice', (request) => {
     const { syncSecret, syncDeviceIdCode } = request.form;
     const device = deviceBySecret(fake, syncSecret);
-    if (!device || device.deviceIdCode !== syncDeviceIdCode) return refused('Unknown sync device');
+    if (!device || device.deviceIdCode !== syncDeviceIdCode) return refused(UNKNOWN_DEVICE);
     // A device flagged so gets a fresh credential, which then also replaces the users' copies.
     if (device.newSecretOnMigration) {
       const fresh = newSecret();

@@ -2,9 +2,8 @@
 // configuration and the ticker messages. A user of the data set is found by the device
 // credential it was given (`syncSecret`).
 import { ok, refused } from '../sync-fake.mjs';
-import { UNKNOWN_DEVICE, bySecret, takeChallenge } from './login.mjs';
-
-export { challengeHash } from './login.mjs';
+import { bySecret, takeChallenge } from './login.mjs';
+import { UNKNOWN_DEVICE } from './registration.mjs';
 
 /** The server's shortest acceptable password. */
 export const MIN_PASSWORD_LENGTH = 8;
