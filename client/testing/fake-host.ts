@@ -3,6 +3,7 @@
 // lets a test script any other reply.
 import type { HostInternals } from '../core/host-globals';
 import { FakeHttp } from './fake-http';
+import { FakeSql } from './fake-sql';
 
 export const FAKE_APP_DATA = '/home/crew/.local/share/de.tamor.TamorLink';
 const APP_DATA_DIRECTORY = 14;
@@ -51,7 +52,10 @@ function permittedCommands(): Set<string> {
   return names;
 }
 
-type Node = { kind: 'dir' } | { kind: 'file'; content: string } | { kind: 'symlink'; target: string };
+type Node = { kind: 'dir' } | { kind: 'file'; content: string | Uint8Array } | { kind: 'symlink'; target: string };
+
+const asBytes = (content: string | Uint8Array) =>
+  typeof content === 'string' ? new TextEncoder().encode(content) : content;
 
 /** Normalises an absolute path: no ".", no "..", no doubled or trailing separators. */
 function normalize(path: string): string {
@@ -78,7 +82,7 @@ export class FakeFileSystem {
     return this;
   }
 
-  writeFile(relative: string, content = ''): this {
+  writeFile(relative: string, content: string | Uint8Array = ''): this {
     const path = this.absolute(relative);
     this.makeParents(path);
     this.nodes.set(path, { kind: 'file', content });
@@ -101,7 +105,13 @@ export class FakeFileSystem {
 
   readFile(relative: string): string | undefined {
     const node = this.nodes.get(this.absolute(relative));
-    return node?.kind === 'file' ? node.content : undefined;
+    if (node?.kind !== 'file') return undefined;
+    return typeof node.content === 'string' ? node.content : new TextDecoder().decode(node.content);
+  }
+
+  readBytes(relative: string): Uint8Array | undefined {
+    const node = this.nodes.get(this.absolute(relative));
+    return node?.kind === 'file' ? asBytes(node.content) : undefined;
   }
 
   /** Every entry below the folder, relative and sorted, folders marked with a trailing "/". */
@@ -187,6 +197,8 @@ export class FakeHost {
   private nextId = 1;
   /** The HTTP command set: script its answers with `http.reply()`. */
   readonly http = new FakeHttp(() => this.nextId++);
+  /** The database set, on real SQLite files of `files`. */
+  readonly sql = new FakeSql(this.files);
 
   static install(): FakeHost {
     const host = new FakeHost();
@@ -365,6 +377,7 @@ export class FakeHost {
     },
     'plugin:device-info|get_battery_info': () => ({ level: 100, isCharging: true }),
     ...this.http.handlers,
+    ...this.sql.handlers,
     'plugin:event|listen': (args, command) => {
       const id = this.nextId++;
       this.listeners.set(id, {
@@ -408,7 +421,7 @@ export class FakeHost {
       isFile: node.kind === 'file',
       isDirectory: node.kind === 'dir',
       isSymlink: node.kind === 'symlink',
-      size: node.kind === 'file' ? new TextEncoder().encode(node.content).length : 4096,
+      size: node.kind === 'file' ? asBytes(node.content).length : 4096,
       mtime: null,
       atime: null,
       birthtime: null,

@@ -10,18 +10,39 @@ export interface HttpLogEntry {
   readonly error?: unknown;
 }
 
+export interface LogEntry {
+  readonly level: 'debug' | 'info' | 'warn' | 'error';
+  readonly context: string;
+  readonly text: string;
+  readonly data: unknown;
+}
+
 export class RecordingLogger {
   readonly http: HttpLogEntry[] = [];
+  readonly entries: LogEntry[] = [];
 
   logHttp(context: string, fields: Readonly<Record<string, unknown>>, ...error: unknown[]): void {
     this.http.push(error.length === 0 ? { context, fields } : { context, fields, error: error[0] });
   }
 
-  debug(): void {}
-  info(): void {}
-  warn(): void {}
-  error(): void {}
+  debug(context: string, text: string, data: unknown = null): void {
+    this.entries.push({ level: 'debug', context, text, data });
+  }
+  info(context: string, text: string, data: unknown = null): void {
+    this.entries.push({ level: 'info', context, text, data });
+  }
+  warn(context: string, text: string, data: unknown = null): void {
+    this.entries.push({ level: 'warn', context, text, data });
+  }
+  error(context: string, text: string, data: unknown = null): void {
+    this.entries.push({ level: 'error', context, text, data });
+  }
   log(): void {}
+
+  /** The texts logged at a level, each after its context. */
+  texts(level: LogEntry['level']): string[] {
+    return this.entries.filter((entry) => entry.level === level).map((entry) => `${entry.context}: ${entry.text}`);
+  }
 }
 
 export function provideRecordingLogger(logger: RecordingLogger): Provider {

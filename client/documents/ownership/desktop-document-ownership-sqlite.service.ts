@@ -1,0 +1,147 @@
+import { inject } from '@angular/core';
+import { z } from 'zod';
+
+import { APP_DATA_DIRECTORY, invokeHost } from '../../core/host-bridge';
+import { LoggerService } from '../../core/logging/logger.service';
+import { appDataFileExists, resolveAppDataPath } from '../../core/platform/app-data-path';
+import { SerialChain } from '../../core/store/serial-chain';
+import { type DocumentOwnershipRow, documentOwnershipRowsSchema } from './document-ownership-row';
+import type { DocumentOwnershipRepository } from './document-ownership.repository';
+import * as sql from './ownership-statements';
+
+const CONTEXT = 'DesktopDocumentOwnershipSqliteService';
+
+const versionRowsSchema = z.array(z.object({ user_version: z.number().int() })).min(1);
+const checksumRowsSchema = z.array(z.object({ checksum: z.string() }));
+
+export class DesktopDocumentOwnershipSqliteService implements DocumentOwnershipRepository {
+  private readonly logger = inject(LoggerService);
+  private readonly chain = new SerialChain();
+  private connection: string | undefined;
+
+  readAll(): Promise<DocumentOwnershipRow[]> {
+    return this.queued('Failed to read document ownerships from SQLite.', (db) => this.selectRows(db, sql.SELECT_ALL, []));
+  }
+
+  replaceRows(rows: readonly DocumentOwnershipRow[]): Promise<void> {
+    const json = JSON.stringify(rows.map(({ checksum, scope, usageCount }) => ({ checksum, scope, usageCount })));
+    return this.queued('Failed to replace document ownerships in SQLite.', async (db) => {
+      await this.execute(db, sql.REPLACE_ROWS, [json]);
+    });
+  }
+
+  getOrphanedChecksums(scope: string): Promise<string[]> {
+    return this.queued('Failed to retrieve orphaned file checksums from SQLite.', async (db) => {
+      const rows = checksumRowsSchema.parse(await this.select(db, sql.SELECT_ORPHANS, [scope]));
+      return rows.map((row) => row.checksum);
+    });
+  }
+
+  removeAllForScope(scope: string): Promise<DocumentOwnershipRow[]> {
+    return this.queued('Failed to remove all document ownerships for the scope from SQLite.', async (db) => {
+      await this.execute(db, sql.DELETE_SCOPE, [scope]);
+      return this.selectRows(db, sql.SELECT_ALL, []);
+    });
+  }
+
+  add(checksum: string, scope: string, count?: number): Promise<DocumentOwnershipRow[]> {
+    return this.queued('Failed to add file ownership in SQLite.', async (db) => {
+      if (count === undefined) await this.execute(db, sql.ADD_ONE, [checksum, scope]);
+      else await this.execute(db, sql.SET_COUNT, [checksum, scope, count]);
+      return this.selectRows(db, sql.SELECT_CHECKSUM, [checksum]);
+    });
+  }
+
+  remove(checksum: string, scope: string, removeAll: boolean): Promise<DocumentOwnershipRow[]> {
+    return this.queued('Failed to remove file ownership from SQLite.', async (db) => {
+      await this.execute(db, removeAll ? sql.RELEASE_ALL : sql.RELEASE_ONE, [checksum, scope]);
+      return this.selectRows(db, sql.SELECT_CHECKSUM, [checksum]);
+    });
+  }
+
+  reset(): Promise<void> {
+    return this.logged('Failed to reset the document ownership SQLite database.', async () => {
+      await this.closeConnection();
+      await this.deleteDatabaseFiles();
+    });
+  }
+
+  clear(): Promise<void> {
+    return this.logged('Failed to clear the document ownership SQLite database.', async () => {
+      const db = await this.open();
+      await this.execute(db, sql.DELETE_EVERY_ROW, []);
+      await this.closeConnection();
+      await this.deleteDatabaseFiles();
+    });
+  }
+
+  private queued<T>(failure: string, work: (db: string) => Promise<T>): Promise<T> {
+    return this.logged(failure, async () => work(await this.open()));
+  }
+
+  private logged<T>(failure: string, work: () => Promise<T>): Promise<T> {
+    return this.chain.run(async () => {
+      try {
+        return await work();
+      } catch (error) {
+        this.logger.error(CONTEXT, failure, error);
+        throw error;
+      }
+    });
+  }
+
+  /** Runs on the chain only, so two openings never overlap. */
+  private async open(): Promise<string> {
+    if (this.connection !== undefined) return this.connection;
+    let loaded: string | undefined;
+    try {
+      await invokeHost('plugin:fs|mkdir', { path: await resolveAppDataPath(sql.DATABASE_FOLDER), options: { recursive: true } });
+      const db = await invokeHost<string>('plugin:sql|load', { db: `sqlite:${await resolveAppDataPath(sql.DATABASE_PATH)}` });
+      loaded = db;
+      const [{ user_version: version }] = versionRowsSchema.parse(await this.select(db, sql.READ_VERSION, []));
+      if (version > sql.SCHEMA_VERSION) throw new Error(`Unsupported document ownership database version: ${version}`);
+      if (version === 0) await this.execute(db, sql.CREATE_SCHEMA, []);
+      for (const statement of sql.CREATE_VIEWS_AND_TRIGGERS) await this.execute(db, statement, []);
+      this.connection = db;
+      return db;
+    } catch (error) {
+      if (loaded !== undefined) {
+        await invokeHost('plugin:sql|close', { db: loaded }).catch((closeError: unknown) =>
+          this.logger.error(
+            CONTEXT,
+            'Failed to close the document ownership SQLite connection after initialization failed.',
+            closeError,
+          ),
+        );
+      }
+      throw error;
+    }
+  }
+
+  private async closeConnection(): Promise<void> {
+    const db = this.connection;
+    this.connection = undefined;
+    if (db !== undefined) await invokeHost('plugin:sql|close', { db });
+  }
+
+  private async deleteDatabaseFiles(): Promise<void> {
+    for (const suffix of sql.DATABASE_FILE_SUFFIXES) {
+      const path = sql.DATABASE_PATH + suffix;
+      if (await appDataFileExists(path)) {
+        await invokeHost('plugin:fs|remove', { path, options: { baseDir: APP_DATA_DIRECTORY } });
+      }
+    }
+  }
+
+  private async selectRows(db: string, query: string, values: unknown[]): Promise<DocumentOwnershipRow[]> {
+    return documentOwnershipRowsSchema.parse(await this.select(db, query, values));
+  }
+
+  private select(db: string, query: string, values: unknown[]): Promise<unknown> {
+    return invokeHost<unknown>('plugin:sql|select', { db, query, values });
+  }
+
+  private execute(db: string, query: string, values: unknown[]): Promise<unknown> {
+    return invokeHost<unknown>('plugin:sql|execute', { db, query, values });
+  }
+}

@@ -1,0 +1,167 @@
+import { Injectable, computed, inject, signal } from '@angular/core';
+
+import type { DiagnosticRecord } from '../../core/diagnostics/diagnostic-record';
+import { LoggerService } from '../../core/logging/logger.service';
+import { scopedKey } from '../../core/storage/scoped-key';
+import { SerialChain } from '../../core/store/serial-chain';
+import type { UserProfile } from '../../core/user/user-profile';
+import type { DocumentOwnershipRow } from './document-ownership-row';
+import { DocumentOwnershipRepository } from './document-ownership.repository';
+
+const CONTEXT = 'DocumentOwnershipTrackerService';
+
+/** Counts by scope, per checksum. */
+export type OwnershipCopy = ReadonlyMap<string, ReadonlyMap<string, number>>;
+
+/** The scope of a profile in the ownership rows. */
+export function ownershipScope(profile: UserProfile): string {
+  return scopedKey(profile, '');
+}
+
+function copyOf(rows: readonly DocumentOwnershipRow[]): Map<string, ReadonlyMap<string, number>> {
+  const copy = new Map<string, Map<string, number>>();
+  for (const row of rows) {
+    let scopes = copy.get(row.checksum);
+    if (!scopes) copy.set(row.checksum, (scopes = new Map()));
+    scopes.set(row.scope, row.usageCount);
+  }
+  return copy;
+}
+
+/**
+ * What the client asks of document ownership. It answers reads from an in-memory copy of the rows
+ * and runs every change after the previous one, so changes land in call order.
+ */
+@Injectable({ providedIn: 'root' })
+export class DocumentOwnershipTrackerService {
+  private readonly repository = inject(DocumentOwnershipRepository);
+  private readonly logger = inject(LoggerService);
+  private readonly chain = new SerialChain();
+  // Inner maps are replaced, never changed, so a shallow copy of the outer one is a snapshot.
+  private rows = new Map<string, ReadonlyMap<string, number>>();
+  private readonly version = signal(0);
+  private readonly firstReadDone = signal(false);
+  private firstRead: Promise<void> | undefined;
+
+  /** A snapshot of the rows; undefined until the first read has ended. */
+  readonly documentOwnershipRepository = computed<OwnershipCopy | undefined>(() => {
+    this.version();
+    return this.firstReadDone() ? new Map(this.rows) : undefined;
+  });
+
+  constructor() {
+    void this.ready().catch(() => undefined);
+  }
+
+  /** Books one use, or sets `count` uses. False when that failed (it never throws). */
+  addFileOwnership(checksum: string, profile: UserProfile, count?: number, diagnostic?: DiagnosticRecord): Promise<boolean> {
+    return this.change(async () => {
+      try {
+        this.patch(checksum, await this.repository.add(checksum, ownershipScope(profile), count));
+        return true;
+      } catch (error) {
+        this.logger.error(
+          CONTEXT,
+          'Failed to add file ownership.',
+          diagnostic ? { ...diagnostic, phase: 'persist_ownership', outcome: 'error', error } : error,
+        );
+        return false;
+      }
+    }).catch(() => false);
+  }
+
+  /** Releases one use (or the scope's row); true when no scope owns the checksum any more. */
+  removeFileOwnership(checksum: string, profile: UserProfile, removeAll = false): Promise<boolean> {
+    return this.change(async () => {
+      try {
+        const rows = await this.repository.remove(checksum, ownershipScope(profile), removeAll);
+        this.patch(checksum, rows);
+        return rows.length === 0;
+      } catch (error) {
+        this.logger.error(CONTEXT, 'Failed to remove file ownership.', error);
+        throw error;
+      }
+    });
+  }
+
+  /** From the copy: waits for the first read, not for queued changes. */
+  async hasFileOwnership(checksum: string, profile: UserProfile): Promise<boolean> {
+    await this.ready();
+    return (this.rows.get(checksum)?.get(ownershipScope(profile)) ?? 0) > 0;
+  }
+
+  getOrphanedFileChecksumsForUser(profile: UserProfile): Promise<string[]> {
+    return this.change(async () => {
+      try {
+        return await this.repository.getOrphanedChecksums(ownershipScope(profile));
+      } catch (error) {
+        this.logger.error(CONTEXT, 'Failed to retrieve orphaned file checksums for the user.', error);
+        throw error;
+      }
+    });
+  }
+
+  removeAllFileOwnershipsForUser(profile: UserProfile): Promise<void> {
+    return this.change(async () => {
+      try {
+        this.replace(await this.repository.removeAllForScope(ownershipScope(profile)));
+      } catch (error) {
+        this.logger.error(CONTEXT, 'Failed to remove all document ownerships for the user.', error);
+        throw new Error('Could not remove document ownerships for user.', { cause: error });
+      }
+    });
+  }
+
+  /** Deletes every row, closes the database and deletes its files. */
+  clearDocumentOwnership(): Promise<void> {
+    return this.change(async () => {
+      try {
+        await this.repository.clear();
+        this.replace([]);
+      } catch (error) {
+        this.logger.error(CONTEXT, 'Failed to clear all document ownerships.', error);
+        throw error;
+      }
+    });
+  }
+
+  /** Reads every row again. */
+  refreshDocumentOwnership(): Promise<void> {
+    return this.change(async () => this.replace(await this.repository.readAll()));
+  }
+
+  private change<T>(work: () => Promise<T>): Promise<T> {
+    return this.chain.run(async () => {
+      await this.ready();
+      return work();
+    });
+  }
+
+  /** The first read; after a failed one, the next caller starts another. */
+  private ready(): Promise<void> {
+    this.firstRead ??= this.repository.readAll().then(
+      (rows) => {
+        this.replace(rows);
+        this.firstReadDone.set(true);
+      },
+      (error: unknown) => {
+        this.firstRead = undefined;
+        this.logger.error(CONTEXT, 'Failed to load document ownerships from storage.', error);
+        throw new Error('Could not init documentOwnershipTracker', { cause: error });
+      },
+    );
+    return this.firstRead;
+  }
+
+  private patch(checksum: string, rows: readonly DocumentOwnershipRow[]): void {
+    const scopes = copyOf(rows).get(checksum);
+    if (scopes) this.rows.set(checksum, scopes);
+    else this.rows.delete(checksum);
+    this.version.update((v) => v + 1);
+  }
+
+  private replace(rows: readonly DocumentOwnershipRow[]): void {
+    this.rows = copyOf(rows);
+    this.version.update((v) => v + 1);
+  }
+}
