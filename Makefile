@@ -21,8 +21,9 @@ test: host
 deps:
 	./scripts/install-deps.sh
 
+# Rebuilt only when the client's sources or installed packages changed (scripts/build-client.sh).
 client: deps
-	cd client && npm run build
+	./scripts/build-client.sh
 
 host: client
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -31,6 +32,7 @@ host: client
 bench: host
 	./bench/startup.sh $(BUILD)/tamorlink
 	./bench/transport.sh $(BUILD)/tamorlink
+	./bench/make_run.sh
 
 clean:
 	rm -rf $(BUILD) client/dist

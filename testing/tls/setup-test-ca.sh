@@ -12,7 +12,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 state="$root/testing/.state/tls"
-ca_name="tamorlink-test-ca"
+# One file per checkout: several checkouts on one machine each trust their own authority
+# instead of replacing each other's (and paying for update-ca-certificates on every run).
+ca_name="tamorlink-test-ca-$(printf '%s' "$root" | sha256sum | cut -c1-12)"
 system_ca="/usr/local/share/ca-certificates/$ca_name.crt"
 bundle="/etc/ssl/certs/ca-certificates.crt"
 hosts_file="${TAMORLINK_HOSTS_FILE:-/etc/hosts}"
