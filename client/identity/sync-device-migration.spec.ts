@@ -17,6 +17,8 @@ interface Case {
   registration?: SyncDevice;
   deviceIdCode?: string;
   ready?: boolean;
+  /** The user store ended its first load without the users. */
+  usersUnread?: boolean;
   reply?: unknown;
   /** The request fails in the transport. */
   fails?: boolean;
@@ -71,11 +73,12 @@ const CASES: Case[] = [
     logs: ['debug URL: https://sync.tamor-sync.test/capsules/syncmanager/backend/tamorlinkclient/migrateInconsistentDevice', 'error An error occurred while migration'],
   },
   { name: 'a stored address that is no host name', registration: { ...legacy, serverUrl: 'evil.test/x?' }, posts: 0, stored: [], secretsForUsers: [], logs: ['error An error occurred while migration'] },
+  { name: 'users that could not be read', registration: legacy, usersUnread: true, posts: 0, stored: [], secretsForUsers: [], logs: ['error An error occurred while migration'] },
   { name: 'stores that never get ready', registration: legacy, ready: false, posts: 0, stored: [], secretsForUsers: [], logs: ['error An error occurred while migration'] },
 ];
 
 describe('SyncDeviceMigration', () => {
-  it.each(CASES)('with $name', async ({ registration, deviceIdCode = 'device-1', ready = true, reply, fails, posts, stored, secretsForUsers, logs }) => {
+  it.each(CASES)('with $name', async ({ registration, deviceIdCode = 'device-1', ready = true, usersUnread, reply, fails, posts, stored, secretsForUsers, logs }) => {
     vi.useFakeTimers();
     const records: unknown[][] = [];
     const log = (level: string) => (...args: unknown[]) => void records.push([level, ...args]);
@@ -95,7 +98,14 @@ describe('SyncDeviceMigration', () => {
             setPreRegisteredDevice: async (record: SyncDevice) => void written.push(record),
           },
         },
-        { provide: UserStore, useValue: { initialized: signal(true), updateKnownUsersSyncSecrets: async (secret: string) => void secrets.push(secret) } },
+        {
+          provide: UserStore,
+          useValue: {
+            initialized: signal(true),
+            currentUser: signal(usersUnread ? undefined : null),
+            updateKnownUsersSyncSecrets: async (secret: string) => void secrets.push(secret),
+          },
+        },
       ],
     });
 

@@ -23,6 +23,8 @@ export class SyncDeviceMigration {
   async migrateSyncDevices(): Promise<void> {
     try {
       await waitUntil(() => this.users.initialized() && this.device.initialized(), 1000, 50);
+      // New secrets written over users that could not be read would lose them.
+      if (this.users.currentUser() === undefined) throw new Error('The stored users could not be read');
       const registration = this.device.preRegisteredSyncDevice();
       const syncSecret = registration?.syncSecret;
       const deviceIdCode = this.device.deviceIdCode();

@@ -9,6 +9,8 @@ export class FakeKeyValueStore {
   createError?: unknown;
   /** Keys whose `set` or `remove` fails with the given error. */
   readonly failingKeys = new Map<string, unknown>();
+  /** Keys whose `get` fails with the given error. */
+  readonly failingReads = new Map<string, unknown>();
 
   constructor(initial: Record<string, unknown> = {}) {
     for (const [key, value] of Object.entries(initial)) this.entries.set(key, structuredClone(value));
@@ -20,6 +22,7 @@ export class FakeKeyValueStore {
   }
 
   async get(key: string): Promise<unknown> {
+    if (this.failingReads.has(key)) throw this.failingReads.get(key);
     return this.entries.has(key) ? structuredClone(this.entries.get(key)) : null;
   }
 
@@ -50,6 +53,9 @@ export class FakeKeyValueStore {
     if (this.failingKeys.has(key)) throw this.failingKeys.get(key);
   }
 }
+
+/** A secret as stored under a device key that is gone (its key database lost): it never decrypts. */
+export const UNREADABLE_SECRET = { protectedSecret: { iv: new Uint8Array(12), data: new ArrayBuffer(32) } };
 
 /** Puts the fake in place of the client's key-value store. */
 export function provideFakeKeyValueStore(store = new FakeKeyValueStore()): Provider {

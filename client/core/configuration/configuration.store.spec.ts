@@ -110,6 +110,18 @@ describe('ConfigurationStore user-interface settings', () => {
   });
 });
 
+describe('ConfigurationStore first load', () => {
+  it.each(['7_3_client_configuration', '7_3_ui_configuration'])('shows the error and the defaults when %s cannot be read', async (key) => {
+    const kv = new FakeKeyValueStore({ deviceId: 'dev-1', currentUser: ann, customerProfile: { customerId: 3 } });
+    kv.failingReads.set(key, new Error('IndexedDB closed'));
+    TestBed.configureTestingModule({ providers: [provideFakeKeyValueStore(kv), provideTextsAsKeys()] });
+    const store = TestBed.inject(ConfigurationStore);
+
+    await vi.waitFor(() => expect(store.error()).toBe('Could not initialize ConfigurationStore.'));
+    expect([store.initialized(), store.passwordChangeRequired(), store.firstSplitAreaSize()]).toEqual([true, false, 50]);
+  });
+});
+
 describe('ConfigurationStore client configuration', () => {
   const config = { passwordChangeRequired: true, qxbDigitalOrder: { url: 'https://qxb.test', mode: 'demo' }, extra: 1 };
 

@@ -6,9 +6,10 @@ import { DeviceStore } from '../device/device.store';
 import { AppInfosService } from '../platform/app-infos.service';
 import { ScopedKeyValueStorageService } from '../storage/scoped-key-value-storage.service';
 import { UserStorageKeys } from '../storage/storage-keys';
-import { setError, setInitialized, setInitializing, setLoaded, withCallState } from '../store/call-state.feature';
+import { setError, withCallState } from '../store/call-state.feature';
 import { withCurrentUser } from '../store/current-user.feature';
 import { withLogger } from '../store/logger.feature';
+import { runFirstLoad } from '../store/run-first-load';
 import { SyncHttpService } from '../sync-http/sync-http.service';
 import { syncServerUrl } from '../sync-http/sync-server-url';
 import { UserProfile, sameUserProfile } from '../user/user-profile';
@@ -76,7 +77,7 @@ export const ConfigurationStore = signalStore(
   })),
   withMethods((store, storage = inject(ScopedKeyValueStorageService), injector = inject(Injector)) => {
     /** Still the profile a call started with: results for a former user are stored, not shown. */
-    const stillCurrent = (profile: UserProfile) => sameUserProfile(store._currentUserProfile(), profile);
+    const stillCurrent = (profile: UserProfile | null) => sameUserProfile(store._currentUserProfile(), profile);
 
     const storeUi = async (patch: Partial<UiConfiguration>) => {
       const profile = store._currentUserProfile();
@@ -87,30 +88,21 @@ export const ConfigurationStore = signalStore(
     };
 
     return {
-      async _load(profile: UserProfile | null): Promise<void> {
+      _load(profile: UserProfile | null): Promise<boolean> {
         store._debug('Initializing ConfigurationStore...');
-        patchState(store, setInitializing());
-        if (!profile) {
-          patchState(store, { clientConfiguration: {}, uiConfiguration: DEFAULT_UI_CONFIGURATION, ...setLoaded(), ...setInitialized() });
-          return;
-        }
-        try {
-          const [client, ui] = await Promise.all([
-            storage.get<ClientConfiguration>(UserStorageKeys.clientConfiguration, profile),
-            storage.get<UiConfiguration>(UserStorageKeys.uiConfiguration, profile),
-          ]);
-          if (!stillCurrent(profile)) return;
-          patchState(store, {
-            clientConfiguration: client ?? {},
-            uiConfiguration: ui ?? DEFAULT_UI_CONFIGURATION,
-            ...setLoaded(),
-            ...setInitialized(),
-          });
-        } catch (error) {
-          if (!stillCurrent(profile)) return;
-          patchState(store, setError('Could not initialize ConfigurationStore.'));
-          store._error('Could not initialize ConfigurationStore.', error);
-        }
+        return runFirstLoad(
+          store,
+          async () => {
+            if (!profile) return { clientConfiguration: {}, uiConfiguration: DEFAULT_UI_CONFIGURATION };
+            const [client, ui] = await Promise.all([
+              storage.get<ClientConfiguration>(UserStorageKeys.clientConfiguration, profile),
+              storage.get<UiConfiguration>(UserStorageKeys.uiConfiguration, profile),
+            ]);
+            return { clientConfiguration: client ?? {}, uiConfiguration: ui ?? DEFAULT_UI_CONFIGURATION };
+          },
+          { state: 'Could not initialize ConfigurationStore.', log: 'Could not initialize ConfigurationStore.' },
+          () => stillCurrent(profile),
+        );
       },
 
       async syncConfiguration(): Promise<void> {

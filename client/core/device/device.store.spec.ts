@@ -3,7 +3,7 @@ import { TranslocoService } from '@jsverse/transloco';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { FakeHost } from '../../testing/fake-host';
-import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
+import { FakeKeyValueStore, UNREADABLE_SECRET, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { LoggerService } from '../logging/logger.service';
 import { DeviceService } from './device.service';
@@ -88,6 +88,29 @@ describe('DeviceStore registration', () => {
 
     await expect(store.setPreRegisteredDevice(registration)).rejects.toThrow('Could not save preRegisteredSyncDevice.');
     expect([store.preRegisteredSyncDevice(), store.error()]).toEqual([undefined, 'Could not save preRegisteredSyncDevice.']);
+  });
+});
+
+describe('DeviceStore failed start', () => {
+  it.each([
+    { fault: "the registration's secret cannot be decrypted", stored: { preRegisteredSyncDevice: { serverUrl: 'tamor-sync.test', syncSecret: UNREADABLE_SECRET } } },
+    { fault: 'the registration cannot be read', failing: 'preRegisteredSyncDevice' },
+    { fault: 'the device identifier cannot be read', failing: 'deviceId' },
+  ])('ends the first load when $fault: error, initialized, device language, no battery reads', async ({ stored, failing }) => {
+    vi.spyOn(navigator, 'language', 'get').mockReturnValue('de-DE');
+    const kv = new FakeKeyValueStore({ deviceId: 'dev-1', ...stored });
+    if (failing) kv.failingReads.set(failing, new Error('IndexedDB closed'));
+    const logger = { debug: vi.fn(), info: vi.fn(), warn: vi.fn(), error: vi.fn(), setRemoteDeviceId: vi.fn() };
+    TestBed.configureTestingModule({
+      providers: [provideFakeKeyValueStore(kv), provideTextsAsKeys(), { provide: LoggerService, useValue: logger }],
+    });
+    const store = TestBed.inject(DeviceStore);
+
+    await vi.waitFor(() => expect(store.initialized()).toBe(true));
+    expect([store.error(), store.deviceIdCode(), store.preRegisteredSyncDevice()]).toEqual(['Could not init device store', undefined, undefined]);
+    expect(logger.error).toHaveBeenCalledWith('DeviceStore', 'Could not init store', expect.anything());
+    expect(TestBed.inject(TranslocoService).getActiveLang()).toBe('de');
+    expect(host.calls.filter((call) => call.command.includes('battery'))).toEqual([]);
   });
 });
 

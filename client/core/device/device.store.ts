@@ -9,8 +9,9 @@ import { GlobalKeyValueStorageService } from '../storage/global-key-value-storag
 import { SecretBoxService } from '../storage/secret-box.service';
 import { GlobalStorageKeys } from '../storage/storage-keys';
 import { protectSyncDevice, revealSyncDevice } from '../storage/sync-device-secrets';
-import { setError, setInitialized, setInitializing, setLoaded, withCallState } from '../store/call-state.feature';
+import { setError, withCallState } from '../store/call-state.feature';
 import { withLogger } from '../store/logger.feature';
+import { runFirstLoad } from '../store/run-first-load';
 import type { SyncDevice } from '../user/user';
 import { BatteryInfo, DeviceService } from './device.service';
 
@@ -121,46 +122,45 @@ export const DeviceStore = signalStore(
   })),
   withMethods((store, storage = inject(GlobalKeyValueStorageService), box = inject(SecretBoxService)) => ({
     async _start(texts: TranslocoService, logger: LoggerService): Promise<void> {
-      patchState(store, setInitializing());
-      const [deviceInfo, code, tag] = await Promise.all([Device.getInfo(), Device.getLanguageCode(), Device.getLanguageTag()]);
-      const languageCode = code.value.split('-')[0].toLowerCase();
-      const languageTag = tag.value;
-      const interfaceTag = languageTag.trim() || languageCode;
-      const languageInfo = {
-        languageCode,
-        languageTag: languageTag.length === 2 ? `${languageTag}-${languageTag.toUpperCase()}` : languageTag,
-      };
+      let interfaceTag: string | undefined;
+      const loaded = await runFirstLoad(
+        store,
+        async () => {
+          const [deviceInfo, code, tag] = await Promise.all([Device.getInfo(), Device.getLanguageCode(), Device.getLanguageTag()]);
+          const languageCode = code.value.split('-')[0].toLowerCase();
+          const languageTag = tag.value;
+          interfaceTag = languageTag.trim() || languageCode;
+          const languageInfo = {
+            languageCode,
+            languageTag: languageTag.length === 2 ? `${languageTag}-${languageTag.toUpperCase()}` : languageTag,
+          };
 
-      let deviceIdCode = await storage.get<string>(GlobalStorageKeys.deviceId);
-      if (!deviceIdCode) {
-        deviceIdCode = (await Device.getId()).identifier;
-        try {
-          await storage.set(GlobalStorageKeys.deviceId, deviceIdCode);
-          store._info(`Persists DeviceIdCode=${deviceIdCode}`);
-        } catch (error) {
-          store._error('Could not save DeviceIdCode', error);
-        }
-      }
+          let deviceIdCode = await storage.get<string>(GlobalStorageKeys.deviceId);
+          if (!deviceIdCode) {
+            deviceIdCode = (await Device.getId()).identifier;
+            try {
+              await storage.set(GlobalStorageKeys.deviceId, deviceIdCode);
+              store._info(`Persists DeviceIdCode=${deviceIdCode}`);
+            } catch (error) {
+              store._error('Could not save DeviceIdCode', error);
+            }
+          }
 
-      let preRegisteredSyncDevice: SyncDevice | undefined;
-      try {
-        preRegisteredSyncDevice = await revealSyncDevice(box, await storage.get<SyncDevice>(GlobalStorageKeys.preRegisteredSyncDevice));
-        patchState(store, { preRegisteredSyncDevice, ...setLoaded(), ...setInitialized() });
-      } catch (error) {
-        patchState(store, setError('Could not read preRegisteredSyncDevice.'));
-        store._error('Could not read preRegisteredSyncDevice.', error);
-        throw new Error('Could not read preRegisteredSyncDevice.');
-      }
-
-      texts.setActiveLang(resolveLanguage(interfaceTag, texts));
-      patchState(store, { deviceInfo, deviceIdCode, languageInfo, ...setLoaded(), ...setInitialized() });
-      logger.setRemoteDeviceId(deviceIdCode);
+          const preRegisteredSyncDevice = await revealSyncDevice(box, await storage.get<SyncDevice>(GlobalStorageKeys.preRegisteredSyncDevice));
+          return { deviceInfo, deviceIdCode, languageInfo, preRegisteredSyncDevice };
+        },
+        { state: 'Could not init device store', log: 'Could not init store' },
+      );
+      // The device language holds even where the registration could not be read: the reset view shows in it.
+      if (interfaceTag !== undefined) texts.setActiveLang(resolveLanguage(interfaceTag, texts));
+      if (!loaded) return;
+      logger.setRemoteDeviceId(store.deviceIdCode()!);
       store._startBatteryMonitoring();
     },
   })),
   withHooks({
     onInit(store) {
-      store._start(inject(TranslocoService), inject(LoggerService)).catch(() => undefined);
+      void store._start(inject(TranslocoService), inject(LoggerService));
     },
     onDestroy(store) {
       store._monitoring.abort();

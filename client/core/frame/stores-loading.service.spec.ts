@@ -1,6 +1,10 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { FakeHost } from '../../testing/fake-host';
+import { FakeKeyValueStore, UNREADABLE_SECRET, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
+import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 
 import { IdentityStore } from '../../identity/identity.store';
 import { ConfigurationStore } from '../configuration/configuration.store';
@@ -38,5 +42,23 @@ describe('StoresLoadingService', () => {
 
     flags.get(waiting)!.set(true);
     expect(loading()).toBe(false);
+  });
+});
+
+describe('StoresLoadingService over the real stores', () => {
+  let host: FakeHost;
+  beforeEach(() => (host = FakeHost.install()));
+  afterEach(() => host.uninstall());
+
+  const unreadable = { syncSecret: UNREADABLE_SECRET, serverUrl: 'tamor-sync.test' };
+  it.each([
+    { stored: {} },
+    { stored: { currentUser: { id: 7, syncDevice: unreadable }, customerProfile: { customerId: 3 } } },
+    { stored: { preRegisteredSyncDevice: unreadable } },
+  ])('ends loading with $stored', async ({ stored }) => {
+    TestBed.configureTestingModule({ providers: [provideFakeKeyValueStore(new FakeKeyValueStore(stored)), provideTextsAsKeys()] });
+    const { loading } = TestBed.inject(StoresLoadingService);
+
+    await vi.waitFor(() => expect(loading()).toBe(false));
   });
 });

@@ -6,7 +6,7 @@ import { NavigationStart, Router } from '@angular/router';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 
 import { FakeHost } from '../../testing/fake-host';
-import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
+import { FakeKeyValueStore, UNREADABLE_SECRET, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { appProviders, provideClientRouter } from '../app.config';
 import { DialogService } from '../dialogs/dialog.service';
@@ -174,6 +174,28 @@ describe('start-up', () => {
     expect(fixture.componentInstance.migration.failed()).toBe(true);
     expect(page().querySelector('.startup-error-title')).not.toBeNull();
     expect(page().querySelector('.startup-reset')).not.toBeNull();
+  });
+});
+
+describe('stores that cannot be read', () => {
+  const unreadable = { syncSecret: UNREADABLE_SECRET, serverUrl: 'tamor-sync.test' };
+  it.each([
+    { what: 'the current user', stored: { currentUser: { id: 7, syncDevice: unreadable }, customerProfile: { customerId: 3 } } },
+    { what: 'a known user', stored: { currentUser: null, knownUsers: [{ id: 8, syncDevice: unreadable }] } },
+    { what: 'the registration', stored: { preRegisteredSyncDevice: unreadable } },
+  ])('offer the reset instead of the frame when $what cannot be decrypted', async ({ stored }) => {
+    for (const [key, value] of Object.entries(stored)) await store.set(key, value);
+    const { fixture, page, confirm, reload } = setUp();
+    confirm.mockResolvedValue(true);
+
+    fixture.detectChanges();
+    await vi.waitFor(() => expect(fixture.componentInstance.storesUnreadable()).toBe(true));
+    await fixture.whenStable();
+
+    expect(page().querySelector('client-app')).toBeNull();
+    (page().querySelector('.startup-reset') as HTMLElement).click();
+    await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
+    expect(store.entries.size).toBe(0);
   });
 });
 

@@ -1,7 +1,8 @@
-import { ChangeDetectionStrategy, Component, OnInit, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, OnInit, computed, inject, signal } from '@angular/core';
 import { IonApp, IonButton, IonContent, IonSpinner } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
+import { DeviceStore } from '../device/device.store';
 import { DialogService } from '../dialogs/dialog.service';
 import { LoggerService } from '../logging/logger.service';
 import { AppComponent } from '../frame/app.component';
@@ -9,6 +10,7 @@ import { LegacyDataMigrationService } from '../stubs/legacy-data-migration.servi
 import { SyncDeviceMigration } from '../../identity/sync-device-migration';
 import { RELOAD_CLIENT } from './reload-client.token';
 import { START_CLIENT_SERVICES } from './start-client-services.token';
+import { UserStore } from '../user/user.store';
 
 /**
  * The root component: runs the start-up steps in their order and then shows the frame. A failed
@@ -30,6 +32,8 @@ export class StartupComponent implements OnInit {
   private readonly reloadClient = inject(RELOAD_CLIENT);
   private readonly dialogs = inject(DialogService);
   private readonly logger = inject(LoggerService);
+  private readonly users = inject(UserStore);
+  private readonly device = inject(DeviceStore);
 
   private readonly readyState = signal(false);
   private readonly startupFailedState = signal(false);
@@ -41,6 +45,15 @@ export class StartupComponent implements OnInit {
   readonly startupFailed = this.startupFailedState.asReadonly();
   readonly resetPending = this.resetPendingState.asReadonly();
   readonly resetFailed = this.resetFailedState.asReadonly();
+  /**
+   * The stored users or the registration could not be read (for instance a secret whose key is
+   * gone): no page can work without them, so the reset is offered instead of the frame.
+   */
+  readonly storesUnreadable = computed(
+    () =>
+      (this.users.initialized() && this.users.currentUser() === undefined) ||
+      (this.device.initialized() && this.device.deviceIdCode() === undefined),
+  );
 
   async ngOnInit(): Promise<void> {
     try {

@@ -11,15 +11,17 @@ export interface FirstLoadFailure {
 }
 
 /**
- * A store's first load: reads its data and patches it in with the call state. A failed load
- * still ends the first load (error call state, `initialized` set), so the frame, which waits
- * for `initialized`, does not wait for ever; the failure is logged.
- * Resolves true when the data was loaded.
+ * A store's first load (or a per-user store's load for a new profile): reads its data and
+ * patches it in with the call state. A failed load still ends the first load (error call state,
+ * `initialized` set), so the frame, which waits for `initialized`, does not wait for ever; the
+ * failure is logged. A load that `stillWanted` disowns once the read ends (another user became
+ * current meanwhile) patches nothing. Resolves true when the data was loaded and patched.
  */
 export async function runFirstLoad<State extends object>(
   store: WritableStateSource<State & CallStateSlice> & Pick<StoreLogger, '_error'>,
   read: () => Promise<Partial<State>>,
   failure: FirstLoadFailure,
+  stillWanted: () => boolean = () => true,
 ): Promise<boolean> {
   // The call-state members are part of every such store's state.
   const patch = (value: Partial<State> | Partial<CallStateSlice>) =>
@@ -27,9 +29,11 @@ export async function runFirstLoad<State extends object>(
   patch(setInitializing());
   try {
     const data = await read();
+    if (!stillWanted()) return false;
     patch({ ...data, ...setLoaded(), ...setInitialized() });
     return true;
   } catch (error) {
+    if (!stillWanted()) return false;
     patch({ ...setError(failure.state), ...setInitialized() });
     store._error(failure.log, error);
     return false;

@@ -17,11 +17,13 @@ const TicketStore = signalStore(
   withLogger('TicketStore'),
   withState({ tickets: [] as string[] }),
   withMethods((store) => ({
-    load: (read: () => Promise<string[]>) =>
-      runFirstLoad(store, async () => ({ tickets: await read() }), {
-        state: 'Could not init ticket store',
-        log: 'Could not init store',
-      }),
+    load: (read: () => Promise<string[]>, stillWanted?: () => boolean) =>
+      runFirstLoad(
+        store,
+        async () => ({ tickets: await read() }),
+        { state: 'Could not init ticket store', log: 'Could not init store' },
+        stillWanted,
+      ),
     patch: (...patches: object[]) => patchState(store, Object.assign({}, ...patches)),
     log: () => store._warn('slow', { durationMs: 5 }),
   })),
@@ -88,6 +90,18 @@ describe('first load', () => {
 
     expect([store.tickets(), store.error(), store.initialized()]).toEqual([[], 'Could not init ticket store', true]);
     expect(logger.error).toHaveBeenCalledExactlyOnceWith('TicketStore', 'Could not init store', fault);
+  });
+
+  it.each([
+    { outcome: 'read', read: async () => ['for the former user'] },
+    { outcome: 'failed', read: () => Promise.reject(new Error('IndexedDB closed')) },
+  ])('patches and logs nothing when a load that $outcome is no longer wanted', async ({ read }) => {
+    const { store, logger } = ticketStore();
+
+    await expect(store.load(read, () => false)).resolves.toBe(false);
+
+    expect([store.tickets(), store.callState(), store.initialized()]).toEqual([[], 'initializing', false]);
+    expect(logger.error).not.toHaveBeenCalled();
   });
 });
 

@@ -3,7 +3,7 @@ import { TranslocoService } from '@jsverse/transloco';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { FakeHost } from '../../testing/fake-host';
-import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
+import { FakeKeyValueStore, UNREADABLE_SECRET, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { DeviceStore } from '../device/device.store';
 import { LoggerService } from '../logging/logger.service';
@@ -163,18 +163,22 @@ describe('UserStore', () => {
 });
 
 describe('UserStore failures', () => {
-  it('a first load that cannot open the storage sets the error, logs it and stays uninitialized', async () => {
-    const kv = new FakeKeyValueStore();
-    kv.createError = new Error('no database');
+  it.each([
+    { fault: 'the storage cannot be opened', stored: {}, broken: true },
+    { fault: "the current user's secret cannot be decrypted", stored: { currentUser: { ...ann, syncDevice: { syncSecret: UNREADABLE_SECRET } } } },
+    { fault: "a known user's secret cannot be decrypted", stored: { currentUser: null, knownUsers: [{ ...bob, syncDevice: { syncSecret: UNREADABLE_SECRET } }] } },
+  ])('a first load where $fault ends with the error and initialized, and logs it', async ({ stored, broken }) => {
+    const kv = new FakeKeyValueStore(stored);
+    if (broken) kv.createError = new Error('no database');
     const error = vi.fn();
     TestBed.configureTestingModule({
       providers: [provideFakeKeyValueStore(kv), provideTextsAsKeys(), { provide: LoggerService, useValue: { error, debug: vi.fn() } }],
     });
     const store = TestBed.inject(UserStore);
 
-    await vi.waitFor(() => expect(store.error()).toBe('Could not init user store'));
-    expect([store.initialized(), store.currentUser()]).toEqual([false, undefined]);
-    expect(error).toHaveBeenCalledWith('UserStore', 'Could not init store', kv.createError);
+    await vi.waitFor(() => expect(store.initialized()).toBe(true));
+    expect([store.error(), store.currentUser(), store.knownUsers()]).toEqual(['Could not init user store', undefined, undefined]);
+    expect(error).toHaveBeenCalledWith('UserStore', 'Could not init store', broken ? kv.createError : expect.anything());
   });
 
   it.each([

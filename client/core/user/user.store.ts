@@ -10,8 +10,9 @@ import { GlobalKeyValueStorageService } from '../storage/global-key-value-storag
 import { SecretBoxService } from '../storage/secret-box.service';
 import { GlobalStorageKeys } from '../storage/storage-keys';
 import { protectUser, revealUser } from '../storage/sync-device-secrets';
-import { setError, setInitialized, setInitializing, setLoaded, withCallState } from '../store/call-state.feature';
+import { withCallState } from '../store/call-state.feature';
 import { withLogger } from '../store/logger.feature';
+import { runFirstLoad } from '../store/run-first-load';
 import { SyncHttpService } from '../sync-http/sync-http.service';
 import type { SyncReply } from '../sync-http/sync-reply';
 import { loginDataUrl, syncServerUrl } from '../sync-http/sync-server-url';
@@ -65,28 +66,22 @@ export const UserStore = signalStore(
     const storeCurrentUser = async (user: User | null) => storage.set(GlobalStorageKeys.currentUser, await protectUser(box, user));
 
     return {
-      async _load(): Promise<void> {
-        patchState(store, setInitializing());
-        try {
-          const [currentUser, customerProfile, knownUsers] = await Promise.all([
-            storage.get<User>(GlobalStorageKeys.currentUser).then((user) => revealUser(box, user)),
-            storage.get<CustomerProfile>(GlobalStorageKeys.customerProfile),
-            storage
-              .get<User[]>(GlobalStorageKeys.knownUsers)
-              .then((users) => users && Promise.all(users.map((user) => revealUser(box, user)))),
-          ]);
-          patchState(store, {
-            currentUser: currentUser ?? null,
-            customerProfile: customerProfile ?? null,
-            knownUsers: knownUserMap(knownUsers),
-            ...setLoaded(),
-            ...setInitialized(),
-          });
-        } catch (error) {
-          patchState(store, setError('Could not init user store'));
-          store._error('Could not init store', error);
-          throw error;
-        }
+      /** Resolves true when the stored users could be read. */
+      _load(): Promise<boolean> {
+        return runFirstLoad(
+          store,
+          async () => {
+            const [currentUser, customerProfile, knownUsers] = await Promise.all([
+              storage.get<User>(GlobalStorageKeys.currentUser).then((user) => revealUser(box, user)),
+              storage.get<CustomerProfile>(GlobalStorageKeys.customerProfile),
+              storage
+                .get<User[]>(GlobalStorageKeys.knownUsers)
+                .then((users) => users && Promise.all(users.map((user) => revealUser(box, user)))),
+            ]);
+            return { currentUser: currentUser ?? null, customerProfile: customerProfile ?? null, knownUsers: knownUserMap(knownUsers) };
+          },
+          { state: 'Could not init user store', log: 'Could not init store' },
+        );
       },
 
       async setUser(user: User | null): Promise<void> {
@@ -286,7 +281,7 @@ export const UserStore = signalStore(
         store.userLang();
         untracked(applyUserLanguage);
       });
-      store._load().catch(() => undefined);
+      void store._load();
     },
   }),
 );
