@@ -1,19 +1,24 @@
-/* Starts a GUI program and watches its X window from outside until the page shows, then reads
- * its memory from /proc. The program itself is not changed and needs no help: the same probe
- * measures the host and the bare baseline.
+/* Starts a GUI program and watches its X window from outside until its page has settled, then
+ * reads its memory from /proc. The program itself is not changed and needs no help: the same
+ * probe measures the host and the bare baseline.
  *
- *   paint_probe [-i interval_ms] [-s settle_ms] [-t timeout_ms] [-o frame.ppm] [-v] -- program args...
+ *   paint_probe [-i interval_ms] [-s settle_ms] [-S stable_ms] [-t timeout_ms] [-g rrggbb] [-o frame.ppm] [-v]
+ *               -- program args...
  *
  * Clock: CLOCK_MONOTONIC read right before fork(). Every interval the probe looks for a viewable
  * top-level window whose _NET_WM_PID is the child, then copies that window's area of the screen
  * (read from the root window, through shared memory when possible, so window-manager frames
- * and off-screen parts do not matter).
- * A frame "shows the page" when it holds at least MIN_COLOURS distinct colours: before the page
- * is drawn the window is one flat colour (toolkit background, then the view's white). Two
- * such frames in a row are required so that a half-drawn frame caught mid-update does not count;
- * the time reported is that of the first of the two.
- * Memory is read settle_ms after that frame: VmRSS of the program and of all its descendants
- * (web, network and sandbox helper processes), and Pss summed over all of them.
+ * and off-screen parts do not matter). Every changed frame is kept as a small copy (every
+ * THUMB_STEP-th pixel each way).
+ * - window mapped: the window first became viewable;
+ * - first non-grey frame: the first frame that is neither one flat toolkit colour (-g, default
+ *   GTK's Adwaita window background f6f5f4) nor flat black (the window not drawn yet);
+ * - first paint: the first of two successive frames with at least MIN_COLOURS colours;
+ * - first page: the page has settled when the frame has not changed (beyond SAME_PERMILLE of its
+ *   pixels) for stable_ms; the first page is the earliest frame that already looked like that.
+ * Flat frames before the page are listed as colour:ms, so a grey or white flash shows.
+ * Memory is read settle_ms after the first page: VmRSS of the program and of all its
+ * descendants (web, network and sandbox helper processes), and Pss summed over all of them.
  * One line of key=value pairs goes to stdout; then the program and its descendants are stopped.
  */
 #define _GNU_SOURCE
@@ -36,7 +41,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { MIN_COLOURS = 3, MAX_PROCS = 256 };
+enum { MIN_COLOURS = 3, MAX_PROCS = 256, THUMB_STEP = 4, SAME_PERMILLE = 2, MAX_FRAMES = 4096 };
 
 static int verbose;
 
@@ -262,21 +267,59 @@ static void stop(pid_t child, const int *kids, int nkids) {
   }
 }
 
+
+/* A small copy of a frame, when it changed. */
+typedef struct {
+  double at;
+  int w, h;
+  uint32_t *px;
+} Thumb;
+
+static Thumb make_thumb(XImage *img, double at) {
+  Thumb t = {.at = at, .w = (img->width + THUMB_STEP - 1) / THUMB_STEP, .h = (img->height + THUMB_STEP - 1) / THUMB_STEP};
+  t.px = malloc((size_t)t.w * (size_t)t.h * sizeof *t.px);
+  for (int y = 0; y < t.h; y++)
+    for (int x = 0; x < t.w; x++) t.px[y * t.w + x] = (uint32_t)(XGetPixel(img, x * THUMB_STEP, y * THUMB_STEP) & 0xffffffu);
+  return t;
+}
+
+/* Whether two frames look the same: at most SAME_PERMILLE of the pixels differ. */
+static int same_look(const Thumb *a, const Thumb *b) {
+  if (a->w != b->w || a->h != b->h) return 0;
+  const long n = (long)a->w * a->h;
+  long differ = 0;
+  for (long i = 0; i < n; i++) differ += a->px[i] != b->px[i];
+  return differ * 1000 <= n * SAME_PERMILLE;
+}
+
+/* The one colour of a flat frame, or -1. */
+static long flat_colour(const Thumb *t) {
+  const long n = (long)t->w * t->h;
+  for (long i = 1; i < n; i++)
+    if (t->px[i] != t->px[0]) return -1;
+  return n ? (long)t->px[0] : -1;
+}
+
 static void usage(const char *self) {
-  fprintf(stderr, "usage: %s [-i interval_ms] [-s settle_ms] [-t timeout_ms] [-o frame.ppm] [-v] -- program args...\n",
+  fprintf(stderr,
+          "usage: %s [-i interval_ms] [-s settle_ms] [-S stable_ms] [-t timeout_ms] [-g rrggbb] [-o frame.ppm] [-v] "
+          "-- program args...\n",
           self);
   exit(2);
 }
 
 int main(int argc, char **argv) {
-  double interval = 10, settle = 1000, timeout = 30000;
+  double interval = 10, settle = 1000, stable = 1500, timeout = 30000;
+  unsigned long grey = 0xf6f5f4;
   const char *frame_path = NULL;
   int opt;
-  while ((opt = getopt(argc, argv, "+i:s:t:o:v")) != -1) {
+  while ((opt = getopt(argc, argv, "+i:s:S:t:g:o:v")) != -1) {
     switch (opt) {
       case 'i': interval = atof(optarg); break;
       case 's': settle = atof(optarg); break;
+      case 'S': stable = atof(optarg); break;
       case 't': timeout = atof(optarg); break;
+      case 'g': grey = strtoul(optarg, NULL, 16); break;
       case 'o': frame_path = optarg; break;
       case 'v': verbose = 1; break;
       default: usage(argv[0]);
@@ -305,11 +348,13 @@ int main(int argc, char **argv) {
   setpgid(child, child);
 
   Window win = 0;
-  double window_ms = -1, candidate_ms = -1, paint_ms = -1;
+  double window_ms = -1, candidate_ms = -1, paint_ms = -1, non_grey_ms = -1, changed_ms = -1;
   Grab grab = {.use_shm = XShmQueryExtension(d)};
+  static Thumb frames[MAX_FRAMES];
+  int nframes = 0;
   unsigned char *frame = NULL;
   size_t frame_size = 0;
-  for (double tick = t0 + interval; paint_ms < 0; tick += interval) {
+  for (double tick = t0 + interval;; tick += interval) {
     sleep_until(tick);
     int status;
     if (waitpid(child, &status, WNOHANG) == child) {
@@ -317,7 +362,7 @@ int main(int argc, char **argv) {
       return 1;
     }
     if (now_ms() - t0 > timeout) {
-      fprintf(stderr, "paint_probe: no page after %.0f ms\n", timeout);
+      fprintf(stderr, "paint_probe: the page did not settle within %.0f ms (first paint %.0f ms)\n", timeout, paint_ms);
       stop(child, NULL, 0);
       return 1;
     }
@@ -328,26 +373,60 @@ int main(int argc, char **argv) {
       if (!win) continue;
       if (window_ms < 0) window_ms = at;
     }
-    const int colours = grab_window(d, win, &grab) ? count_colours(grab.img, MIN_COLOURS) : -1;
-    if (colours < 0) win = 0; /* unmapped or replaced: look again next time */
+    if (!grab_window(d, win, &grab)) {
+      win = 0; /* unmapped or replaced: look again next time */
+      continue;
+    }
+    const int colours = count_colours(grab.img, MIN_COLOURS);
     if (verbose)
       fprintf(stderr, "paint_probe: %8.1f ms colours=%d first=%06lx (sample took %.1f ms)\n", at, colours,
-              colours > 0 ? XGetPixel(grab.img, 0, 0) & 0xffffffu : 0ul, now_ms() - t0 - at);
-    if (colours >= MIN_COLOURS && candidate_ms >= 0) {
-      paint_ms = candidate_ms;
-    } else if (colours >= MIN_COLOURS) {
-      candidate_ms = at;
+              XGetPixel(grab.img, 0, 0) & 0xffffffu, now_ms() - t0 - at);
+    if (paint_ms < 0) {
+      if (colours >= MIN_COLOURS && candidate_ms >= 0)
+        paint_ms = candidate_ms;
+      else
+        candidate_ms = colours >= MIN_COLOURS ? at : -1;
+    }
+    Thumb t = make_thumb(grab.img, at);
+    const long flat = flat_colour(&t);
+    if (non_grey_ms < 0 && flat != (long)grey && flat != 0) non_grey_ms = at; /* black: nothing drawn yet */
+    if (nframes == 0 || !same_look(&frames[nframes - 1], &t)) {
+      if (nframes == MAX_FRAMES) {
+        fprintf(stderr, "paint_probe: more than %d different frames\n", MAX_FRAMES);
+        stop(child, NULL, 0);
+        return 1;
+      }
+      frames[nframes++] = t;
+      changed_ms = at;
       if (frame_path) {
         free(frame);
-        frame = to_ppm(grab.img, &frame_size); /* the frame that is reported */
+        frame = to_ppm(grab.img, &frame_size); /* the last new frame is the settled page */
       }
     } else {
-      candidate_ms = -1;
+      free(t.px);
     }
+    if (paint_ms >= 0 && at - changed_ms >= stable) break;
   }
   grab_release(d, &grab);
 
-  sleep_until(t0 + paint_ms + settle);
+  /* The earliest frame that already looked like the settled one; the flat frames before it. */
+  const Thumb *settled = &frames[nframes - 1];
+  double page_ms = settled->at;
+  for (int i = 0; i < nframes; i++)
+    if (same_look(&frames[i], settled)) {
+      page_ms = frames[i].at;
+      break;
+    }
+  char flats[512] = "";
+  for (int i = 0; i < nframes && frames[i].at < page_ms; i++) {
+    const long c = flat_colour(&frames[i]);
+    const double until = i + 1 < nframes ? frames[i + 1].at : page_ms;
+    if (c >= 0 && strlen(flats) + 24 < sizeof flats)
+      snprintf(flats + strlen(flats), sizeof flats - strlen(flats), "%s%06lx:%.0f", *flats ? "," : "", c,
+               until - frames[i].at);
+  }
+
+  sleep_until(t0 + page_ms + settle);
   int kids[MAX_PROCS];
   static char names[MAX_PROCS][32];
   const int nkids = descendants(child, kids, names, MAX_PROCS);
@@ -362,9 +441,10 @@ int main(int argc, char **argv) {
       strcat(list, names[i]);
     }
   }
-  printf("first_paint_ms=%.1f window_ms=%.1f host_rss_kb=%ld child_rss_kb=%ld total_rss_kb=%ld total_pss_kb=%ld "
-         "children=%d child_names=%s\n",
-         paint_ms, window_ms, host_rss, child_rss, host_rss + child_rss, pss, nkids, nkids ? list : "-");
+  printf("window_ms=%.1f non_grey_ms=%.1f first_paint_ms=%.1f first_page_ms=%.1f flats=%s host_rss_kb=%ld "
+         "child_rss_kb=%ld total_rss_kb=%ld total_pss_kb=%ld children=%d child_names=%s\n",
+         window_ms, non_grey_ms, paint_ms, page_ms, *flats ? flats : "-", host_rss, child_rss, host_rss + child_rss,
+         pss, nkids, nkids ? list : "-");
   fflush(stdout);
   stop(child, kids, nkids);
   FILE *f = frame ? fopen(frame_path, "wb") : NULL;
@@ -373,6 +453,7 @@ int main(int argc, char **argv) {
     fclose(f);
   }
   free(frame);
+  for (int i = 0; i < nframes; i++) free(frames[i].px);
   XCloseDisplay(d);
   return 0;
 }

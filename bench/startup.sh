@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Start-up cost of the host against a bare GTK + WebKitGTK window showing the same client files.
+# Start-up cost of the host against a bare GTK + WebKitGTK window showing a static copy of the
+# same start page.
 #
 #   bench/startup.sh [-n runs] [-w warm-up runs] [-s settle_ms] <path-to-host-binary>
 #   (or RUNS=, WARMUP=, SETTLE_MS= in the environment; BARE_SANDBOX=1 turns on the web process
@@ -8,14 +9,18 @@
 # Method, the same for both programs (bench/paint_probe.c does the watching):
 # - The clock starts in the probe right before it forks the program; nothing inside either
 #   program is timed or changed.
-# - First paint: every 10 ms the probe copies the program's top-level X window (found by
-#   _NET_WM_PID) from the screen through shared memory. Until the page is drawn the window is one
-#   flat colour; the first of two successive frames with at least 3 colours is the first paint.
-# - Memory: settle_ms (default 1000) after first paint, VmRSS of the program itself and the sum
-#   over all its descendants (web and network processes, sandbox helpers) from /proc, plus Pss
-#   over all of them (shared pages counted once).
-# - The bare program serves the client's build folder (base href "/", absolute paths) from disk
-#   through a scheme of its own, as the host serves its embedded copy; its window is the host's:
+# - Every 10 ms the probe copies the program's top-level X window (found by _NET_WM_PID) from
+#   the screen through shared memory, and reports when the window was mapped, its first frame
+#   that is not flat toolkit grey, and the first page: the earliest frame that already looks like
+#   the page once it has settled (no change for 1.5 s). Flat frames before it are listed, so a
+#   grey or white flash shows.
+# - Memory: settle_ms (default 1000) after the first page, VmRSS of the program itself and the
+#   sum over all its descendants (web and network processes, sandbox helpers) from /proc, plus
+#   Pss over all of them (shared pages counted once).
+# - The baseline page: the program's start page as drawn, written once per run of this script
+#   by bench/start_page_snapshot.mjs as static HTML (markup, shadow roots and style sheets, no
+#   script), served by the bare program from a copy of the client's build folder through a
+#   scheme of its own, as the host serves its embedded copy. Its window is the host's:
 #   1400 x 900, full screen. Without a DISPLAY the script starts Xvfb with a 1400 x 900 screen and
 #   openbox, so both windows cover exactly the same pixels.
 # - Each run gets fresh XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME. Runs
@@ -30,7 +35,7 @@ while getopts "n:w:s:h" opt; do
     n) runs=$OPTARG ;;
     w) warmup=$OPTARG ;;
     s) settle=$OPTARG ;;
-    *) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -86,8 +91,20 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 export GDK_BACKEND=x11
 
+# --- the baseline's page -------------------------------------------------------------------------
+# The build folder's files, with the start page as the program draws it in place of index.html.
+static=$work/static
+mkdir -p "$static"
+for f in "$(dirname "$page")"/*; do ln -s "$(realpath "$f")" "$static/"; done
+rm "$static/index.html"
+TAMORLINK_HOST="$host" node "$root/bench/start_page_snapshot.mjs" "$static/index.html" >"$work/snapshot.log" 2>&1 || {
+  cat "$work/snapshot.log" >&2
+  echo "could not write the start page's static copy" >&2
+  exit 1
+}
+
 # --- runs -------------------------------------------------------------------------------------
-bare_args=("file://$(realpath "$page")")
+bare_args=("file://$static/index.html")
 [ "${BARE_SANDBOX:-0}" = 1 ] && bare_args+=(--sandbox)
 results=$work/results
 
@@ -106,15 +123,16 @@ run_one() {
   fi
   local line
   line=$(tail -n1 "$dir/probe.out")
-  # key=value pairs into: label paint window host_rss child_rss total_rss total_pss
+  # key=value pairs into: label window non_grey page host_rss child_rss total_rss total_pss flats
   local row
   row=$(awk -v label="$label" '{
     for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
-    print label, v["first_paint_ms"], v["window_ms"], v["host_rss_kb"], v["child_rss_kb"], v["total_rss_kb"], v["total_pss_kb"]
+    print label, v["window_ms"], v["non_grey_ms"], v["first_page_ms"], v["host_rss_kb"], v["child_rss_kb"],
+      v["total_rss_kb"], v["total_pss_kb"], v["flats"]
   }' <<<"$line")
   [ "$counted" = 1 ] && echo "$row" >>"$results"
-  awk -v c="$counted" '{ printf "  %-12s %s first paint %7.1f ms   RSS host %6.1f MiB, all %6.1f MiB\n",
-    $1, (c == 1 ? "      " : "warmup"), $2, $4 / 1024, $6 / 1024 }' <<<"$row"
+  awk -v c="$counted" '{ printf "  %-12s %s mapped %6.0f  non-grey %6.0f  first page %6.0f ms  all %6.1f MiB  flat before page: %s\n",
+    $1, (c == 1 ? "      " : "warmup"), $2, $3, $4, $7 / 1024, $9 }' <<<"$row"
   rm -rf "$dir"
 }
 
@@ -134,24 +152,24 @@ median() {  # median <label> <column>
 }
 declare -A m
 for label in tamorlink bare_webkit; do
-  for col in 2 3 4 5 6 7; do m[$label,$col]=$(median "$label" "$col"); done
+  for col in 2 3 4 5 6 7 8; do m[$label,$col]=$(median "$label" "$col"); done
 done
 
 echo
 awk -v runs="$runs" \
-  -v t="${m[tamorlink,2]} ${m[tamorlink,3]} ${m[tamorlink,4]} ${m[tamorlink,5]} ${m[tamorlink,6]} ${m[tamorlink,7]}" \
-  -v b="${m[bare_webkit,2]} ${m[bare_webkit,3]} ${m[bare_webkit,4]} ${m[bare_webkit,5]} ${m[bare_webkit,6]} ${m[bare_webkit,7]}" '
+  -v t="${m[tamorlink,2]} ${m[tamorlink,3]} ${m[tamorlink,4]} ${m[tamorlink,5]} ${m[tamorlink,6]} ${m[tamorlink,7]} ${m[tamorlink,8]}" \
+  -v b="${m[bare_webkit,2]} ${m[bare_webkit,3]} ${m[bare_webkit,4]} ${m[bare_webkit,5]} ${m[bare_webkit,6]} ${m[bare_webkit,7]} ${m[bare_webkit,8]}" '
 BEGIN {
   split(t, T, " "); split(b, B, " ")
-  split("first paint (ms)|window mapped (ms)|RSS host process (MiB)|RSS child processes (MiB)|RSS all processes (MiB)|PSS all processes (MiB)", name, "|")
-  printf "median of %d runs         %12s %12s %16s\n", runs, "tamorlink", "bare webkit", "tamorlink/bare"
-  for (i = 1; i <= 6; i++) {
-    s = (i <= 2) ? 1 : 1024
-    printf "%-26s %12.1f %12.1f %16.2f\n", name[i], T[i] / s, B[i] / s, (B[i] > 0 ? T[i] / B[i] : 0)
+  split("window mapped (ms)|first non-grey frame (ms)|first page (ms)|RSS host process (MiB)|RSS child processes (MiB)|RSS all processes (MiB)|PSS all processes (MiB)", name, "|")
+  printf "median of %d runs            %12s %12s %16s\n", runs, "tamorlink", "bare webkit", "tamorlink/bare"
+  for (i = 1; i <= 7; i++) {
+    s = (i <= 3) ? 1 : 1024
+    printf "%-29s %12.1f %12.1f %16.2f\n", name[i], T[i] / s, B[i] / s, (B[i] > 0 ? T[i] / B[i] : 0)
   }
-  split("first_paint_ms window_ms host_rss_kib children_rss_kib total_rss_kib total_pss_kib", key, " ")
+  split("window_ms non_grey_ms first_page_ms host_rss_kib children_rss_kib total_rss_kib total_pss_kib", key, " ")
   printf "{\"runs\":%d", runs
-  for (i = 1; i <= 6; i++)
+  for (i = 1; i <= 7; i++)
     printf ",\"%s\":{\"tamorlink\":%s,\"bare_webkit\":%s,\"ratio\":%.3f}", key[i], T[i], B[i], (B[i] > 0 ? T[i] / B[i] : 0)
   printf "}\n"
 }'
