@@ -4,11 +4,14 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "mime.hpp"
+#include "real_path_scope.hpp"
 #include "scope.hpp"
+#include "text.hpp"
 
 namespace tamorlink {
 
@@ -30,12 +33,6 @@ struct RangeRequest {
 // More ranges than this are not worth answering piecewise; the whole file is sent instead.
 constexpr std::size_t kMaxRanges = 64;
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 std::optional<std::uint64_t> parse_number(std::string_view s) {
   if (s.empty() || s.size() > 19) return std::nullopt;  // 19 digits always fit in 64 bits
   std::uint64_t v = 0;
@@ -50,10 +47,7 @@ std::optional<std::uint64_t> parse_number(std::string_view s) {
 RangeRequest parse_range(std::string_view header, std::uint64_t size) {
   RangeRequest req;
   std::string_view s = trim(header);
-  if (s.size() < 5) return req;
-  std::string unit(s.substr(0, 5));
-  std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (unit != "bytes") return req;
+  if (!istarts_with(s, "bytes")) return req;
   s = trim(s.substr(5));
   if (s.empty() || s.front() != '=') return req;
   s.remove_prefix(1);
@@ -110,29 +104,22 @@ bool any_match(const std::vector<std::string>& patterns, const std::string& path
                      [&](const std::string& p) { return path_glob_match(p, path, literal_dot); });
 }
 
-// The pattern with its wildcard-free leading folders replaced by their real location, so a
-// scope written over a folder reached through a symlink still admits the resolved paths.
-std::optional<std::string> resolved_pattern(const std::string& pattern) {
-  const std::size_t wild = pattern.find_first_of("*?[{");
-  const std::size_t slash = pattern.rfind('/', wild == std::string::npos ? std::string::npos : wild);
-  if (slash == std::string::npos || slash == 0) return std::nullopt;
-  std::error_code ec;
-  const fs::path real = fs::canonical(pattern.substr(0, slash), ec);
-  if (ec || real.string() == pattern.substr(0, slash)) return std::nullopt;
-  return real.string() + pattern.substr(slash);
+// The wildcard-free leading folders of the patterns: a scope written over a folder reached
+// through a symlink still admits the files there.
+std::vector<std::string> fixed_folders(const AssetScope& scope) {
+  std::vector<std::string> folders;
+  for (const auto* list : {&scope.allow, &scope.deny})
+    for (const std::string& pattern : *list) {
+      const std::size_t wild = pattern.find_first_of("*?[{");
+      const std::size_t slash = pattern.rfind('/', wild == std::string::npos ? std::string::npos : wild);
+      if (slash != std::string::npos && slash != 0) folders.push_back(pattern.substr(0, slash));
+    }
+  return folders;
 }
 
-std::vector<std::string> with_resolved(const std::vector<std::string>& patterns) {
-  std::vector<std::string> all = patterns;
-  for (const std::string& p : patterns)
-    if (auto r = resolved_pattern(p)) all.push_back(std::move(*r));
-  return all;
-}
-
-bool in_scope(const AssetScope& scope, const std::vector<std::string>& allow, const std::vector<std::string>& deny,
-              const std::string& path) {
+bool in_scope(const AssetScope& scope, const std::string& path) {
   const bool dot = scope.require_literal_leading_dot;
-  return any_match(allow, path, dot) && !any_match(deny, path, dot);
+  return any_match(scope.allow, path, dot) && !any_match(scope.deny, path, dot);
 }
 
 std::string sniff_file_type(std::string_view leading, const std::string& path) {
@@ -175,15 +162,17 @@ SchemeResponse serve_asset_file(const AssetScope& scope, std::string_view reques
 
   if (decoded.find('\0') != std::string::npos || has_parent_component(decoded)) return refuse(403);
   if (decoded.empty() || decoded.front() != '/') return refuse(403);  // no pattern admits a relative path
-  const std::string path = normalize_absolute_path(decoded);
-  if (!in_scope(scope, scope.allow, scope.deny, path)) return refuse(403);
+  std::optional<ResolvedPath> resolved;
+  try {
+    resolved = resolve_inside(decoded, fixed_folders(scope), true,
+                              [&](const std::string& p) { return in_scope(scope, p); });
+  } catch (const std::runtime_error&) {
+    return refuse(404);
+  }
+  if (!resolved) return refuse(403);
+  const fs::path real = resolved->real;
 
-  // The same check on the real location: a symlink inside the scope must not lead outside it.
   std::error_code ec;
-  const fs::path real = fs::weakly_canonical(path, ec);
-  if (ec) return refuse(404);
-  if (!in_scope(scope, with_resolved(scope.allow), with_resolved(scope.deny), real.string())) return refuse(403);
-
   if (!fs::is_regular_file(real, ec) || ec) return refuse(404);
   const std::uint64_t size = fs::file_size(real, ec);
   if (ec) return refuse(404);

@@ -4,23 +4,11 @@
 #include <cctype>
 #include <vector>
 
+#include "text.hpp"
+
 namespace tamorlink {
 
 namespace {
-
-std::vector<std::string_view> split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find(sep, start);
-    if (end == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
 
 // Components of an absolute path below the root; "/" has none.
 std::vector<std::string_view> path_components(std::string_view absolute) {
@@ -45,18 +33,6 @@ bool starts_with_literal_dot(std::string_view segment) {
 bool segment_match(std::string_view pat, std::string_view name, bool literal_dot) {
   if (literal_dot && !name.empty() && name[0] == '.' && !starts_with_literal_dot(pat)) return false;
   return wildcard_match(pat, name, true, true);
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -142,7 +118,7 @@ std::optional<Authority> parse_url_authority(std::string_view url) {
   }
 
   Authority out;
-  out.scheme = ascii_lower(url.substr(0, scheme_len));
+  out.scheme = lower(url.substr(0, scheme_len));
   const std::size_t colon = authority.find(':');
   std::string_view host = authority.substr(0, colon);
   if (colon != std::string_view::npos) {
@@ -150,7 +126,7 @@ std::optional<Authority> parse_url_authority(std::string_view url) {
     if (!out.port) return std::nullopt;
   }
   if (!valid_host_name(host)) return std::nullopt;
-  out.host = ascii_lower(host);
+  out.host = lower(host);
   return out;
 }
 
@@ -255,39 +231,12 @@ bool path_glob_match(std::string_view pattern, std::string_view path, bool requi
   return reach[0][0] != 0;
 }
 
-std::string normalize_absolute_path(std::string_view path, std::string_view base) {
-  std::string combined;
-  if (!path.empty() && path.front() == '/') {
-    combined = path;
-  } else {
-    combined.append(base).append("/").append(path);
-  }
-  std::vector<std::string_view> kept;
-  for (std::string_view c : split(combined, '/')) {
-    if (c.empty() || c == ".") continue;
-    if (c == "..") {
-      if (!kept.empty()) kept.pop_back();
-      continue;
-    }
-    kept.push_back(c);
-  }
-  if (kept.empty()) return "/";
-  std::string out;
-  for (std::string_view c : kept) out.append("/").append(c);
-  return out;
-}
-
-bool has_parent_component(std::string_view path) {
-  const auto parts = split(path, '/');
-  return std::find(parts.begin(), parts.end(), std::string_view("..")) != parts.end();
-}
-
 bool http_url_pattern_match(std::string_view pattern, std::string_view url) {
   // The pattern: scheme "://" host pattern [":" port or ":*"], nothing after it. A pattern that
   // names no port admits any port: only scheme and host bound the reach.
   const std::size_t scheme_len = scheme_length(pattern);
   if (scheme_len == 0 || pattern.substr(scheme_len, 3) != "://") return false;
-  const std::string scheme = ascii_lower(pattern.substr(0, scheme_len));
+  const std::string scheme = lower(pattern.substr(0, scheme_len));
   std::string_view host_pattern = pattern.substr(scheme_len + 3);
   if (host_pattern.find_first_of("/?#@\\") != std::string_view::npos) return false;
 
@@ -314,11 +263,11 @@ bool http_url_pattern_match(std::string_view pattern, std::string_view url) {
   if (host_pattern.substr(0, 2) == "*.") {
     const std::string_view domain = host_pattern.substr(2);
     if (!valid_host_name(domain)) return false;
-    const std::string suffix = "." + ascii_lower(domain);
+    const std::string suffix = "." + lower(domain);
     return target->host.size() > suffix.size() &&
            target->host.compare(target->host.size() - suffix.size(), suffix.size(), suffix) == 0;
   }
-  return valid_host_name(host_pattern) && target->host == ascii_lower(host_pattern);
+  return valid_host_name(host_pattern) && target->host == lower(host_pattern);
 }
 
 bool opener_url_pattern_match(std::string_view pattern, std::string_view url) {
@@ -330,7 +279,7 @@ bool opener_url_pattern_match(std::string_view pattern, std::string_view url) {
   if (url_scheme == 0) return false;
   const std::size_t pattern_scheme = scheme_length(pattern);
   if (pattern_scheme == 0) return wildcard_match(pattern, url, false, false);
-  return ascii_iequal(pattern.substr(0, pattern_scheme), url.substr(0, url_scheme)) &&
+  return iequals(pattern.substr(0, pattern_scheme), url.substr(0, url_scheme)) &&
          wildcard_match(pattern.substr(pattern_scheme), url.substr(url_scheme), false, false);
 }
 

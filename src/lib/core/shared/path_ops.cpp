@@ -1,6 +1,9 @@
 #include "path_ops.hpp"
 
+#include <algorithm>
 #include <filesystem>
+
+#include "text.hpp"
 
 namespace tamorlink {
 namespace {
@@ -39,6 +42,18 @@ std::string lexical_normalize(std::string_view path) {
   }
   if (out.empty()) return std::string(".");
   return out;
+}
+
+std::string normalize_absolute_path(std::string_view path, std::string_view base) {
+  std::string combined = "/";
+  if (path.empty() || path.front() != '/') combined.append(base).append("/");
+  combined.append(path);
+  return lexical_normalize(combined);
+}
+
+bool has_parent_component(std::string_view path) {
+  const auto parts = split(path, '/');
+  return std::find(parts.begin(), parts.end(), std::string_view("..")) != parts.end();
 }
 
 std::string join_paths(const std::vector<std::string>& segments) {

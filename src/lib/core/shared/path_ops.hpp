@@ -12,6 +12,13 @@ namespace tamorlink {
 // ".." above the root stays at the root; leading ".." of a relative path are kept.
 std::string lexical_normalize(std::string_view path);
 
+// Absolute and normalised as above; a relative path is taken against base (itself made
+// absolute). The one normaliser every path check goes through.
+std::string normalize_absolute_path(std::string_view path, std::string_view base = "/");
+
+// True when the path as given (before normalising) has a ".." component.
+bool has_parent_component(std::string_view path);
+
 // The non-empty segments joined with "/", then normalised; "." when there are none.
 std::string join_paths(const std::vector<std::string>& segments);
 

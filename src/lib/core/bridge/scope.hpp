@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "acl.hpp"
+#include "path_ops.hpp"
 
 namespace tamorlink {
 
@@ -18,13 +19,6 @@ bool wildcard_match(std::string_view pattern, std::string_view text, bool any_ch
 // below the folder, not the folder itself; a backslash makes the next character literal.
 // A path that is not absolute and normalised matches nothing.
 bool path_glob_match(std::string_view pattern, std::string_view path, bool require_literal_leading_dot = false);
-
-// Absolute and lexically normalised ("." and ".." resolved, separators collapsed).
-// A relative path is taken against base.
-std::string normalize_absolute_path(std::string_view path, std::string_view base = "/");
-
-// True when the path as given (before normalising) has a ".." component.
-bool has_parent_component(std::string_view path);
 
 // HTTP scope pattern such as "https://*.example.org": https only, any subdomain depth,
 // the bare domain not admitted, any path, query and fragment. A pattern without a port admits

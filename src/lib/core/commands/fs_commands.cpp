@@ -1,6 +1,5 @@
 // The file-system command set. Every path is made absolute, normalised and checked against the
-// call's scopes, then checked again after its links are resolved, so a link inside the allowed
-// folders cannot lead a call outside them. All disk work runs on the task pool.
+// call's scopes, as written and where its links lead (real_path_scope.hpp). All disk work runs on the task pool.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +23,7 @@
 #include "args.hpp"
 #include "bytes_arg.hpp"
 #include "command_sets.hpp"
+#include "real_path_scope.hpp"
 #include "resources.hpp"
 #include "scheme_types.hpp"
 #include "scope.hpp"
@@ -33,7 +33,6 @@ namespace tamorlink {
 namespace {
 
 constexpr std::uint64_t kAppDataCode = 14;
-constexpr int kMaxLinks = 40;  // as the kernel allows
 
 std::string os_error(int err) { return std::system_category().message(err); }
 
@@ -105,90 +104,7 @@ mode_t mode_arg(const Options& options, mode_t fallback) {
   return static_cast<mode_t>(options.number("mode").value_or(fallback) & 07777);
 }
 
-// ---- links and scopes -------------------------------------------------------------------------
-
-// `shown` names the path in errors, never the link's place.
-std::string read_link(const std::string& link, const std::string& shown) {
-  std::string target(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
-    if (n < 0) fail("failed to resolve path: ", shown, errno);
-    if (static_cast<std::size_t>(n) < target.size()) {
-      target.resize(static_cast<std::size_t>(n));
-      return target;
-    }
-    target.resize(target.size() * 2);
-  }
-}
-
-void push_components(std::vector<std::string>& pending, const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', start), path.size());
-    if (slash > start) parts.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  pending.insert(pending.end(), parts.rbegin(), parts.rend());
-}
-
-// Where an absolute path really leads: every link resolved, also one whose target does not
-// exist yet (a create through it would land there). With follow_last false the last component
-// stays as it is (the call works on the link itself). Below the first missing component the
-// rest is taken as written.
-std::string resolve_links(const std::string& path, bool follow_last) {
-  std::vector<std::string> pending;  // components still to walk, next one last
-  push_components(pending, path);
-  std::string real;  // "" is the root
-  int links = 0;
-  bool missing = false;
-  while (!pending.empty()) {
-    std::string part = std::move(pending.back());
-    pending.pop_back();
-    if (part == ".") continue;
-    if (part == "..") {
-      real.erase(std::min(real.rfind('/'), real.size()));
-      continue;
-    }
-    std::string next = real + "/" + part;
-    const bool keep_as_is = pending.empty() && !follow_last;
-    if (!missing && !keep_as_is) {
-      struct stat st {};
-      if (::lstat(next.c_str(), &st) != 0) {
-        missing = true;
-      } else if (S_ISLNK(st.st_mode)) {
-        if (++links > kMaxLinks) fail("failed to resolve path: ", path, ELOOP);
-        const std::string target = read_link(next, path);
-        if (target.starts_with('/')) real.clear();
-        push_components(pending, target);
-        continue;
-      }
-    }
-    real = std::move(next);
-  }
-  return real.empty() ? "/" : real;
-}
-
-bool within(const std::string& path, const std::string& folder) {
-  return path == folder || (path.starts_with(folder) && (folder == "/" || path[folder.size()] == '/'));
-}
-
-// The folders of the scopes may themselves lie behind links (a linked home folder): a real
-// path inside one is expressed through the folder's configured name again.
-std::string onto_configured_folders(const std::string& real, const AppFolders& folders) {
-  std::string mapped = real;
-  std::size_t best = 0;
-  for (const std::string* folder : {&folders.app_data, &folders.temp}) {
-    if (!folder->starts_with('/')) continue;
-    const std::string named = normalize_absolute_path(*folder);
-    const std::string actual = resolve_links(named, true);
-    if (actual.size() > best && within(real, actual)) {
-      mapped = named + real.substr(actual.size());
-      best = actual.size();
-    }
-  }
-  return mapped;
-}
+// ---- scopes -----------------------------------------------------------------------------------
 
 // The checks of one call, copied off the call's context so a pool job can hold them.
 struct PathGuard {
@@ -202,12 +118,11 @@ struct PathGuard {
   };
 
   Checked check(const PathArg& arg, bool follow_last) const {
-    Checked c{arg.absolute(), {}};
-    if (auto refusal = check_fs_scope(admission, c.shown, literal_dot)) throw std::runtime_error(*refusal);
-    c.real = resolve_links(c.shown, follow_last);
-    if (check_fs_scope(admission, onto_configured_folders(c.real, *folders), literal_dot))
-      throw std::runtime_error("forbidden path: " + c.shown);
-    return c;
+    const std::string shown = arg.absolute();
+    const auto resolved = resolve_inside(shown, {folders->app_data, folders->temp}, follow_last,
+                                         [&](const std::string& p) { return !check_fs_scope(admission, p, literal_dot); });
+    if (!resolved) throw std::runtime_error("forbidden path: " + shown);
+    return {resolved->shown, resolved->real};
   }
 };
 

@@ -1,0 +1,181 @@
+#include "gtk_host.hpp"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "bytes_channel_host.hpp"
+#include "main_window.hpp"
+#include "page_channel.hpp"
+#include "schemes.hpp"
+
+namespace tamorlink::gtk {
+namespace {
+
+constexpr const char* kStartUrl = "tamorlink://localhost/";
+constexpr const char* kCloseRequested = "host://close-requested";
+
+std::string random_token() {
+  unsigned char bytes[24];
+  std::ifstream urandom("/dev/urandom", std::ios::binary);
+  if (!urandom.read(reinterpret_cast<char*>(bytes), sizeof bytes)) {
+    std::fprintf(stderr, "unable to read random bytes for the bridge\n");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+unsigned worker_count() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n < 4 ? 4 : n;
+}
+
+// Locale names ("de_CH.UTF-8", "de_CH", "de", "C") as language tags ("de-CH", "de"), in order.
+std::vector<std::string> preferred_languages(const char* const* names) {
+  std::vector<std::string> out;
+  for (; names && *names; ++names) {
+    std::string name = *names;
+    name = name.substr(0, name.find_first_of(".@"));
+    if (name.empty() || name == "C" || name == "POSIX") continue;
+    for (char& c : name)
+      if (c == '_') c = '-';
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+  }
+  if (out.empty()) out.push_back("en-US");
+  return out;
+}
+
+}  // namespace
+
+GtkHost::GtkHost(AppContext context)
+    : app_(std::move(context)),
+      asset_scope_{app_.security.asset_scope_allow, app_.security.asset_scope_deny,
+                   app_.plugin_config.value("/fs/requireLiteralLeadingDot"_json_pointer, false)},
+      events_(*this),
+      pool_(worker_count()),
+      router_(app_, *this, events_, pool_),
+      main_thread_(std::this_thread::get_id()),
+      token_(random_token()) {}
+
+GtkHost::~GtkHost() = default;
+
+bool GtkHost::post_to_main(std::function<void()> job) {
+  if (on_main_thread()) {
+    job();
+    return true;
+  }
+  if (!accepting_) return false;
+  auto* boxed = new std::function<void()>(std::move(job));
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+  }, boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  return true;
+}
+
+WindowOps* GtkHost::window(const std::string& label) {
+  return main_ && main_->label() == label ? main_.get() : nullptr;
+}
+
+std::optional<std::string> GtkHost::open_url(const std::string& url) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return std::nullopt;
+  std::string text = error ? error->message : "unable to open the URL";
+  g_clear_error(&error);
+  return text;
+}
+
+bool GtkHost::page_is_local() const {
+  const char* uri = main_ ? webkit_web_view_get_uri(main_->view()) : nullptr;
+  const std::string page = uri ? uri : "";
+  return page == kOwnOrigin || page.rfind(std::string(kOwnOrigin) + "/", 0) == 0;
+}
+
+bool GtkHost::request_close() {
+  if (events_.has_listener(kCloseRequested, "main")) {
+    events_.emit_to("main", kCloseRequested, nullptr);
+    return true;  // keep the window
+  }
+  return false;
+}
+
+void GtkHost::main_window_destroyed() {
+  main_.reset();
+  accepting_ = false;
+  gtk_main_quit();
+}
+
+void GtkHost::create_context() {
+  const std::string webview_dir = app_.folders.app_local_data + "/webview";
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", (webview_dir + "/data").c_str(), "base-cache-directory", (webview_dir + "/cache").c_str(),
+      nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_sandbox_enabled(context_, TRUE);
+
+  // The page sees the desktop's language ("de-CH"), not "C".
+  std::vector<std::string> languages = preferred_languages(g_get_language_names());
+  std::vector<const char*> language_ptrs;
+  for (const std::string& l : languages) language_ptrs.push_back(l.c_str());
+  language_ptrs.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context_, language_ptrs.data());
+
+  register_schemes(context_, *this);
+  load_web_extension(context_, *this);
+
+  content_ = webkit_user_content_manager_new();
+  install_page_channel(content_, *this);
+
+  // WebDriver may drive the program only when its test environment asks for it.
+  const char* automation = std::getenv("TAMORLINK_AUTOMATION");
+  automation_ = automation && std::string(automation) == "1";
+  if (automation_) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session,
+                                                                     gpointer self) {
+      WebKitApplicationInfo* info = webkit_application_info_new();
+      webkit_application_info_set_name(info, "tamorlink");
+      webkit_application_info_set_version(info, 1, 1, 2);
+      webkit_automation_session_set_application_info(session, info);
+      webkit_application_info_unref(info);
+      g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+        auto* host = static_cast<GtkHost*>(self);
+        return host->main_ ? host->main_->view() : nullptr;
+      }), self);
+    }), this);
+  }
+}
+
+std::string GtkHost::setup_main_window() {
+  if (app_.windows.empty()) return "window configuration is missing";
+  WindowConfig config = app_.windows.front();
+  config.url = kStartUrl;  // always the own scheme, whatever the record names
+  create_context();
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_user_agent(settings, config.user_agent.c_str());
+  webkit_settings_set_enable_developer_extras(settings, config.devtools);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                            content_, "settings", settings, "is-controlled-by-automation",
+                                            automation_ ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  main_ = MainWindow::create(*this, config, view);
+  return {};
+}
+
+}  // namespace tamorlink::gtk

@@ -1,0 +1,73 @@
+#pragma once
+// The host on GTK/WebKit: the core's HostPlatform, the one web context and the main window.
+// The schemes, the page channel and the byte channel plug into it (schemes.hpp,
+// page_channel.hpp, bytes_channel_host.hpp).
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app_context.hpp"
+#include "asset_protocol.hpp"
+#include "events.hpp"
+#include "host.hpp"
+#include "router.hpp"
+#include "task_pool.hpp"
+
+namespace tamorlink::gtk {
+
+class MainWindow;
+
+inline constexpr const char* kOwnScheme = "tamorlink";
+inline constexpr const char* kAssetScheme = "asset";
+inline constexpr const char* kOwnOrigin = "tamorlink://localhost";
+inline constexpr const char* kAssetOrigin = "asset://localhost";
+
+class GtkHost final : public HostPlatform {
+ public:
+  explicit GtkHost(AppContext context);
+  ~GtkHost() override;
+
+  bool post_to_main(std::function<void()> job) override;
+  bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+  WindowOps* window(const std::string& label) override;
+  std::optional<std::string> open_url(const std::string& url) override;
+
+  CommandRouter& router() { return router_; }
+  EventHub& events() { return events_; }
+  const AppContext& app() const { return app_; }
+  const AssetScope& asset_scope() const { return asset_scope_; }
+  // The secret the page script and the web extension present with every call.
+  const std::string& token() const { return token_; }
+  // The main view shows one of our own pages (own scheme, top frame).
+  bool page_is_local() const;
+
+  // A close request from the window manager or the page: the page decides when it listens.
+  bool request_close();
+  // The web context, the page channel and the main window; an error text or "".
+  std::string setup_main_window();
+  // The main window is gone: no more jobs for the loop, which ends.
+  void main_window_destroyed();
+
+ private:
+  void create_context();
+
+  AppContext app_;
+  // Fixed for the run: built once, not per document request.
+  const AssetScope asset_scope_;
+  EventHub events_;
+  TaskPool pool_;
+  CommandRouter router_;
+  std::thread::id main_thread_;
+  std::atomic<bool> accepting_{true};
+  const std::string token_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  std::unique_ptr<MainWindow> main_;
+  bool automation_ = false;
+};
+
+}  // namespace tamorlink::gtk

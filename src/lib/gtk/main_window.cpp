@@ -1,0 +1,93 @@
+#include "main_window.hpp"
+
+#include "gtk_host.hpp"
+
+namespace tamorlink::gtk {
+
+std::unique_ptr<MainWindow> MainWindow::create(GtkHost& host, const WindowConfig& config, WebKitWebView* view) {
+  ::GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window, config.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(config.width), static_cast<int>(config.height));
+  GdkGeometry hints{};
+  hints.min_width = static_cast<int>(config.min_width);
+  hints.min_height = static_cast<int>(config.min_height);
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(window, config.resizable);
+  gtk_window_set_decorated(window, config.decorations);
+  gtk_window_set_accept_focus(window, config.focus);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  std::unique_ptr<MainWindow> main(new MainWindow(host, config.label, window, view));
+
+  if (!config.zoom_hotkeys) {
+    // Keyboard and wheel zoom stay off: the page keeps its own scale.
+    g_signal_connect(view, "notify::zoom-level", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer) {
+      if (webkit_web_view_get_zoom_level(v) != 1.0) webkit_web_view_set_zoom_level(v, 1.0);
+    }), nullptr);
+  }
+  // The screen wake lock is granted to our own page.
+  g_signal_connect(view, "query-permission-state", G_CALLBACK(+[](WebKitWebView*, WebKitPermissionStateQuery* query,
+                                                                  gpointer) -> gboolean {
+    if (g_strcmp0(webkit_permission_state_query_get_name(query), "screen-wake-lock") == 0) {
+      webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_GRANTED);
+      return TRUE;
+    }
+    return FALSE;
+  }), nullptr);
+  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+    return static_cast<GtkHost*>(self)->request_close();
+  }), &host);
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+    static_cast<GtkHost*>(self)->main_window_destroyed();
+  }), &host);
+
+  if (config.fullscreen) gtk_window_fullscreen(window);
+  if (config.maximized) gtk_window_maximize(window);
+  webkit_web_view_load_uri(view, config.url.c_str());
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  if (config.visible) gtk_widget_show_all(GTK_WIDGET(window));
+  return main;
+}
+
+std::string MainWindow::title() const {
+  const char* t = gtk_window_get_title(window_);
+  return t ? t : "";
+}
+
+void MainWindow::set_fullscreen(bool on) { on ? gtk_window_fullscreen(window_) : gtk_window_unfullscreen(window_); }
+bool MainWindow::is_fullscreen() const { return state() & GDK_WINDOW_STATE_FULLSCREEN; }
+bool MainWindow::is_maximized() const { return gtk_window_is_maximized(window_); }
+bool MainWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+bool MainWindow::is_focused() const { return gtk_window_is_active(window_); }
+
+LogicalSize MainWindow::inner_size() const {
+  const double scale = scale_factor();
+  return {gtk_widget_get_allocated_width(GTK_WIDGET(view_)) * scale,
+          gtk_widget_get_allocated_height(GTK_WIDGET(view_)) * scale};
+}
+
+LogicalSize MainWindow::outer_size() const {
+  int w = 0, h = 0;
+  gtk_window_get_size(window_, &w, &h);
+  const double scale = scale_factor();
+  return {w * scale, h * scale};
+}
+
+double MainWindow::scale_factor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
+
+void MainWindow::close() {
+  if (!host_.request_close()) destroy();
+}
+
+void MainWindow::destroy() { gtk_widget_destroy(GTK_WIDGET(window_)); }
+
+void MainWindow::evaluate_script(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+GdkWindowState MainWindow::state() const {
+  GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window_));
+  return w ? gdk_window_get_state(w) : GdkWindowState(0);
+}
+
+}  // namespace tamorlink::gtk

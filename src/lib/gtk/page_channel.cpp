@@ -1,0 +1,92 @@
+#include "page_channel.hpp"
+
+#include <string>
+
+#include "gtk_host.hpp"
+#include "file_table.hpp"
+#include "invoke.hpp"
+
+namespace tamorlink {
+extern const char kBridgeScript[];
+}
+
+namespace tamorlink::gtk {
+namespace {
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// {"ok", "value" | "bytes" (base64) | "error"} as JSON text.
+std::string reply_envelope(InvokeResult result) {
+  ordered_json envelope = ordered_json::object();
+  envelope["ok"] = result.ok;
+  if (!result.ok)
+    envelope["error"] = result.error;
+  else if (result.bytes)
+    envelope["bytes"] = base64_encode(*result.bytes);
+  else
+    envelope["value"] = std::move(result.value);
+  return envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// One invoke from the page: {"token", "cmd", "args"} as JSON text; answered with JSON text.
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  JSCContext* js = jsc_value_get_context(value);
+  auto answer = [host, reply = webkit_script_message_reply_ref(reply),
+                 js = static_cast<JSCContext*>(g_object_ref(js))](InvokeResult result) {
+    std::string text = reply_envelope(std::move(result));
+    host->post_to_main([reply, js, text = std::move(text)] {
+      JSCValue* out = jsc_value_new_string(js, text.c_str());
+      webkit_script_message_reply_return_value(reply, out);
+      g_object_unref(out);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    });
+  };
+
+  InvokeCall call;
+  bool trusted = false;
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+    g_free(text);
+    if (message.is_object() && message.value("token", std::string()) == host->token() && message.contains("cmd") &&
+        message["cmd"].is_string()) {
+      trusted = true;
+      call.command = message["cmd"].get<std::string>();
+      if (message.contains("args") && message["args"].is_object()) call.args = std::move(message["args"]);
+      if (message.contains("headers") && message["headers"].is_object())
+        for (auto& [name, v] : message["headers"].items())
+          if (v.is_string()) call.headers[name] = v.get<std::string>();
+    }
+  }
+  if (!trusted) {
+    // Not our page script (another frame or origin): it learns nothing.
+    Responder(answer).fail("the bridge is not available to this page");
+    return TRUE;
+  }
+  call.origin = {"main", "main", host->page_is_local()};
+  host->router().invoke(call, Responder(answer));
+  return TRUE;
+}
+
+}  // namespace
+
+void install_page_channel(WebKitUserContentManager* content, GtkHost& host) {
+  g_signal_connect(content, "script-message-with-reply-received::tamorlink", G_CALLBACK(&on_script_message), &host);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "tamorlink", nullptr);
+  std::string script = replace_all(kBridgeScript, "@@BRIDGE_TOKEN@@", host.token());
+  script = replace_all(script, "@@ASSET_ORIGIN@@", kAssetOrigin);
+  const char* allow[] = {"tamorlink://*/*", nullptr};
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+}
+
+}  // namespace tamorlink::gtk
