@@ -190,6 +190,8 @@ export class FakeHost {
   fullscreen = true;
   destroyed = false;
 
+  /** Files the page has open for writing, by resource id. */
+  readonly openFiles = new Map<number, string>();
   private readonly permitted = permittedCommands();
   private readonly scripted = new Map<string, HostReply>();
   private readonly callbacks = new Map<number, { callback: (value: unknown) => void; once: boolean }>();
@@ -249,8 +251,14 @@ export class FakeHost {
   }
 
   async invoke<T>(command: string, rawArgs: object = {}): Promise<T> {
-    // Arguments travel as JSON: what does not survive that does not reach the host.
+    // Arguments travel as JSON: what does not survive that does not reach the host. A top-level
+    // byte member travels apart, as the bridge's byte path carries it.
+    const bytesKey = Object.keys(rawArgs ?? {}).find((key) => ArrayBuffer.isView((rawArgs as HostArgs)[key]));
     const args = JSON.parse(JSON.stringify(rawArgs ?? {})) as HostArgs;
+    if (bytesKey !== undefined) {
+      const view = (rawArgs as HostArgs)[bytesKey] as ArrayBufferView;
+      args[bytesKey] = new Uint8Array(view.buffer, view.byteOffset, view.byteLength).slice();
+    }
     this.calls.push({ command, args });
     await Promise.resolve();
     if (!this.permitted.has(command)) throw hostTexts.notAllowed(command);
@@ -358,6 +366,54 @@ export class FakeHost {
         throw `failed to create directory at path: ${path} with error: ${osError.missing}`;
       }
       this.files.mkdir(path.slice(FAKE_APP_DATA.length + 1));
+      return null;
+    },
+    'plugin:path|dirname': (args, command) => {
+      const path = String(required(args, 'path', command));
+      const cut = path.replace(/\/+$/, '').lastIndexOf('/');
+      if (cut < 0) throw 'Path does not have a parent';
+      return cut === 0 ? '/' : path.slice(0, cut);
+    },
+    'plugin:fs|open': (args, command) => {
+      const path = this.checkedPath(args, command);
+      const exists = this.files.node(path) !== undefined;
+      if (option(args, 'createNew') === true && exists) {
+        throw `failed to open file at path: ${path} with error: ${osError.exists}`;
+      }
+      if (this.files.node(path.slice(0, path.lastIndexOf('/')))?.kind !== 'dir') {
+        throw `failed to open file at path: ${path} with error: ${osError.missing}`;
+      }
+      if (!exists || option(args, 'truncate') === true) this.files.set(path, { kind: 'file', content: new Uint8Array(0) });
+      const rid = this.nextId++;
+      this.openFiles.set(rid, path);
+      return rid;
+    },
+    'plugin:fs|write': (args, command) => {
+      const rid = required(args, 'rid', command) as number;
+      const data = required(args, 'data', command);
+      // The client must send bytes as a typed array, which takes the byte path; a number list would not.
+      if (!(data instanceof Uint8Array)) throw 'the fake host takes written bytes as a typed array only';
+      const path = this.openFiles.get(rid);
+      const node = path === undefined ? undefined : this.files.node(path);
+      if (path === undefined || node?.kind !== 'file') throw `invalid resource id ${rid}`;
+      const before = asBytes(node.content);
+      const content = new Uint8Array(before.length + data.length);
+      content.set(before);
+      content.set(data, before.length);
+      this.files.set(path, { kind: 'file', content });
+      return data.length;
+    },
+    'plugin:resources|close': (args, command) => {
+      this.openFiles.delete(required(args, 'rid', command) as number);
+      return null;
+    },
+    'plugin:fs|rename': (args, command) => {
+      const from = this.checkedPath({ path: args['oldPath'], options: { baseDir: option(args, 'oldPathBaseDir') } }, command);
+      const to = this.checkedPath({ path: args['newPath'], options: { baseDir: option(args, 'newPathBaseDir') } }, command);
+      const node = this.files.node(from);
+      if (!node) throw `failed to rename old path: ${from} to new path: ${to} with error: ${osError.missing}`;
+      this.files.delete(from);
+      this.files.set(to, node);
       return null;
     },
     'plugin:opener|open_url': (args, command) => {

@@ -152,8 +152,13 @@ class HostBody implements HostFetchResponse {
           this.over = true;
           throw signal?.aborted ? abortError() : error;
         }
-        // The last byte says whether the body has ended (1) or a chunk comes before it (0).
-        if (bytes.length === 0 || bytes[bytes.length - 1] === 1) {
+        // The last byte says whether the body has ended (1) or a chunk comes before it (0). An
+        // answer without it is no proof that the body is complete.
+        if (bytes.length === 0) {
+          this.over = true;
+          throw new TypeError('The host ended a body read without its end flag');
+        }
+        if (bytes[bytes.length - 1] === 1) {
           this.over = true;
           return;
         }

@@ -62,7 +62,8 @@ function cut(text: string, max: number): string {
   return text.slice(0, last >= 0xd800 && last <= 0xdbff ? max - 1 : max);
 }
 
-function redactSecretAssignments(text: string): string {
+/** Masks the values of secret assignments only ("syncSecret=[redacted]"), keeping the rest as it is. */
+export function redactSecretAssignments(text: string): string {
   return text.replace(SECRET_ASSIGNMENT, (_match, quote: string, name: string, sign: string) => {
     return `${quote}${name}${quote}${sign}[redacted]`;
   });

@@ -1,0 +1,112 @@
+import { inject } from '@angular/core';
+import { v4 as uuidV4 } from 'uuid';
+
+import type { DiagnosticRecord } from '../../core/diagnostics/diagnostic-record';
+import { createHttpDiagnosticsLogger } from '../../core/diagnostics/http-diagnostics-logger';
+import { httpOutcomeFromError } from '../../core/diagnostics/http-outcome';
+import { APP_DATA_DIRECTORY, invokeHost } from '../../core/host-bridge';
+import { type HostFetchResponse, hostFetch } from '../../core/host-http/host-fetch';
+import { LoggerService } from '../../core/logging/logger.service';
+import type { FileTransferService, TransferProgress } from './file-transfer.service';
+import { DownloadStatusError, INCOMPLETE_BODY, NO_WRITE_PROGRESS, expectedLength, hasBody } from './transfer-errors';
+
+type Phase = 'transfer' | 'write' | 'validate';
+
+const ignore = () => undefined;
+
+export class DesktopFileTransferService implements FileTransferService {
+  private readonly logger = inject(LoggerService);
+
+  async downloadFile(url: string, target: string, onProgress?: TransferProgress, diagnostic: DiagnosticRecord = {}): Promise<string> {
+    const record = createHttpDiagnosticsLogger(this.logger, 'FileTransferService', 'GET', url, 'desktop', diagnostic);
+    const temporary = `${target}.${uuidV4()}.download`;
+    const inAppData = { baseDir: APP_DATA_DIRECTORY };
+    let phase: Phase = 'transfer';
+    let response: HostFetchResponse | undefined;
+    let body: AsyncGenerator<Uint8Array, void, undefined> | undefined;
+    let file: number | undefined;
+    let created = false;
+    let bytes = 0;
+    let expected: number | undefined;
+    try {
+      response = await hostFetch(url, { method: 'GET', headers: [] });
+      if (!response.ok) throw new DownloadStatusError(url, response.status);
+      expected = expectedLength(response.header('content-length'));
+      phase = 'write';
+      const folder = await invokeHost<string>('plugin:path|dirname', { path: target });
+      await invokeHost('plugin:fs|mkdir', { path: folder, options: { ...inAppData, recursive: true } });
+      file = await invokeHost<number>('plugin:fs|open', { path: temporary, options: { ...inAppData, write: true, createNew: true } });
+      created = true;
+      if (hasBody(response.status)) {
+        body = response.chunks();
+        for (;;) {
+          phase = 'transfer';
+          let next: IteratorResult<Uint8Array, void>;
+          try {
+            next = await body.next();
+          } catch (error) {
+            // The body broke off (reset, stall, no end flag): what arrived is not the document.
+            phase = 'validate';
+            throw new Error(INCOMPLETE_BODY, { cause: error });
+          }
+          if (next.done) break;
+          phase = 'write';
+          bytes = await this.writeAll(file, next.value, bytes, expected, onProgress);
+        }
+      } else {
+        await response.cancel();
+      }
+      phase = 'validate';
+      if (expected !== undefined && response.header('content-encoding') === undefined && bytes !== expected) {
+        throw new Error(INCOMPLETE_BODY);
+      }
+      phase = 'write';
+      const written = file;
+      file = undefined;
+      await invokeHost('plugin:resources|close', { rid: written });
+      await invokeHost('plugin:fs|rename', {
+        oldPath: temporary,
+        newPath: target,
+        options: { oldPathBaseDir: APP_DATA_DIRECTORY, newPathBaseDir: APP_DATA_DIRECTORY },
+      });
+      created = false;
+      record({ outcome: 'success', statusCode: response.status, phase, bytesTransferred: bytes, expectedBytes: expected });
+      return target;
+    } catch (error) {
+      const outcome = phase === 'transfer' || isCancellation(error) ? httpOutcomeFromError(error, response?.status) : { outcome: 'error' as const };
+      record(
+        { ...outcome, statusCode: response?.status ?? 0, phase, bytesTransferred: bytes, expectedBytes: expected },
+        error,
+      );
+      if (body) await body.return(undefined).catch(ignore);
+      else if (response) await response.cancel().catch(ignore);
+      if (file !== undefined) await invokeHost('plugin:resources|close', { rid: file }).catch(ignore);
+      if (created) await invokeHost('plugin:fs|remove', { path: temporary, options: inAppData }).catch(ignore);
+      throw error;
+    }
+  }
+
+  /** Writes one chunk whole, reporting progress after each write; resolves with the new total. */
+  private async writeAll(
+    file: number,
+    chunk: Uint8Array,
+    total: number,
+    expected: number | undefined,
+    onProgress: TransferProgress | undefined,
+  ): Promise<number> {
+    let rest = chunk;
+    while (rest.length > 0) {
+      // A typed array, so the bytes take the host's byte path.
+      const written = await invokeHost<number>('plugin:fs|write', { rid: file, data: rest });
+      if (!Number.isSafeInteger(written) || written <= 0 || written > rest.length) throw new Error(NO_WRITE_PROGRESS);
+      total += written;
+      rest = rest.subarray(written);
+      await onProgress?.(total, expected);
+    }
+    return total;
+  }
+}
+
+function isCancellation(error: unknown): boolean {
+  return typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError';
+}

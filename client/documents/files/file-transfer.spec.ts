@@ -1,0 +1,239 @@
+import { TestBed } from '@angular/core/testing';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+
+import { FakeHost, type HostArgs } from '../../testing/fake-host';
+import type { FakeHttpReply } from '../../testing/fake-http';
+import { RecordingLogger, provideRecordingLogger } from '../../testing/recording-logger';
+import { FileStorageService } from './file-storage.service';
+import { FileTransferService } from './file-transfer.service';
+
+const URL =
+  'https://sync.tamor-sync.test/capsules/syncmanager/backend/clientsync/downloadFile?syncDeviceIdCode=D1&syncSecret=s3cret&uuid=u1';
+const TARGET = 'data/abc';
+const bytes = (n: number, seed = 1) => Uint8Array.from({ length: n }, (_, i) => (i * 7 + seed) % 256);
+const INCOMPLETE = 'Download ended before the expected content length was received.';
+
+let host: FakeHost;
+let logger: RecordingLogger;
+let transfer: FileTransferService;
+beforeEach(() => {
+  host = FakeHost.install();
+  host.files.createRoot();
+  logger = new RecordingLogger();
+  TestBed.configureTestingModule({ providers: [provideRecordingLogger(logger)] });
+  transfer = TestBed.inject(FileTransferService);
+});
+afterEach(() => host.uninstall());
+
+async function outcome(promise: Promise<unknown>): Promise<{ ok: true } | { ok: false; error: unknown }> {
+  try {
+    await promise;
+    return { ok: true };
+  } catch (error) {
+    return { ok: false, error };
+  }
+}
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+describe('a streamed download', () => {
+  it.each<{ name: string; reply: FakeHttpReply; ok: boolean; text?: string; fields: Record<string, unknown>; stored?: number }>([
+    {
+      name: 'a body shorter than its length',
+      reply: { headers: [['content-length', '100']], body: bytes(90) },
+      ok: false,
+      text: INCOMPLETE,
+      fields: { phase: 'validate', outcome: 'error', statusCode: 200, bytesTransferred: 90, expectedBytes: 100 },
+    },
+    {
+      name: 'a body longer than its length',
+      reply: { headers: [['content-length', '10']], chunks: [bytes(8), bytes(8)] },
+      ok: false,
+      text: INCOMPLETE,
+      fields: { phase: 'validate', outcome: 'error', bytesTransferred: 16, expectedBytes: 10 },
+    },
+    {
+      name: 'an encoded body, whose length is not compared',
+      reply: { headers: [['content-length', '100'], ['content-encoding', 'gzip']], body: bytes(90) },
+      ok: true,
+      fields: { phase: 'write', outcome: 'success', bytesTransferred: 90, expectedBytes: 100 },
+      stored: 90,
+    },
+    {
+      name: 'a length that is no number',
+      reply: { headers: [['content-length', 'abc']], body: bytes(30) },
+      ok: true,
+      fields: { outcome: 'success', bytesTransferred: 30 },
+      stored: 30,
+    },
+    {
+      name: 'a negative length',
+      reply: { headers: [['content-length', '-1']], chunks: [bytes(3), bytes(4)] },
+      ok: true,
+      fields: { outcome: 'success', bytesTransferred: 7 },
+      stored: 7,
+    },
+    {
+      name: 'an exact length in several chunks',
+      reply: { headers: [['content-length', '12']], chunks: [bytes(5), bytes(7)] },
+      ok: true,
+      fields: { outcome: 'success', bytesTransferred: 12, expectedBytes: 12, statusCode: 200 },
+      stored: 12,
+    },
+    {
+      name: 'a status without body',
+      reply: { status: 204 },
+      ok: true,
+      fields: { outcome: 'success', statusCode: 204, bytesTransferred: 0 },
+      stored: 0,
+    },
+    {
+      name: 'a 404',
+      reply: { status: 404, body: 'not here' },
+      ok: false,
+      text: 'Download failed for URL "https://sync.tamor-sync.test/capsules/syncmanager/backend/clientsync/downloadFile?syncDeviceIdCode=D1&syncSecret=[redacted]&uuid=u1" with status 404',
+      fields: { phase: 'transfer', outcome: 'http_error', statusCode: 404, bytesTransferred: 0 },
+    },
+    {
+      name: 'a 500',
+      reply: { status: 500 },
+      ok: false,
+      text: 'with status 500',
+      fields: { phase: 'transfer', outcome: 'http_error', statusCode: 500 },
+    },
+    {
+      name: 'a host failure before any answer',
+      reply: { fail: 'Could not connect to server' },
+      ok: false,
+      text: 'Could not connect to server',
+      fields: { phase: 'transfer', outcome: 'network_error', statusCode: 0 },
+    },
+    {
+      name: 'a reset inside the body',
+      reply: { headers: [['content-length', '100']], chunks: [bytes(40)], failBody: 'Recv failure: Connection reset by peer' },
+      ok: false,
+      text: INCOMPLETE,
+      fields: { phase: 'validate', outcome: 'error', bytesTransferred: 40, expectedBytes: 100 },
+    },
+  ])('$name', async ({ reply, ok, text, fields, stored }) => {
+    host.http.reply(reply);
+    const result = await outcome(transfer.downloadFile(URL, TARGET));
+
+    expect(result.ok).toBe(ok);
+    if (!result.ok) expect(messageOf(result.error)).toContain(text);
+    if (!result.ok) expect(messageOf(result.error)).not.toContain('s3cret');
+    expect(host.files.list()).toEqual(stored === undefined ? (fields['phase'] === 'transfer' ? [] : ['data/']) : ['data/', TARGET]);
+    if (stored !== undefined) expect(host.files.readBytes(TARGET)?.length).toBe(stored);
+    expect(logger.http).toHaveLength(1);
+    expect(logger.http[0]).toMatchObject({ context: 'FileTransferService', fields: { method: 'GET', transport: 'desktop', ...fields } });
+    expect(JSON.stringify(logger.http[0].fields)).not.toContain('s3cret');
+    expect(host.openFiles.size).toBe(0);
+    expect(host.http.openResources()).toEqual([]);
+  });
+
+  it('fails a body that ends without its end flag, leaving nothing', async () => {
+    host.http.reply({ headers: [['content-length', '10']], chunks: [bytes(4)] });
+    let reads = 0;
+    host.reply('plugin:http|fetch_read_body', (_args: HostArgs, builtIn: () => Promise<unknown>) => (++reads === 2 ? new ArrayBuffer(0) : builtIn()));
+    const result = await outcome(transfer.downloadFile(URL, TARGET));
+    expect(result).toMatchObject({ ok: false, error: { message: INCOMPLETE } });
+    expect(logger.http[0].fields).toMatchObject({ phase: 'validate', outcome: 'error', bytesTransferred: 4 });
+    expect(host.files.list()).toEqual(['data/']);
+  });
+
+  it.each([
+    { name: 'a write that reports no progress', written: () => 0, text: 'Download file write made no valid progress.' },
+    { name: 'a write that reports more than it was given', written: (n: number) => n + 1, text: 'Download file write made no valid progress.' },
+    {
+      name: 'a full disk',
+      written: () => {
+        throw 'failed to write to file with error: No space left on device';
+      },
+      text: 'failed to write to file with error: No space left on device',
+    },
+  ])('fails $name in the write phase with one record', async ({ written, text }) => {
+    host.http.reply({ body: bytes(10) });
+    host.reply('plugin:fs|write', (args: HostArgs) => written((args['data'] as Uint8Array).length));
+    const result = await outcome(transfer.downloadFile(URL, TARGET));
+    expect(result.ok).toBe(false);
+    expect(result.ok ? '' : messageOf(result.error)).toBe(text);
+    expect(logger.http).toHaveLength(1);
+    expect(logger.http[0].fields).toMatchObject({ phase: 'write', outcome: 'error' });
+    expect(host.files.list()).toEqual(['data/']);
+  });
+
+  it('fails when the temporary name is taken, and leaves the other file alone', async () => {
+    host.http.reply({ body: bytes(10) });
+    host.reply('plugin:fs|open', (args: HostArgs) => {
+      host.files.writeFile(String(args['path']), 'somebody else');
+      throw `failed to open file at path: ${String(args['path'])} with error: File exists`;
+    });
+    const result = await outcome(transfer.downloadFile(URL, TARGET));
+    expect(result.ok).toBe(false);
+    expect(logger.http[0].fields).toMatchObject({ phase: 'write', outcome: 'error' });
+    const [left] = host.files.list().filter((path) => path.endsWith('.download'));
+    expect(left).toMatch(/^data\/abc\.[0-9a-f-]{36}\.download$/);
+    expect(host.files.readFile(left)).toBe('somebody else');
+    expect(host.callsOf('plugin:fs|open')[0]).toMatchObject({ options: { baseDir: 14, write: true, createNew: true } });
+  });
+
+  it('writes what a short write left over, and awaits each progress report before the next write', async () => {
+    host.http.reply({ headers: [['content-length', '10']], chunks: [bytes(6, 1), bytes(4, 9)] });
+    host.reply('plugin:fs|write', (args: HostArgs, builtIn: () => Promise<unknown>) => {
+      args['data'] = (args['data'] as Uint8Array).subarray(0, 4);
+      return builtIn();
+    });
+    const seen: [number, number | undefined, number][] = [];
+    let release: () => void = () => undefined;
+    const download = transfer.downloadFile(URL, TARGET, (done, expected) => {
+      seen.push([done, expected, host.callsOf('plugin:fs|write').length]);
+      return new Promise<void>((resolve) => (release = resolve));
+    });
+    for (let writes = 1; writes <= 3; writes++) {
+      await expect.poll(() => seen.length).toBe(writes);
+      await new Promise((resolve) => setTimeout(resolve, 5));
+      expect(host.callsOf('plugin:fs|write')).toHaveLength(writes);
+      release();
+    }
+    await download;
+    expect(seen).toEqual([
+      [4, 10, 1],
+      [6, 10, 2],
+      [10, 10, 3],
+    ]);
+    expect(host.files.readBytes(TARGET)).toEqual(Uint8Array.from([...bytes(6, 1), ...bytes(4, 9)]));
+    // The chunks reached the host as bytes, so they took the byte path.
+    expect(host.calls.filter((call) => call.command === 'plugin:fs|write').every((call) => call.args['data'] instanceof Uint8Array)).toBe(true);
+  });
+});
+
+describe('the application data files', () => {
+  it('reads through the webview from the asset URL, refusing a failed read', async () => {
+    const storage = TestBed.inject(FileStorageService);
+    const requested: string[] = [];
+    const realFetch = globalThis.fetch;
+    globalThis.fetch = (async (input: string) => {
+      requested.push(input);
+      return input.includes('missing') ? new Response('', { status: 404 }) : new Response('Grüße');
+    }) as typeof fetch;
+    try {
+      await expect(storage.readFile('data/abc', 'utf-8')).resolves.toBe('Grüße');
+      await expect((await storage.readFile('data/abc')).size).toBe(7);
+      await expect(storage.readFile('data/missing', 'utf-8')).rejects.toThrow('Failed to read file "data/missing" with status 404');
+      await expect(storage.readFile('../etc/passwd', 'utf-8')).rejects.toThrow();
+    } finally {
+      globalThis.fetch = realFetch;
+    }
+    expect(requested[0]).toBe(`asset://localhost/${encodeURIComponent('/home/crew/.local/share/de.tamor.TamorLink/data/abc')}`);
+    expect(requested).toHaveLength(3);
+  });
+
+  it('deletes files but refuses folders', async () => {
+    const storage = TestBed.inject(FileStorageService);
+    host.files.writeFile('data/abc', 'x').mkdir('data/sub');
+    await storage.deleteFile('data/abc');
+    await expect(storage.deleteFile('data/sub')).rejects.toThrow('Deleting directories through deleteFile is not supported.');
+    expect(host.files.list()).toEqual(['data/', 'data/sub/']);
+    await expect(storage.fileExists('data/sub')).resolves.toBe(false);
+  });
+});
