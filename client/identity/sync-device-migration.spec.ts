@@ -74,6 +74,15 @@ const CASES: Case[] = [
   },
   { name: 'a stored address that is no host name', registration: { ...legacy, serverUrl: 'evil.test/x?' }, posts: 0, stored: [], secretsForUsers: [], logs: ['error An error occurred while migration'] },
   { name: 'users that could not be read', registration: legacy, usersUnread: true, posts: 0, stored: [], secretsForUsers: [], logs: ['error An error occurred while migration'] },
+  ...[{}, { result: '' }, { result: null }, { result: { syncSecret: 'new' } }, { result: 4711 }].map((reply) => ({
+    name: `a success with ${JSON.stringify(reply)}`,
+    registration: legacy,
+    reply: { success: true, ...reply },
+    posts: 1,
+    stored: [],
+    secretsForUsers: [],
+    logs: ['debug URL: https://sync.tamor-sync.test/capsules/syncmanager/backend/tamorlinkclient/migrateInconsistentDevice', 'error Migration failed'],
+  })),
   { name: 'stores that never get ready', registration: legacy, ready: false, posts: 0, stored: [], secretsForUsers: [], logs: ['error An error occurred while migration'] },
 ];
 

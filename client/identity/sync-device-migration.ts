@@ -1,5 +1,6 @@
 import { Injectable, inject } from '@angular/core';
 import { firstValueFrom } from 'rxjs';
+import { z } from 'zod';
 
 import { DeviceStore } from '../core/device/device.store';
 import { LoggerService } from '../core/logging/logger.service';
@@ -11,6 +12,9 @@ import { UserStore } from '../core/user/user.store';
 import { requirePlainHostName } from './server-host';
 
 const CONTEXT = 'SyncDeviceMigration';
+
+/** The credential valid from now on: anything else would leave every user without one. */
+const newSecret = z.string().min(1);
 
 /** Upgrades, once, a registration an earlier client generation made; never stops the start. */
 @Injectable({ providedIn: 'root' })
@@ -39,18 +43,19 @@ export class SyncDeviceMigration {
       const url = syncServerUrl(requirePlainHostName(registration.serverUrl), 'tamorlinkclient', 'migrateInconsistentDevice');
       this.logger.debug(CONTEXT, `URL: ${url}`);
       const reply = await firstValueFrom(
-        this.http.doPostRequest<SyncReply<string>>(url, { syncSecret, syncDeviceIdCode: deviceIdCode }),
+        this.http.doPostRequest<SyncReply>(url, { syncSecret, syncDeviceIdCode: deviceIdCode }),
       );
-      if (reply.success !== true) {
+      const secret = newSecret.safeParse(reply.result);
+      if (reply.success !== true || !secret.success) {
         this.logger.error(CONTEXT, 'Migration failed', reply.backendError);
         return;
       }
       this.logger.debug(CONTEXT, 'Migrating sync devices...');
       let migrated = { ...registration, migratedToLink5Device: true };
-      if (reply.result !== syncSecret) {
+      if (secret.data !== syncSecret) {
         this.logger.debug(CONTEXT, 'Updating sync secret for all users');
-        migrated = { ...migrated, syncSecret: reply.result };
-        await this.users.updateKnownUsersSyncSecrets(reply.result as string);
+        migrated = { ...migrated, syncSecret: secret.data };
+        await this.users.updateKnownUsersSyncSecrets(secret.data);
       }
       await this.device.setPreRegisteredDevice({ ...migrated });
     } catch (error) {
