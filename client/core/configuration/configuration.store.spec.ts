@@ -101,6 +101,26 @@ describe('ConfigurationStore user-interface settings', () => {
     expect(seen).toEqual([false, undefined, false]);
   });
 
+  const annSizes = { firstSplitAreaSize: 70, secondSplitAreaSize: 30, verticalFirstSplitAreaSize: 20, verticalSecondSplitAreaSize: 80, fullscreen: false };
+  const bobSizes = { firstSplitAreaSize: 40, secondSplitAreaSize: 60, verticalFirstSplitAreaSize: 36, verticalSecondSplitAreaSize: 64, fullscreen: true };
+  it.each([
+    { bob: 'stored settings', stored: { '8_3_ui_configuration': bobSizes }, expected: { ...bobSizes, firstSplitAreaSize: 55 } },
+    { bob: 'no settings yet', stored: {}, expected: { firstSplitAreaSize: 55, secondSplitAreaSize: 50, verticalFirstSplitAreaSize: 36, verticalSecondSplitAreaSize: 36 } },
+  ])("applies a change made before the next user's settings are on show to that user's record ($bob)", async ({ stored, expected }) => {
+    const { store, kv, signIn } = await configurationStore({ '7_3_ui_configuration': annSizes, ...stored });
+    await signIn(ann);
+    const users = TestBed.inject(UserStore);
+    await users.setUser(bob);
+    await users.setCustomerProfile({ customerId: 3 });
+
+    await store.setSplitAreaSize({ firstSplitAreaSize: 55 });
+    TestBed.tick();
+    await vi.waitFor(() => expect(store.loaded()).toBe(true));
+
+    expect([kv.entries.get('8_3_ui_configuration'), kv.entries.get('7_3_ui_configuration')]).toEqual([expected, annSizes]);
+    expect(store.uiConfiguration()).toEqual(expected);
+  });
+
   it('stores nothing without a current profile', async () => {
     const { store, kv } = await configurationStore();
 
@@ -145,6 +165,22 @@ describe('ConfigurationStore client configuration', () => {
 
   it('keeps the previous configuration when the server refuses', async () => {
     host.http.reply({ body: { success: false, backendError: 'no' } });
+    const { store, kv, signIn } = await configurationStore({ '7_3_client_configuration': config });
+    await signIn(ann);
+
+    await store.syncConfiguration();
+
+    expect([store.passwordChangeRequired(), store.error(), kv.entries.get('7_3_client_configuration')]).toEqual([true, 'Error synchronizing configuration', config]);
+  });
+
+  it.each([
+    { result: 'ab' },
+    { result: null },
+    { result: ['a'] },
+    { result: 7 },
+    {},
+  ])('keeps the previous configuration and reports a failed fetch for a success with $result', async (reply) => {
+    host.http.reply({ body: { success: true, ...reply } });
     const { store, kv, signIn } = await configurationStore({ '7_3_client_configuration': config });
     await signIn(ann);
 

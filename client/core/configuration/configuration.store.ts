@@ -1,6 +1,7 @@
 import { Injector, computed, effect, inject, untracked } from '@angular/core';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withState } from '@ngrx/signals';
 import { firstValueFrom } from 'rxjs';
+import { z } from 'zod';
 
 import { DeviceStore } from '../device/device.store';
 import { AppInfosService } from '../platform/app-infos.service';
@@ -50,9 +51,14 @@ export const DEFAULT_UI_CONFIGURATION: UiConfiguration = {
   verticalSecondSplitAreaSize: 36,
 };
 
+/** The server's configuration is a record; members beyond the known ones are kept unread. */
+const clientConfigurationReply = z.record(z.string(), z.unknown());
+
 interface ConfigurationState {
   clientConfiguration: ClientConfiguration;
   uiConfiguration: UiConfiguration;
+  /** Whose settings `uiConfiguration` holds; another profile's change must not merge into them. */
+  _uiProfile: UserProfile | null;
   syncRunning: boolean;
 }
 
@@ -61,7 +67,12 @@ export const ConfigurationStore = signalStore(
   withCallState(),
   withLogger('ConfigurationStore'),
   withCurrentUser(),
-  withState<ConfigurationState>({ clientConfiguration: {}, uiConfiguration: DEFAULT_UI_CONFIGURATION, syncRunning: false }),
+  withState<ConfigurationState>({
+    clientConfiguration: {},
+    uiConfiguration: DEFAULT_UI_CONFIGURATION,
+    _uiProfile: null,
+    syncRunning: false,
+  }),
   withComputed(({ clientConfiguration, uiConfiguration }) => ({
     qxbDigitalOrderUrl: computed(() => clientConfiguration().qxbDigitalOrder?.url),
     qxbDigitalOrderModeIsDemo: computed(() => clientConfiguration().qxbDigitalOrder?.mode === 'demo'),
@@ -82,9 +93,13 @@ export const ConfigurationStore = signalStore(
     const storeUi = async (patch: Partial<UiConfiguration>) => {
       const profile = store._currentUserProfile();
       if (!profile) return;
-      const next = { ...store.uiConfiguration(), ...patch };
+      // While the profile's own settings are still loading, the change goes into its stored record.
+      const base = sameUserProfile(store._uiProfile(), profile)
+        ? store.uiConfiguration()
+        : ((await storage.get<UiConfiguration>(UserStorageKeys.uiConfiguration, profile)) ?? DEFAULT_UI_CONFIGURATION);
+      const next = { ...base, ...patch };
       await storage.set(UserStorageKeys.uiConfiguration, profile, next);
-      if (stillCurrent(profile)) patchState(store, { uiConfiguration: next });
+      if (stillCurrent(profile)) patchState(store, { uiConfiguration: next, _uiProfile: profile });
     };
 
     return {
@@ -93,12 +108,14 @@ export const ConfigurationStore = signalStore(
         return runFirstLoad(
           store,
           async () => {
-            if (!profile) return { clientConfiguration: {}, uiConfiguration: DEFAULT_UI_CONFIGURATION };
+            if (!profile) return { clientConfiguration: {}, uiConfiguration: DEFAULT_UI_CONFIGURATION, _uiProfile: null };
             const [client, ui] = await Promise.all([
               storage.get<ClientConfiguration>(UserStorageKeys.clientConfiguration, profile),
               storage.get<UiConfiguration>(UserStorageKeys.uiConfiguration, profile),
             ]);
-            return { clientConfiguration: client ?? {}, uiConfiguration: ui ?? DEFAULT_UI_CONFIGURATION };
+            // A change made during the read is newer than what was read.
+            if (sameUserProfile(store._uiProfile(), profile)) return { clientConfiguration: client ?? {} };
+            return { clientConfiguration: client ?? {}, uiConfiguration: ui ?? DEFAULT_UI_CONFIGURATION, _uiProfile: profile };
           },
           { state: 'Could not initialize ConfigurationStore.', log: 'Could not initialize ConfigurationStore.' },
           () => stillCurrent(profile),
@@ -123,8 +140,9 @@ export const ConfigurationStore = signalStore(
               additionalDeviceInformation: JSON.stringify({ link5Version: version }),
             }),
           );
-          if (reply.success !== true) throw new Error('Failed to retrieve client configuration from server');
-          const configuration: ClientConfiguration = { ...(reply.result as ClientConfiguration | undefined) };
+          const result = clientConfigurationReply.safeParse(reply.result);
+          if (reply.success !== true || !result.success) throw new Error('Failed to retrieve client configuration from server');
+          const configuration: ClientConfiguration = result.data;
           await storage.set(UserStorageKeys.clientConfiguration, profile, configuration);
           if (stillCurrent(profile)) patchState(store, { clientConfiguration: configuration });
         } catch (error) {
