@@ -196,6 +196,23 @@ describe('UserStore failures', () => {
 });
 
 describe('UserStore interface language', () => {
+  it('corrects a change to another language after every listener has heard of it', async () => {
+    TestBed.configureTestingModule({ providers: [provideFakeKeyValueStore(new FakeKeyValueStore({ currentUser: ann })), provideTextsAsKeys()] });
+    const texts = TestBed.inject(TranslocoService);
+    const heard = { early: [] as string[], late: [] as string[] };
+    texts.langChanges$.subscribe((lang) => heard.early.push(lang));
+    const store = TestBed.inject(UserStore);
+    await vi.waitFor(() => expect(store.initialized()).toBe(true));
+    TestBed.tick();
+    await vi.waitFor(() => expect(texts.getActiveLang()).toBe('de'));
+    texts.langChanges$.subscribe((lang) => heard.late.push(lang));
+
+    texts.setActiveLang('en');
+    await vi.waitFor(() => expect(texts.getActiveLang()).toBe('de'));
+
+    expect([heard.early.at(-1), heard.late.at(-1)]).toEqual(['de', 'de']);
+  });
+
   it('does not force a language again after its catalogue failed to load', async () => {
     const { store, texts } = await userStore();
     await store.setUser({ id: 1, lang: 'de' });

@@ -274,7 +274,8 @@ export const UserStore = signalStore(
       };
       const activeSubscription = texts.langChanges$.subscribe((lang) => {
         active = lang;
-        applyUserLanguage();
+        // Not inside the notification: the listeners after this one would end on the language it replaces.
+        queueMicrotask(applyUserLanguage);
       });
       inject(DestroyRef).onDestroy(() => activeSubscription.unsubscribe());
       effect(() => {
