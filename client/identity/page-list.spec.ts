@@ -76,11 +76,12 @@ describe('page list', () => {
     expect(buildPages({ user: undefined, identity: {}, folderPages: [], importantDocumentsPath: undefined, qxbDigitalOrderUrl: undefined, almanacs: almanacs({}) })).toEqual([]);
   });
 
-  it('gives a virtual folder page the title of its only folder, and the registry title to two', () => {
-    const one = pagesOf({ pages: [folder('/u/{userid}/', 'Meins')] }, { 'u/42': 'a1' });
-    const two = pagesOf({ pages: [folder('u/{userid}', 'A'), folder('v/{userid}', 'B')] }, { 'u/42': 'a1', 'v/42': 'a2' });
-
-    expect([one[0].title, two[0].title]).toEqual([{ de: 'Meins', en: 'Meins' }, { de: 'Für mich', en: 'For me' }]);
+  it.each([
+    { name: 'its only folder, titled', folders: [folder('/u/{userid}/', 'Meins')], title: { de: 'Meins', en: 'Meins' } },
+    { name: 'its only folder, untitled', folders: [folder('/u/{userid}/')], title: { de: 'Für mich', en: 'For me' } },
+    { name: 'two folders', folders: [folder('u/{userid}', 'A'), folder('v/{userid}', 'B')], title: { de: 'Für mich', en: 'For me' } },
+  ])('gives the virtual folder page with $name the title $title', ({ folders, title }) => {
+    expect(pagesOf({ pages: folders }, { 'u/42': 'a1', 'v/42': 'a2' })[0].title).toEqual(title);
   });
 
   it('builds folder pages with their kind, resolved path and identifier', () => {

@@ -1,3 +1,4 @@
+import { jsonEqual } from '../core/store/json-equal';
 import { TRAIN_SCHEDULES_KEY, isTrainSchedulesPath } from './almanac-path';
 import {
   AlmanacsByPath,
@@ -35,6 +36,10 @@ export function pageFromRegistry(row: Page, overrides: PageOverrides = {}): Page
   };
 }
 
+/** What an untitled folder's own page shows: its identifier, which is no title to lend. */
+const identifierTitle = (identifier: string): PageTitle => ({ de: identifier, en: identifier });
+const hasServerTitle = (folder: Page) => !jsonEqual(folder.title, identifierTitle(folder.pageUid));
+
 /** The folders that have an almanac on the device, each as a page of its kind. */
 export function buildFolderPages(folders: readonly FolderIdentityPage[], user: PathUser, almanacs: AlmanacsByPath): Page[] {
   const pages: Page[] = [];
@@ -44,7 +49,7 @@ export function buildFolderPages(folders: readonly FolderIdentityPage[], user: P
     if (!identifier || !almanacPath) continue;
     pages.push({
       pageUid: identifier,
-      title: normalizeTitle(folder.title) ?? { de: identifier, en: identifier },
+      title: normalizeTitle(folder.title) ?? identifierTitle(identifier),
       type: folderKind(folder.config?.path),
       config: { icon: 'documents-outline', externalIcon: false, url: `/documents/${identifier}`, almanacIdentifier: identifier, almanacPath },
       groupDefinition: MenuGroup.Receive,
@@ -84,7 +89,7 @@ export function buildPages({ user, identity, folderPages, importantDocumentsPath
   for (const [row, kind] of virtualFolders) {
     const ofKind = folderPages.filter((page) => page.type === kind);
     if (ofKind.length === 0) continue;
-    pages.push(ofKind.length === 1 ? pageFromRegistry(row, { title: ofKind[0].title }) : row);
+    pages.push(ofKind.length === 1 && hasServerTitle(ofKind[0]) ? pageFromRegistry(row, { title: ofKind[0].title }) : row);
   }
 
   const important = almanacIdentifierByPath(almanacs, importantDocumentsPath);
