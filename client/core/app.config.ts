@@ -4,7 +4,6 @@ import {
   EnvironmentProviders,
   ErrorHandler,
   Provider,
-  provideBrowserGlobalErrorListeners,
   provideZonelessChangeDetection,
 } from '@angular/core';
 import {
@@ -43,8 +42,8 @@ export function provideClientRouter(): EnvironmentProviders {
 // The order matters: initialisers among these run in this order before the root component exists.
 export const appProviders: (Provider | EnvironmentProviders)[] = [
   provideZonelessChangeDetection(),
+  // No global error listeners: the remote-log library forwards uncaught errors itself.
   { provide: ErrorHandler, useClass: AppErrorHandler },
-  provideBrowserGlobalErrorListeners(),
   { provide: RouteReuseStrategy, useClass: IonicRouteStrategy },
   provideIonicAngular({ mode: 'md', animated: false, useSetInputAPI: true }),
   provideClientRouter(),

@@ -20,6 +20,14 @@ describe('redactText', () => {
     ['password assignment', 'password=abc;x', 'password=[redacted];x'],
     ['form body with the device secret', 'body syncSecret=abc&deviceIdCode=7', 'body syncSecret=[redacted]'],
     ['quoted names and values', '{"password":"a b","syncSecret": \'c\'}', '{"password":[redacted],"syncSecret": [redacted]}'],
+    ['JSON escaped in a string', 'body "{\\"syncSecret\\":\\"a b\\",\\"id\\":1}"', 'body "{\\"syncSecret\\":[redacted],\\"id\\":1}"'],
+    ['JSON escaped twice', '{\\\\\\"password\\\\\\": \\\\\\"x\\\\\\"}', '{\\\\\\"password\\\\\\": [redacted]}'],
+    ['quoted pair in a list', 'fields [["syncSecret","abc"],[\'deviceIdCode\', \'7\']]', 'fields [["syncSecret",[redacted]],[\'deviceIdCode\', \'7\']]'],
+    ['pair quoted by single quotes', "['password' , 'p w']", "['password' , [redacted]]"],
+    ['name followed by a comma in prose stays', 'no syncSecret, retrying', 'no syncSecret, retrying'],
+    ['URL-encoded sign', 'form syncSecret%3Dabc%26deviceIdCode%3D7 sent', 'form syncSecret%3D[redacted] sent'],
+    ['URL-encoded colon, lower case', 'token%3aabc', 'token%3a[redacted]'],
+    ['backslash before a bare name', 'x\\syncSecret=abc', 'x\\syncSecret=[redacted]'],
     ['registration password variants', 'registration_password: x, registrationPassword=y', 'registration_password: [redacted], registrationPassword=[redacted]'],
     ['session id and tokens', 'session-id=1 access_token=2 refresh-token=3 apiKey=4', 'session-id=[redacted] access_token=[redacted] refresh-token=[redacted] apiKey=[redacted]'],
     ['name after underscore still counts', 'api_token=zzz', 'api_token=[redacted]'],
@@ -71,6 +79,9 @@ describe('redactText', () => {
     ['bearer and blanks', fill(`bearer${' '.repeat(20)}!`), fill(`bearer${' '.repeat(20)}!`).slice(0, 1024)],
     ['scheme-like prefixes', fill('http:/'), fill('http:/').slice(0, 1024)],
     ['absolute path prefixes', fill('/home/'), '[path]'],
+    ['backslashes', fill('\\'), fill('\\').slice(0, 1024)],
+    ['backslashes before quotes', fill('\\\\\\"'), fill('\\\\\\"').slice(0, 1024)],
+    ['quoted names, commas, no quoted value', fill('"secret" , x'), fill('"secret" , x').slice(0, 1024)],
   ])('finishes on a 1 MB adversarial input: %s', (_case, input, expected) => {
     expect(input.length).toBeGreaterThanOrEqual(megabyte);
     expect(redactText(input)).toBe(expected);

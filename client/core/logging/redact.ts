@@ -31,9 +31,12 @@ const SECRET_NAMES = [
   'secret',
 ].join('|');
 // A name counts after anything but a letter or digit, so `api_token` and `x-secret` are caught too.
+// Also JSON inside a string (`\"syncSecret\":\"…\"`, the backslash run taken from its start
+// only), a quoted pair in a list (`["syncSecret","…"]`) and a URL-encoded sign (`syncSecret%3D…`).
 const SECRET_ASSIGNMENT = new RegExp(
-  `(["']?)(?<![A-Za-z0-9])(${SECRET_NAMES})\\1(\\s*[:=]\\s*)` +
-    `(?:"[^"]*"|'[^']*'|(?:bearer|basic)\\s+[^\\s,;&}]+|[^\\s,;&}]+)`,
+  `((?<!\\\\)\\\\+["']|["']?)(?<![A-Za-z0-9])(${SECRET_NAMES})\\1` +
+    `(\\s*(?:[:=]|%3[AaDd])\\s*|(?<=["'])\\s*,\\s*(?=\\\\*["']))` +
+    `(?:"[^"]*"|'[^']*'|\\\\+"[^"]*"|(?:bearer|basic)\\s+[^\\s,;&}]+|[^\\s,;&}]+)`,
   'gi',
 );
 // Also dots and tildes: a bearer token is often a JWT, whose later parts are the sensitive ones.

@@ -28,6 +28,13 @@ describe('pickSortedByName', () => {
     expect(picked.map((line) => line.name)).toEqual(['basel', 'Bern', 'zürich']);
   });
 
+  it.each([
+    { kind: 'record', values: { a: null, b: { name: 'Bern' }, c: undefined } },
+    { kind: 'map', values: new Map([['a', null], ['b', { name: 'Bern' }], ['c', undefined]]) },
+  ])('skips keys whose value is null or undefined in a $kind', ({ values }) => {
+    expect(pickSortedByName(values, ['a', 'b', 'c']).map((line) => line.name)).toEqual(['Bern']);
+  });
+
   it('keeps the given order for names that differ only in case or accents', () => {
     expect(pickSortedByName(lines, ['a', 'd']).map((l) => l.name)).toEqual(['zürich', 'Zurich']);
     expect(pickSortedByName(lines, ['d', 'a']).map((l) => l.name)).toEqual(['Zurich', 'zürich']);
