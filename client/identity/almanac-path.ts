@@ -18,3 +18,12 @@ export function sameAlmanacPath(a: string | null | undefined, b: string | null |
 export function isTrainSchedulesPath(path: string | null | undefined, trainSchedulesKey: string): boolean {
   return normalizeAlmanacPath(path).startsWith(trainSchedulesKey);
 }
+
+/**
+ * The form in which a looked-up path meets a manifest's: no slashes at either end and no leading
+ * "data/", which the server puts in front of most manifest paths.
+ */
+export function almanacLookupKey(path: string | null | undefined): string {
+  const normalized = normalizeAlmanacPath(path);
+  return normalized === 'data' ? '' : normalizeAlmanacPath(normalized.replace(/^data\//, ''));
+}

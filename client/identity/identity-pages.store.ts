@@ -4,7 +4,7 @@ import { signalStore, withComputed, withMethods, withProps } from '@ngrx/signals
 import { ConfigurationStore } from '../core/configuration/configuration.store';
 import { withCurrentUser } from '../core/store/current-user.feature';
 import { withLogger } from '../core/store/logger.feature';
-import { AlmanacStore } from '../core/stubs/documents.stores';
+import { AlmanacStore } from '../documents/catalogue/almanac.store';
 import { almanacIdentifierByPath, isWebsitePage } from './identity-helpers';
 import { IdentityStore } from './identity.store';
 import { buildFolderPages, buildPages } from './page-list';

@@ -3,12 +3,12 @@ import { describe, expect, it, vi } from 'vitest';
 
 import { LoggerService } from '../core/logging/logger.service';
 import { scopePrefix } from '../core/storage/scoped-key';
-import { AlmanacStore } from '../core/stubs/documents.stores';
+import { AlmanacStore } from '../documents/catalogue/almanac.store';
 import type { User } from '../core/user/user';
 import { UserStore } from '../core/user/user.store';
 import { FakeKeyValueStore, provideFakeKeyValueStore } from '../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../testing/texts-as-keys';
-import { normalizeAlmanacPath } from './almanac-path';
+import { almanacLookupKey } from './almanac-path';
 import { IdentityPagesStore } from './identity-pages.store';
 import type { RemoteIdentity } from './identity.model';
 import { IdentityStore } from './identity.store';
@@ -32,6 +32,11 @@ async function setUp(stored: Record<string, unknown>, { user = ann }: { user?: U
   await vi.waitFor(() => expect(users.initialized()).toBe(true));
   await vi.waitFor(() => expect(identity.remoteIdentityStatus()).toMatch(/resolved|error/));
   return { kv, users, identity, pages: TestBed.inject(IdentityPagesStore), almanacs: TestBed.inject(AlmanacStore), errors };
+}
+
+async function addAlmanacs(almanacs: InstanceType<typeof AlmanacStore>, manifests: { identifier: string; path: string }[]) {
+  await vi.waitFor(() => expect(almanacs.initialized()).toBe(true));
+  for (const manifest of manifests) await almanacs.addAlmanac({ ...manifest, files: [] });
 }
 
 const scopeKey = async (name: string) => scopePrefix({ userId: 42, customerId: 3 }) + name;
@@ -106,7 +111,7 @@ describe('IdentityPagesStore', () => {
     const { pages, almanacs } = await setUp({ [await scopeKey('remote-identity')]: identity });
     const before = pages.pages().map((page) => page.pageUid);
 
-    almanacs.setAlmanacs([{ identifier: 'a-me', path: '/42' }, { identifier: 'a-la', path: 'la/' }]);
+    await addAlmanacs(almanacs, [{ identifier: 'a-me', path: '/42' }, { identifier: 'a-la', path: 'la/' }]);
 
     expect(before).toEqual(['confirmations-page', 'dailyla', 'favorites', 'websites']);
     expect(pages.pages().map((page) => page.pageUid)).toEqual(['me', 'confirmations-page', 'dailyla', 'favorites', 'websites']);
@@ -126,6 +131,8 @@ describe('almanac path normalisation across callers', () => {
     { identityPath: '/{userid}/', manifestPath: '42', normalized: '42' },
     { identityPath: 'docs/{userid}', manifestPath: '//docs/42//', normalized: 'docs/42' },
     { identityPath: '/docs/{usergroup}/', manifestPath: 'docs/crew/', normalized: 'docs/crew' },
+    { identityPath: 'docs/{userid}', manifestPath: 'data/docs/42/', normalized: 'docs/42' },
+    { identityPath: '/{usergroup}', manifestPath: '/data/crew', normalized: 'crew' },
   ])('$identityPath against manifest $manifestPath', async ({ identityPath, manifestPath, normalized }) => {
     const identity: RemoteIdentity = {
       pages: [
@@ -137,14 +144,14 @@ describe('almanac path normalisation across callers', () => {
     };
     const { identity: store, pages, almanacs } = await setUp({ [await scopeKey('remote-identity')]: identity });
     const resolved = identityPath.replace('{userid}', '42').replace('{usergroup}', 'crew');
-    almanacs.setAlmanacs([
+    await addAlmanacs(almanacs, [
       { identifier: 'a', path: manifestPath },
       { identifier: 'ts', path: 'trainschedules/de' },
     ]);
 
     const byUid = Object.fromEntries(pages.pages().map((page) => [page.pageUid, page.config.almanacIdentifier]));
     expect({
-      module: normalizeAlmanacPath(manifestPath),
+      module: almanacLookupKey(manifestPath),
       almanacStore: almanacs.getAlmanacByPath(resolved)?.identifier,
       folderPage: store.remoteFolderIdentityPages().map((page) => page.normalizedPath),
       assigned: [...store.assignedAlmanacIdentities().keys()],

@@ -1,5 +1,5 @@
 import { inject } from '@angular/core';
-import { z } from 'zod';
+import { z } from 'zod/mini';
 
 import { APP_DATA_DIRECTORY, invokeHost } from '../../core/host-bridge';
 import { LoggerService } from '../../core/logging/logger.service';
@@ -11,7 +11,7 @@ import * as sql from './ownership-statements';
 
 const CONTEXT = 'DesktopDocumentOwnershipSqliteService';
 
-const versionRowsSchema = z.array(z.object({ user_version: z.number().int() })).min(1);
+const versionRowsSchema = z.array(z.object({ user_version: z.int() })).check(z.minLength(1));
 const checksumRowsSchema = z.array(z.object({ checksum: z.string() }));
 
 export class DesktopDocumentOwnershipSqliteService implements DocumentOwnershipRepository {

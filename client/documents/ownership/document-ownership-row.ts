@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import { z } from 'zod/mini';
 
 /** One user scope's uses of one stored document. */
 export interface DocumentOwnershipRow {
@@ -11,7 +11,7 @@ export interface DocumentOwnershipRow {
 export const documentOwnershipRowSchema = z.object({
   checksum: z.string(),
   scope: z.string(),
-  usageCount: z.number().int(),
+  usageCount: z.int(),
 });
 
 export const documentOwnershipRowsSchema = z.array(documentOwnershipRowSchema);

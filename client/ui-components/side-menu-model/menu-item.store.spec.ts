@@ -4,19 +4,21 @@ import { TranslocoService } from '@jsverse/transloco';
 import { describe, expect, it } from 'vitest';
 
 import { DateService } from '../../core/clock/date.service';
-import { ConfirmationsStore, type FileEntryStub, FilesStore } from '../../core/stubs/documents.stores';
+import { ConfirmationsStore } from '../../core/stubs/documents.stores';
+import type { FileEntry } from '../../documents/catalogue/file-entry';
+import { FilesStore } from '../../documents/catalogue/files.store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { IdentityPagesStore } from '../../identity/identity-pages.store';
 import { MenuBadgeState, type Page, predefinedPages } from '../../identity/predefined-pages';
 import { DAILY_LA_FOLDER_STATUS, MenuItemStore } from './menu-item.store';
 
-const file = (uuid: string, parentUuid: string, fileType = 'pdf'): FileEntryStub => ({ uuid, parentUuid, fileType, name: uuid });
+const file = (uuid: string, parentUuid: string, fileType = 'pdf'): FileEntry => ({ uuid, parentUuid, fileType, name: uuid });
 
 function setUp(pages: Page[] = [predefinedPages.confirmations, predefinedPages.dailyLa]) {
   const identity = { pages: signal<readonly Page[]>(pages), dailyLaAlmanacIdentifier: signal<string | undefined>('la') };
   const files = {
-    filesMap: signal<ReadonlyMap<string, FileEntryStub>>(new Map()),
-    dailyLaFiles: signal<readonly FileEntryStub[]>([file('region', 'la', 'dir'), file('la-1', 'region')]),
+    filesMap: signal<ReadonlyMap<string, FileEntry>>(new Map()),
+    dailyLaFiles: signal<readonly FileEntry[]>([file('region', 'la', 'dir'), file('la-1', 'region')]),
   };
   const confirmations = { confirmationsByFileUuid: signal(new Map<string, { fileUuid: string; confirmationTimestamp?: number }>()) };
   const currentDate = signal(new Date(2024, 4, 6, 13, 10));
@@ -30,7 +32,7 @@ function setUp(pages: Page[] = [predefinedPages.confirmations, predefinedPages.d
       { provide: FilesStore, useValue: files },
       { provide: ConfirmationsStore, useValue: confirmations },
       { provide: DateService, useValue: dates },
-      { provide: DAILY_LA_FOLDER_STATUS, useValue: (_: unknown, now: Date) => (now >= dangerFrom ? 'danger' : 'ok') },
+      { provide: DAILY_LA_FOLDER_STATUS, useValue: (_: unknown, now: Date) => ({ status: now >= dangerFrom ? 'danger' : 'success' }) },
     ],
   });
   const store = TestBed.inject(MenuItemStore);

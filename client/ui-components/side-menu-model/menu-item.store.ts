@@ -4,7 +4,9 @@ import { TranslocoService } from '@jsverse/transloco';
 import { signalStore, withComputed, withProps } from '@ngrx/signals';
 
 import { DateService } from '../../core/clock/date.service';
-import { ConfirmationsStore, FilesStore, dailyLaFolderStatus } from '../../core/stubs/documents.stores';
+import { ConfirmationsStore } from '../../core/stubs/documents.stores';
+import { FilesStore } from '../../documents/catalogue/files.store';
+import { dailyLaFolderStatus } from '../../documents/daily-la/daily-la-validity';
 import { IdentityPagesStore } from '../../identity/identity-pages.store';
 import { predefinedPages } from '../../identity/predefined-pages';
 import type { MenuItemGroup } from './menu-item';

@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
 import { MenuBadgeState, type Page, predefinedPages } from '../../identity/predefined-pages';
+import type { FileEntry } from '../../documents/catalogue/file-entry';
+import { dailyLaFolderStatus, dailyLaValidityTitles } from '../../documents/daily-la/daily-la-validity';
 import { MenuBadges, countOpenConfirmations, dailyLaInDanger, menuItemGroups } from './menu-model';
 
 const NO_BADGES: MenuBadges = {
@@ -112,7 +114,7 @@ describe('dailyLaInDanger', () => {
     const danger = dailyLaInDanger('la-almanac', files, now, (folderFiles, at) => {
       expect(at).toBe(now);
       asked.push(folderFiles.map((f) => f.uuid));
-      return folderFiles.some((f) => f.uuid === 's2') ? 'danger' : 'warning';
+      return { status: folderFiles.some((f) => f.uuid === 's2') ? 'danger' : 'warning' };
     });
 
     expect([danger, asked]).toEqual([true, [['n1', 'deep'], ['s1', 's2']]]);
@@ -124,6 +126,20 @@ describe('dailyLaInDanger', () => {
     ['a folder in danger', 'la-almanac', 'danger', true],
     ['folders of another almanac do not count', 'other-almanac', 'danger', false],
   ])('%s', (_case, identifier, rating, expected) => {
-    expect(dailyLaInDanger(identifier, files, now, () => rating)).toBe(expected);
+    expect(dailyLaInDanger(identifier, files, now, () => ({ status: rating }))).toBe(expected);
+  });
+
+  it.each([
+    { name: 'an empty rated region', folder: 'Nord', names: [], danger: true },
+    { name: 'a rated region with only another day', folder: 'RVX', names: ['240101 x.pdf'], danger: true },
+    { name: 'a region warned about tomorrow', folder: 'Nord', names: ['2024-05-06_x.pdf'], danger: false },
+    { name: 'an empty region that is not rated', folder: 'NL', names: [], danger: false },
+  ])('with the real rating: $name', ({ folder, names, danger }) => {
+    const entries: FileEntry[] = [
+      { uuid: 'region', parentUuid: 'la', name: folder, fileType: 'dir', path: `/${folder}/` },
+      ...names.map((name, i) => ({ uuid: `f${i}`, parentUuid: 'region', name, fileType: 'pdf' })),
+    ];
+    const evening = new Date(2024, 4, 6, 19);
+    expect(dailyLaInDanger('la', dailyLaValidityTitles('la', entries, evening), evening, dailyLaFolderStatus)).toBe(danger);
   });
 });

@@ -44,16 +44,18 @@ export function dailyLaInDanger<T extends DailyLaEntry>(
   almanacIdentifier: string | undefined | null,
   dailyLaFiles: readonly T[],
   now: Date,
-  folderStatus: (files: readonly T[], now: Date) => string,
+  folderStatus: (files: readonly T[], now: Date, folder: T) => { readonly status: string } | undefined,
 ): boolean {
   if (!almanacIdentifier) return false;
   const folders = dailyLaFiles.filter((entry) => entry.fileType === 'dir' && entry.parentUuid === almanacIdentifier);
+  // Only "danger" counts: a warning (tomorrow's file missing) or an unrated region shows nothing.
   return folders.some(
     (folder) =>
       folderStatus(
         dailyLaFiles.filter((entry) => entry.parentUuid === folder.uuid),
         now,
-      ) === 'danger',
+        folder,
+      )?.status === 'danger',
   );
 }
 
