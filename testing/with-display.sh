@@ -26,16 +26,27 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# The server picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-  sleep 0.05
+# A display number of our own. Xvfb's lock file (/tmp/.X<n>-lock) is the one claim that holds
+# across network namespaces (-displayfd skips it and trusts the abstract socket, which each
+# namespace has afresh), so name the display and move on while one is taken.
+display=""
+for n in $(shuf -i 10-499 -n 60); do
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 200); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    # Ours once the lock names our process: a client may otherwise reach another namespace's
+    # server through the shared socket file.
+    if [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ] &&
+       xdpyinfo -display ":$n" >/dev/null 2>&1; then display=$n; break; fi
+    sleep 0.05
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
 done
-[ -s "$work/display" ] || { echo "Xvfb did not report a display" >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+[ -n "$display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start on any free display" >&2; exit 1; }
+export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 export GDK_BACKEND=x11
 

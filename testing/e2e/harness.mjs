@@ -16,8 +16,8 @@ import { Builder } from 'selenium-webdriver';
 const here = dirname(fileURLToPath(import.meta.url));
 const testingDir = resolve(here, '..');
 
-/** Where logs and screenshots of a run go (ignored by git). */
-export const artifactsDir = join(testingDir, '.state', 'e2e');
+/** Where logs and screenshots of a run go (ignored by git); run-e2e.sh gives each file its own. */
+export const artifactsDir = process.env.TAMORLINK_E2E_ARTIFACTS ?? join(testingDir, '.state', 'e2e');
 
 export const APP_ID = 'de.tamor.TamorLink';
 export const START_URL = 'tamorlink://localhost/';
