@@ -2,6 +2,7 @@
 //
 // The program is started here (not by the driver), so a test sees its output and its own exit
 // status; the driver attaches to it through the program's remote inspector port.
+import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
 import { mkdtemp, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { createWriteStream } from 'node:fs';
@@ -360,4 +361,37 @@ export async function screenSize() {
 /** A close request through the window manager, as a person's click on the close button sends. */
 export async function requestWindowClose(windowId) {
   await run('wmctrl', ['-i', '-c', windowId]);
+}
+
+/**
+ * Adds a frame to the page and returns what its script reports through `report(value)`.
+ * Without `src`, the script runs as the frame's inline document.
+ */
+export async function frameReport(driver, attributes, script) {
+  const result = await inPage(
+    driver,
+    `const [attributes, script] = args;
+     const frame = document.createElement('iframe');
+     for (const [key, value] of Object.entries(attributes)) frame.setAttribute(key, value);
+     if (!attributes.src) {
+       frame.srcdoc = '<!doctype html><script>const report = (v) => parent.postMessage({ frameReport: v }, "*");' +
+         script + '<\\/script>';
+     }
+     const got = await new Promise((ok) => {
+       const timer = setTimeout(() => ok({ noReport: true }), 20000);
+       window.addEventListener('message', function on(event) {
+         if (event.source !== frame.contentWindow || !event.data || !('frameReport' in event.data)) return;
+         clearTimeout(timer);
+         window.removeEventListener('message', on);
+         ok(event.data.frameReport);
+       });
+       document.body.appendChild(frame);
+     });
+     frame.remove();
+     return got;`,
+    attributes,
+    script,
+  );
+  assert.equal(result?.noReport, undefined, 'the frame never reported');
+  return result;
 }

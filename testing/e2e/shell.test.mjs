@@ -7,6 +7,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   OWN_ORIGIN,
+  frameReport,
   inPage,
   requestWindowClose,
   screenSize,
@@ -279,35 +280,3 @@ const probeScript = `(async () => {
   parent.postMessage({ frameReport: out }, '*');
 })();`;
 
-/**
- * Adds a frame to the page and returns what its script reports through `report(value)`.
- * Without `src`, the script runs as the frame's inline document.
- */
-async function frameReport(driver, attributes, script) {
-  const result = await inPage(
-    driver,
-    `const [attributes, script] = args;
-     const frame = document.createElement('iframe');
-     for (const [key, value] of Object.entries(attributes)) frame.setAttribute(key, value);
-     if (!attributes.src) {
-       frame.srcdoc = '<!doctype html><script>const report = (v) => parent.postMessage({ frameReport: v }, "*");' +
-         script + '<\\/script>';
-     }
-     const got = await new Promise((ok) => {
-       const timer = setTimeout(() => ok({ noReport: true }), 20000);
-       window.addEventListener('message', function on(event) {
-         if (event.source !== frame.contentWindow || !event.data || !('frameReport' in event.data)) return;
-         clearTimeout(timer);
-         window.removeEventListener('message', on);
-         ok(event.data.frameReport);
-       });
-       document.body.appendChild(frame);
-     });
-     frame.remove();
-     return got;`,
-    attributes,
-    script,
-  );
-  assert.equal(result?.noReport, undefined, 'the frame never reported');
-  return result;
-}

@@ -25,11 +25,12 @@
   function unregisterCallback(id) {
     callbacks.delete(id);
   }
-  function runCallback(id, argument) {
+  // The host hands the argument over as JSON text.
+  function runCallback(id, argumentJson) {
     const entry = callbacks.get(id);
     if (!entry) return;
     if (entry.once) callbacks.delete(id);
-    entry.callback(argument);
+    entry.callback(JSON.parse(argumentJson));
   }
 
   // Byte data travels as plain number lists, as the command sets expect.

@@ -12,8 +12,10 @@
 #include <optional>
 
 #include "bytes_channel.hpp"
+#include "edge.hpp"
 #include "gtk_host.hpp"
 #include "invoke.hpp"
+#include "page_message.hpp"
 #include "schemes.hpp"
 
 namespace tamorlink::gtk {
@@ -35,21 +37,13 @@ std::string read_all(GInputStream* stream, std::size_t expected) {
   return out;
 }
 
-// The call a byte request stands for; the arguments and header pairs come as the JSON texts
-// the page script sent.
-InvokeCall bytes_call(std::string command, const std::string& args_json, const std::string& headers_json,
-                      std::string body, std::string body_key, bool local) {
-  InvokeCall call;
-  call.command = std::move(command);
-  nlohmann::json args = nlohmann::json::parse(args_json, nullptr, false);
-  if (args.is_object()) call.args = std::move(args);
-  nlohmann::json headers = nlohmann::json::parse(headers_json, nullptr, false);
-  if (headers.is_object())
-    for (auto& [name, value] : headers.items())
-      if (value.is_string()) call.headers[name] = value.get<std::string>();
-  call.body = std::move(body);
-  call.body_key = std::move(body_key);
-  call.origin = {"main", "main", local};
+constexpr const char* kRefused = "the bridge is not available to this page";
+
+// The call a byte request stands for, from the caller's own page when its texts fit.
+std::optional<InvokeCall> bytes_call(std::string command, const std::string& args_json, const std::string& headers_json,
+                                     std::string body, std::string body_key, bool local) {
+  auto call = decode_bytes_call(std::move(command), args_json, headers_json, std::move(body), std::move(body_key));
+  if (call) call->origin = {"main", "main", local};
   return call;
 }
 
@@ -111,10 +105,8 @@ std::string uri_decode(const char* value) {
   return out;
 }
 
-// A byte call from the web process extension (see bytes_channel.hpp); answered with a reply to
-// the same message, from the main thread.
-gboolean on_user_message(WebKitWebContext*, WebKitUserMessage* message, gpointer self) {
-  if (g_strcmp0(webkit_user_message_get_name(message), bytes_channel::kCallMessage) != 0) return FALSE;
+// The work of on_user_message; `responder` is set as soon as there is one.
+gboolean take_user_message(WebKitUserMessage* message, gpointer self, std::optional<Responder>& responder) {
   auto* host = static_cast<GtkHost*>(self);
   GVariant* params = webkit_user_message_get_parameters(message);
   const bool readable = params && g_variant_is_of_type(params, G_VARIANT_TYPE(bytes_channel::kCallType));
@@ -132,7 +124,7 @@ gboolean on_user_message(WebKitWebContext*, WebKitUserMessage* message, gpointer
     if (!exchange->usable()) exchange.reset();
   }
 
-  auto respond = [host, exchange, message = static_cast<WebKitUserMessage*>(g_object_ref(message))](InvokeResult result) {
+  responder.emplace([host, exchange, message = static_cast<WebKitUserMessage*>(g_object_ref(message))](InvokeResult result) {
     // Built where the answer arrives (often a worker): the main thread only sends it.
     BytesAnswer answer = bytes_answer(std::move(result));
     guint64 written = 0;
@@ -153,10 +145,10 @@ gboolean on_user_message(WebKitWebContext*, WebKitUserMessage* message, gpointer
       g_variant_unref(params);
       g_object_unref(message);
     });
-  };
+  });
 
   std::optional<std::string> body;
-  if (readable && token == host->token()) {
+  if (readable && same_token(token, host->token())) {
     if (length == 0) {
       gsize size = 0;
       const char* data = static_cast<const char*>(g_variant_get_fixed_array(inline_bytes, &size, 1));
@@ -166,14 +158,27 @@ gboolean on_user_message(WebKitWebContext*, WebKitUserMessage* message, gpointer
     }
   }
   if (inline_bytes) g_variant_unref(inline_bytes);
-  if (!body) {
-    // Not our page script, or bytes that are not there: it learns nothing.
-    Responder(respond).fail("the bridge is not available to this page");
+  std::optional<InvokeCall> call;
+  if (body) call = bytes_call(command, args, headers, std::move(*body), key, host->page_is_local());
+  if (!call) {
+    // Not our page script, bytes that are not there or texts that do not fit: it learns nothing.
+    responder->fail(kRefused);
     return TRUE;
   }
-  host->router().invoke(bytes_call(command, args, headers, std::move(*body), key, host->page_is_local()),
-                        Responder(respond));
+  host->router().invoke(*call, *responder);
   return TRUE;
+}
+
+// A byte call from the web process extension (see bytes_channel.hpp); answered with a reply to
+// the same message, from the main thread.
+gboolean on_user_message(WebKitWebContext*, WebKitUserMessage* message, gpointer self) {
+  if (g_strcmp0(webkit_user_message_get_name(message), bytes_channel::kCallMessage) != 0) return FALSE;
+  // Settles exactly once, also when something below throws.
+  std::optional<Responder> responder;
+  return at_edge("a byte call of the web extension", [&] { return take_user_message(message, self, responder); }, [&] {
+    if (responder) responder->fail(kRefused);
+    return TRUE;
+  });
 }
 
 }  // namespace
@@ -200,31 +205,42 @@ void load_web_extension(WebKitWebContext* context, GtkHost& host) {
 // X-Host-Binary-Key (the argument the body stands for, empty when the body is the whole payload).
 // Response: X-Host-Result "json", "bytes" or "error", with the value, the bytes or the error text.
 void serve_ipc_request(GtkHost& host, WebKitURISchemeRequest* request, const std::string& path) {
-  SoupMessageHeaders* in = webkit_uri_scheme_request_get_http_headers(request);
-  auto header = [in](const char* name) -> const char* { return in ? soup_message_headers_get_one(in, name) : nullptr; };
-  auto respond = [&host, request = static_cast<WebKitURISchemeRequest*>(g_object_ref(request))](InvokeResult result) {
-    host.post_to_main([request, answer = bytes_answer(std::move(result))]() mutable {
-      const char* kind = answer.kind == bytes_channel::kError ? "error" : answer.kind == bytes_channel::kJson ? "json" : "bytes";
-      SchemeResponse out;
-      out.body = std::move(answer.body);
-      out.headers = {{"Content-Type", "application/octet-stream"}, {"X-Host-Result", kind}, {"Cache-Control", "no-store"}};
-      finish_scheme_request(request, out);
-      g_object_unref(request);
+  // Settles exactly once, also when something below throws.
+  std::optional<Responder> responder;
+  at_edge("a byte call", [&] {
+    responder.emplace([&host, request = static_cast<WebKitURISchemeRequest*>(g_object_ref(request))](InvokeResult result) {
+      host.post_to_main([request, answer = bytes_answer(std::move(result))]() mutable {
+        const char* kind = answer.kind == bytes_channel::kError ? "error" : answer.kind == bytes_channel::kJson ? "json" : "bytes";
+        SchemeResponse out;
+        out.body = std::move(answer.body);
+        out.headers = {{"Content-Type", "application/octet-stream"}, {"X-Host-Result", kind}, {"Cache-Control", "no-store"}};
+        finish_scheme_request(request, out);
+        g_object_unref(request);
+      });
     });
-  };
-  const char* token = header("X-Host-Token");
-  if (!token || host.token() != token) {
-    Responder(respond).fail("the bridge is not available to this page");
-    return;
-  }
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  const goffset length = in ? soup_message_headers_get_content_length(in) : 0;
-  std::string body = read_all(stream, length > 0 && length < (goffset(1) << 31) ? static_cast<std::size_t>(length) : 0);
-  if (stream) g_object_unref(stream);
-  host.router().invoke(bytes_call(uri_decode(path.c_str() + std::strlen(kIpcPath)), uri_decode(header("X-Host-Args")),
-                                  uri_decode(header("X-Host-Headers")), std::move(body),
-                                  uri_decode(header("X-Host-Binary-Key")), host.page_is_local()),
-                       Responder(respond));
+    SoupMessageHeaders* in = webkit_uri_scheme_request_get_http_headers(request);
+    auto header = [in](const char* name) -> const char* { return in ? soup_message_headers_get_one(in, name) : nullptr; };
+    const char* token = header("X-Host-Token");
+    if (!token || !same_token(token, host.token())) {
+      responder->fail(kRefused);
+      return;
+    }
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    const goffset length = in ? soup_message_headers_get_content_length(in) : 0;
+    std::string body = read_all(stream, length > 0 && length < (goffset(1) << 31) ? static_cast<std::size_t>(length) : 0);
+    if (stream) g_object_unref(stream);
+    auto call = bytes_call(uri_decode(path.c_str() + std::strlen(kIpcPath)), uri_decode(header("X-Host-Args")),
+                           uri_decode(header("X-Host-Headers")), std::move(body), uri_decode(header("X-Host-Binary-Key")),
+                           host.page_is_local());
+    if (!call) {
+      responder->fail(kRefused);
+      return;
+    }
+    host.router().invoke(*call, *responder);
+  }, [&] {
+    if (responder) responder->fail(kRefused);
+    else finish_scheme_request(request, SchemeResponse{500, {}, {}, std::nullopt});
+  });
 }
 
 }  // namespace tamorlink::gtk

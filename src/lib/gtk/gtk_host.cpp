@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bytes_channel_host.hpp"
+#include "edge.hpp"
 #include "main_window.hpp"
 #include "page_channel.hpp"
 #include "schemes.hpp"
@@ -77,7 +78,7 @@ bool GtkHost::post_to_main(std::function<void()> job) {
   if (!accepting_) return false;
   auto* boxed = new std::function<void()>(std::move(job));
   g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
-    (*static_cast<std::function<void()>*>(data))();
+    at_edge("a job on the main thread", [data] { (*static_cast<std::function<void()>*>(data))(); });
     return G_SOURCE_REMOVE;
   }, boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   return true;
@@ -145,15 +146,17 @@ void GtkHost::create_context() {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session,
                                                                      gpointer self) {
-      WebKitApplicationInfo* info = webkit_application_info_new();
-      webkit_application_info_set_name(info, "tamorlink");
-      webkit_application_info_set_version(info, 1, 1, 2);
-      webkit_automation_session_set_application_info(session, info);
-      webkit_application_info_unref(info);
-      g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
-        auto* host = static_cast<GtkHost*>(self);
-        return host->main_ ? host->main_->view() : nullptr;
-      }), self);
+      at_edge("the start of automation", [&] {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, "tamorlink");
+        webkit_application_info_set_version(info, 1, 1, 2);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+          auto* host = static_cast<GtkHost*>(self);
+          return host->main_ ? host->main_->view() : nullptr;
+        }), self);
+      });
     }), this);
   }
 }

@@ -14,6 +14,7 @@
 #include "app_context.hpp"
 #include "command_sets.hpp"
 #include "core_commands.hpp"
+#include "edge.hpp"
 #include "gtk_host.hpp"
 
 namespace tamorlink {
@@ -76,7 +77,8 @@ int run() {
   // The setup hook runs once the event loop is ready.
   g_idle_add_full(G_PRIORITY_HIGH, [](gpointer data) -> gboolean {
     auto* h = static_cast<gtk::GtkHost*>(data);
-    const std::string error = h->setup_main_window();
+    const std::string error = gtk::at_edge("the setup hook", [h] { return h->setup_main_window(); },
+                                           [] { return std::string("the window could not be built"); });
     if (!error.empty()) fatal("Failed to setup app: error encountered during setup hook: " + error);
     return G_SOURCE_REMOVE;
   }, host.get(), nullptr);

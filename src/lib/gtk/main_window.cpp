@@ -1,5 +1,6 @@
 #include "main_window.hpp"
 
+#include "edge.hpp"
 #include "gtk_host.hpp"
 
 namespace tamorlink::gtk {
@@ -34,10 +35,11 @@ std::unique_ptr<MainWindow> MainWindow::create(GtkHost& host, const WindowConfig
     return FALSE;
   }), nullptr);
   g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-    return static_cast<GtkHost*>(self)->request_close();
+    return at_edge("a close request", [self]() -> gboolean { return static_cast<GtkHost*>(self)->request_close(); },
+                   []() -> gboolean { return FALSE; });
   }), &host);
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-    static_cast<GtkHost*>(self)->main_window_destroyed();
+    at_edge("the end of the window", [self] { static_cast<GtkHost*>(self)->main_window_destroyed(); });
   }), &host);
 
   if (config.fullscreen) gtk_window_fullscreen(window);

@@ -1,10 +1,14 @@
 #include "page_channel.hpp"
 
+#include <optional>
 #include <string>
+
+#include "edge.hpp"
 
 #include "gtk_host.hpp"
 #include "file_table.hpp"
 #include "invoke.hpp"
+#include "page_message.hpp"
 
 namespace tamorlink {
 extern const char kBridgeScript[];
@@ -32,47 +36,45 @@ std::string reply_envelope(InvokeResult result) {
   return envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+constexpr const char* kRefused = "the bridge is not available to this page";
+
 // One invoke from the page: {"token", "cmd", "args"} as JSON text; answered with JSON text.
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
-  JSCContext* js = jsc_value_get_context(value);
-  auto answer = [host, reply = webkit_script_message_reply_ref(reply),
-                 js = static_cast<JSCContext*>(g_object_ref(js))](InvokeResult result) {
-    std::string text = reply_envelope(std::move(result));
-    host->post_to_main([reply, js, text = std::move(text)] {
-      JSCValue* out = jsc_value_new_string(js, text.c_str());
-      webkit_script_message_reply_return_value(reply, out);
-      g_object_unref(out);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(js);
+  // Settles exactly once, also when something below throws.
+  std::optional<Responder> responder;
+  return at_edge("a script message", [&] {
+    JSCContext* js = jsc_value_get_context(value);
+    responder.emplace([host, reply = webkit_script_message_reply_ref(reply),
+                       js = static_cast<JSCContext*>(g_object_ref(js))](InvokeResult result) {
+      std::string text = reply_envelope(std::move(result));
+      host->post_to_main([reply, js, text = std::move(text)] {
+        JSCValue* out = jsc_value_new_string(js, text.c_str());
+        webkit_script_message_reply_return_value(reply, out);
+        g_object_unref(out);
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(js);
+      });
     });
-  };
-
-  InvokeCall call;
-  bool trusted = false;
-  if (jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-    g_free(text);
-    if (message.is_object() && message.value("token", std::string()) == host->token() && message.contains("cmd") &&
-        message["cmd"].is_string()) {
-      trusted = true;
-      call.command = message["cmd"].get<std::string>();
-      if (message.contains("args") && message["args"].is_object()) call.args = std::move(message["args"]);
-      if (message.contains("headers") && message["headers"].is_object())
-        for (auto& [name, v] : message["headers"].items())
-          if (v.is_string()) call.headers[name] = v.get<std::string>();
+    std::optional<InvokeCall> call;
+    if (jsc_value_is_string(value)) {
+      char* text = jsc_value_to_string(value);
+      call = decode_script_message(text ? text : "", host->token());
+      g_free(text);
     }
-  }
-  if (!trusted) {
-    // Not our page script (another frame or origin): it learns nothing.
-    Responder(answer).fail("the bridge is not available to this page");
+    if (!call) {
+      // Not our page script (another frame or origin) or not a message of it: it learns nothing.
+      responder->fail(kRefused);
+      return TRUE;
+    }
+    call->origin = {"main", "main", host->page_is_local()};
+    host->router().invoke(*call, *responder);
     return TRUE;
-  }
-  call.origin = {"main", "main", host->page_is_local()};
-  host->router().invoke(call, Responder(answer));
-  return TRUE;
+  }, [&] {
+    if (responder) responder->fail(kRefused);
+    return TRUE;
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app_asset.hpp"
 #include "asset_protocol.hpp"
 #include "bytes_channel_host.hpp"
+#include "edge.hpp"
 #include "gtk_host.hpp"
 #include "slice_stream.hpp"
 
@@ -22,23 +23,38 @@ std::string raw_uri_path(const char* uri) {
   return s.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+SchemeResponse server_error() {
+  SchemeResponse out;
+  out.status = 500;
+  out.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+  out.body = "the request failed";
+  return out;
+}
+
 void on_own_scheme(WebKitURISchemeRequest* request, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
-  const std::string path = raw_uri_path(webkit_uri_scheme_request_get_uri(request));
-  if (g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") == 0 && path.rfind(kIpcPath, 0) == 0) {
-    serve_ipc_request(*host, request, path);
+  std::string path;
+  const bool ipc = at_edge("a request of the own scheme", [&] {
+    path = raw_uri_path(webkit_uri_scheme_request_get_uri(request));
+    return g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") == 0 && path.rfind(kIpcPath, 0) == 0;
+  }, [] { return false; });
+  if (ipc) {
+    serve_ipc_request(*host, request, path);  // answers through its own responder, whatever happens
     return;
   }
-  finish_scheme_request(request, serve_app_asset(*host->app().files, path));
+  at_edge("a request of the own scheme", [&] { finish_scheme_request(request, serve_app_asset(*host->app().files, path)); },
+          [&] { finish_scheme_request(request, server_error()); });
 }
 
 void on_asset_scheme(WebKitURISchemeRequest* request, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
-  std::optional<std::string> range;
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request))
-    if (const char* value = soup_message_headers_get_one(headers, "Range")) range = value;
-  finish_scheme_request(request, serve_asset_file(host->asset_scope(), raw_uri_path(webkit_uri_scheme_request_get_uri(request)),
-                                                  range, kOwnOrigin));
+  at_edge("a request of the asset scheme", [&] {
+    std::optional<std::string> range;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request))
+      if (const char* value = soup_message_headers_get_one(headers, "Range")) range = value;
+    finish_scheme_request(request, serve_asset_file(host->asset_scope(), raw_uri_path(webkit_uri_scheme_request_get_uri(request)),
+                                                    range, kOwnOrigin));
+  }, [&] { finish_scheme_request(request, server_error()); });
 }
 
 }  // namespace

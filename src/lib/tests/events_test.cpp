@@ -18,8 +18,8 @@ std::vector<std::pair<std::uint64_t, json>> callbacks_run(const std::vector<std:
   for (const auto& s : scripts) {
     EXPECT_TRUE(s.starts_with(kRun)) << s;
     const auto comma = s.find(", ");
-    out.emplace_back(std::stoull(s.substr(sizeof kRun - 1, comma)),
-                     json::parse(s.substr(comma + 2, s.size() - comma - 3)));
+    const json text = json::parse(s.substr(comma + 2, s.size() - comma - 3));
+    out.emplace_back(std::stoull(s.substr(sizeof kRun - 1, comma)), json::parse(text.get<std::string>()));
   }
   return out;
 }
@@ -34,22 +34,27 @@ TEST(EventNames, OnlyLettersDigitsAndFourMarks) {
   for (const auto& c : cases) EXPECT_EQ(EventHub::valid_event_name(c.name), c.valid) << c.name;
 }
 
-TEST(CallbackScript, CallsTheRegisteredCallbackWithInertJson) {
+// The argument travels as a string holding its JSON text, which the page parses: an object
+// literal would lose a "__proto__" key. The script stays inert whatever the text holds.
+TEST(CallbackScript, CallsTheRegisteredCallbackWithJsonTextInAString) {
   const struct {
     json argument;
-    std::string expected_json;
+    std::string expected_literal;
   } cases[] = {
-      {{{"event", "e"}, {"id", 3}, {"payload", 7}}, R"({"event":"e","id":3,"payload":7})"},
-      {"</script><script>alert(1)</script>", R"("<\/script><script>alert(1)<\/script>")"},
-      {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", R"("a\u2028b\u2029c")"},
-      {"line\nbreak \"quoted\"", R"("line\nbreak \"quoted\"")"},
+      {{{"event", "e"}, {"id", 3}, {"payload", 7}}, R"("{\"event\":\"e\",\"id\":3,\"payload\":7}")"},
+      {{{"__proto__", {{"polluted", true}}}}, R"("{\"__proto__\":{\"polluted\":true}}")"},
+      {"</script><script>alert(1)</script>", R"("\"<\/script><script>alert(1)<\/script>\"")"},
+      {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", R"("\"a\u2028b\u2029c\"")"},
+      {"line\nbreak \"quoted\"", R"("\"line\\nbreak \\\"quoted\\\"\"")"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(EventHub::callback_script(42, c.argument), std::string(kRun) + "42, " + c.expected_json + ")");
-    EXPECT_EQ(json::parse(c.expected_json), c.argument) << "the escapes decode to the same value";
+    SCOPED_TRACE(c.argument.dump());
+    EXPECT_EQ(EventHub::callback_script(42, c.argument), std::string(kRun) + "42, " + c.expected_literal + ")");
+    EXPECT_EQ(json::parse(json::parse(c.expected_literal).get<std::string>()), c.argument)
+        << "the literal decodes to the same value";
   }
   // Bytes that are not UTF-8 become U+FFFD instead of failing the delivery.
-  EXPECT_EQ(EventHub::callback_script(1, "bad \xFF byte"), std::string(kRun) + "1, \"bad \xEF\xBF\xBD byte\")");
+  EXPECT_EQ(EventHub::callback_script(1, "bad \xFF byte"), std::string(kRun) + "1, \"\\\"bad \xEF\xBF\xBD byte\\\"\")");
 }
 
 TEST(EventHub, DeliversOnTheMainThreadInTheListenersWindow) {

@@ -535,6 +535,40 @@ TEST(FsMkdir, RecursiveModesAndExisting) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// The page may choose permission bits, never set-user-id, set-group-id or sticky bits.
+TEST(FsModes, SpecialBitsAreMaskedOff) {
+  FsBridge bridge;
+  const Tree& t = bridge.tree;
+  const mode_t old_mask = ::umask(0);
+  struct Case {
+    const char* name;
+    std::string command;
+    json args;
+    std::string path;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"open createNew 6777", "plugin:fs|open", at_app("data/o", {{"write", true}, {"createNew", true}, {"mode", 06777}}),
+       t.app("data/o"), 0777},
+      {"open create 4755", "plugin:fs|open", at_app("data/p", {{"write", true}, {"create", true}, {"mode", 04755}}),
+       t.app("data/p"), 0755},
+      {"write_text_file 2770", "plugin:fs|write_text_file",
+       {{"path", "data/w"}, {"data", "x"}, {"options", {{"baseDir", 14}, {"mode", 02770}}}}, t.app("data/w"), 0770},
+      {"mkdir 1777", "plugin:fs|mkdir", at_app("data/d", {{"mode", 01777}}), t.app("data/d"), 0777},
+      {"mkdir recursive 7700", "plugin:fs|mkdir", at_app("data/r/s", {{"recursive", true}, {"mode", 07700}}),
+       t.app("data/r/s"), 0700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto value = bridge.ok(c.command, c.args);
+    if (value.is_number_unsigned()) bridge.ok("plugin:resources|close", {{"rid", value}});
+    struct stat st {};
+    ASSERT_EQ(::stat(c.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+  }
+  ::umask(old_mask);
+}
+
 TEST(FsRemove, FilesFoldersAndTrees) {
   FsBridge bridge;
   const Tree& t = bridge.tree;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -213,6 +215,68 @@ TEST_F(SqlCommands, ClosedDatabasesAreNotLoaded) {
       {"plugin:sql|close", json::object(), true, true, ""},
   };
   for (const auto& c : steps) check(c);
+}
+
+// SQL never reaches a file outside the databases folder, whatever the page runs.
+TEST_F(SqlCommands, AttachAndVacuumIntoAreRefusedAndCreateNothing) {
+  const std::string db = load("databases/main.db");
+  check(execute(db, "CREATE TABLE t(v); INSERT INTO t VALUES (1)", json::array(), {1, 1}));
+  const fs::path outside = tree.root() / "outside";
+  fs::create_directories(outside);
+  const std::string too_many = "error returned from database: (code: 1) too many attached databases - max 0";
+  const std::string target = (outside / "copy.db").string();
+  const Expect cases[] = {
+      refused("plugin:sql|execute", db, "ATTACH DATABASE '" + target + "' AS other", json::array(), too_many),
+      refused("plugin:sql|execute", db, "ATTACH DATABASE $1 AS other", {target}, too_many),
+      refused("plugin:sql|execute", db, "VACUUM INTO '" + target + "'", json::array(), too_many),
+      refused("plugin:sql|execute", db, "VACUUM INTO $1", {(app_data / "databases" / "copy.db").string()}, too_many),
+      refused("plugin:sql|select", db, "SELECT load_extension('/lib/x86_64-linux-gnu/libm.so.6')", json::array(),
+              "error returned from database: (code: 1) not authorized"),
+      // Defensive mode: the schema cannot be written behind SQLite's back.
+      refused("plugin:sql|execute", db,
+              "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE t(w)' WHERE name = 't'",
+              json::array(), "error returned from database: (code: 1) table sqlite_master may not be modified"),
+      select(db, "SELECT v FROM t", json::array(), ordered_json::parse(R"([{"v":1}])")),
+  };
+  for (const auto& c : cases) check(c);
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(app_data / "databases" / "copy.db"));
+}
+
+// Statements have threads of their own: queries that never end leave every other command
+// answering, and closing a database ends its running query.
+TEST_F(SqlCommands, RunawayQueriesStarveNothingAndCloseEndsThem) {
+  SetsBridge both{testing_sets::folders_in(app_data, tree.root() / "tmp"), +[](CommandRouter& router) {
+                    register_sql_commands(router);
+                    register_fs_commands(router);
+                  }};
+  const std::string endless = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r";
+  std::vector<std::string> keys;
+  std::vector<fakes::PendingAnswer> running(8);
+  for (int i = 0; i < 8; ++i) {
+    keys.push_back(url("databases/runaway-" + std::to_string(i) + ".db"));
+    ASSERT_TRUE(both.call("plugin:sql|load", {{"db", keys.back()}}).result.ok);
+    both.router.invoke({"plugin:sql|select", {{"db", keys.back()}, {"query", endless}, {"values", json::array()}},
+                        fakes::main_origin()},
+                       running[i].responder());
+  }
+  // A hang guard, not a speed check: without threads of its own this never answers.
+  fakes::PendingAnswer exists;
+  both.router.invoke({"plugin:fs|exists", {{"path", (app_data / "databases").string()}}, fakes::main_origin()},
+                     exists.responder());
+  ASSERT_EQ(exists.future.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "fs|exists starved";
+  EXPECT_EQ(exists.get().result.value, true);
+
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(keys[i]);
+    fakes::PendingAnswer closed;
+    both.router.invoke({"plugin:sql|close", {{"db", keys[i]}}, fakes::main_origin()}, closed.responder());
+    ASSERT_EQ(closed.future.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "close waited";
+    EXPECT_TRUE(closed.get().result.ok);
+    const auto ended = running[i].get();
+    EXPECT_FALSE(ended.result.ok);
+    EXPECT_EQ(ended.result.error, "error returned from database: (code: 9) interrupted");
+  }
 }
 
 }  // namespace

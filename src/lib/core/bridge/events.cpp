@@ -74,9 +74,11 @@ std::optional<std::string> EventHub::emit_to(const std::string& target_label, co
   return deliver(event, payload, target_label);
 }
 
+// The argument goes over as a JSON text in a string, parsed by the page: as an object literal,
+// a "__proto__" key would set the prototype instead of arriving as a key.
 std::string EventHub::callback_script(std::uint64_t handler, const nlohmann::json& argument) {
-  return "window.__HOST_INTERNALS__.__runCallback(" + std::to_string(handler) + ", " + script_safe_json(argument) +
-         ")";
+  const nlohmann::json text = argument.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return "window.__HOST_INTERNALS__.__runCallback(" + std::to_string(handler) + ", " + script_safe_json(text) + ")";
 }
 
 std::optional<std::string> EventHub::deliver(const std::string& event, const nlohmann::json& payload,

@@ -100,8 +100,9 @@ PathArg path_arg(const CommandContext& ctx, const Args& args, const std::string&
   return p;
 }
 
+// Permission bits only: a page never makes a set-user-id, set-group-id or sticky entry.
 mode_t mode_arg(const Options& options, mode_t fallback) {
-  return static_cast<mode_t>(options.number("mode").value_or(fallback) & 07777);
+  return static_cast<mode_t>(options.number("mode").value_or(fallback) & 0777);
 }
 
 // ---- scopes -----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The database set: SQLite files below $APPDATA/databases, opened when the page asks.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <deque>
@@ -13,11 +14,13 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "args.hpp"
 #include "command_sets.hpp"
 #include "real_path_scope.hpp"
+#include "task_pool.hpp"
 
 namespace tamorlink {
 
@@ -179,15 +182,27 @@ std::int64_t run_statements(sqlite3* db, const std::string& query, const json& v
   return affected;
 }
 
-// One open database. Its calls run one after another on the pool, in the order they came, so a
-// busy database holds one worker and never blocks the others.
+// One open database. Its calls run one after another on the databases' own pool, in the order
+// they came, so a busy database holds one of those workers and never the shared pool's.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  using Job = std::function<void(sqlite3*& db)>;  // db is nullptr once closed
+  using Job = std::function<void(sqlite3* db)>;  // db is nullptr once closed
 
   explicit Connection(sqlite3* db) : db_(db) {}
   ~Connection() {
     if (db_ != nullptr) sqlite3_close_v2(db_);
+  }
+
+  // Ends the statement running now with SQLITE_INTERRUPT; safe from any thread.
+  void interrupt() {
+    std::lock_guard lock(handle_mutex_);
+    if (db_ != nullptr) sqlite3_interrupt(db_);
+  }
+  // Called from a job: the connection is closed for good.
+  void close_now() {
+    std::lock_guard lock(handle_mutex_);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -215,21 +230,27 @@ class Connection : public std::enable_shared_from_this<Connection> {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      std::lock_guard use(db_mutex_);
-      job(db_);
+      job(db_);  // only drain touches db_ besides interrupt and close_now
     }
   }
 
   std::mutex mutex_;  // the queue
   std::deque<Job> jobs_;
   bool running_ = false;
-  std::mutex db_mutex_;
+  std::mutex handle_mutex_;  // db_ against interrupt while it closes
   sqlite3* db_ = nullptr;
 };
 
 struct Databases {
+  // Statements may run for as long as the page likes: they get threads of their own.
+  TaskPool pool{std::max(4u, std::thread::hardware_concurrency())};
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<Connection>> open;
+
+  // The pool joins its workers next: a query that never ends must not hold the program.
+  ~Databases() {
+    for (auto& [key, connection] : open) connection->interrupt();
+  }
 
   std::shared_ptr<Connection> find(const std::string& key) {
     std::lock_guard lock(mutex);
@@ -260,20 +281,25 @@ std::shared_ptr<Connection> open_database(const std::string& key, const AppFolde
     fail_from(db);
   }
   sqlite3_extended_result_codes(db, 1);
+  // SQL stays inside its own file: no other database attached (ATTACH, VACUUM INTO), no
+  // extension loaded, no schema or page edits behind SQLite's back.
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   // Another connection on the same file (another key naming it) waits instead of failing.
   sqlite3_busy_timeout(db, 5000);
   return connection;
 }
 
 // Runs work on the database's queue and answers with its value or its failure text.
-void on_database(CommandContext& ctx, Databases& databases, const std::string& key, Responder respond,
+void on_database(Databases& databases, const std::string& key, Responder respond,
                  std::function<ordered_json(sqlite3*)> work) {
   const auto connection = databases.find(key);
   if (!connection) {
     respond.fail(not_loaded_text(key));
     return;
   }
-  connection->post(ctx.pool, [key, respond, work = std::move(work)](sqlite3*& db) {
+  connection->post(databases.pool, [key, respond, work = std::move(work)](sqlite3* db) {
     if (db == nullptr) return respond.fail(not_loaded_text(key));
     try {
       respond.ok(work(db));
@@ -315,9 +341,12 @@ void register_sql_commands(CommandRouter& router) {
       respond.ok(key);
       return;
     }
-    ctx.pool.spawn([databases, key, folders = ctx.app.folders, respond] {
+    // Weak: the job must not be what keeps the set, and with it its own pool, alive.
+    databases->pool.spawn([weak = std::weak_ptr(databases), key, folders = ctx.app.folders, respond] {
       try {
         auto connection = open_database(key, folders);
+        const auto databases = weak.lock();
+        if (!databases) return respond.fail(not_loaded_text(key));
         {
           std::lock_guard lock(databases->mutex);
           // A load of the same key that finished first wins; ours closes again.
@@ -330,24 +359,24 @@ void register_sql_commands(CommandRouter& router) {
     });
   });
 
-  router.add("sql", "select", [databases](const InvokeCall& call, CommandContext& ctx, Responder respond) {
+  router.add("sql", "select", [databases](const InvokeCall& call, CommandContext&, Responder respond) {
     auto s = statements_args(call);
-    on_database(ctx, *databases, s.key, respond, [s](sqlite3* db) {
+    on_database(*databases, s.key, respond, [s](sqlite3* db) {
       ordered_json rows = ordered_json::array();
       run_statements(db, s.query, s.values, [&rows](sqlite3_stmt* statement) { rows.push_back(row_object(statement)); });
       return rows;
     });
   });
 
-  router.add("sql", "execute", [databases](const InvokeCall& call, CommandContext& ctx, Responder respond) {
+  router.add("sql", "execute", [databases](const InvokeCall& call, CommandContext&, Responder respond) {
     auto s = statements_args(call);
-    on_database(ctx, *databases, s.key, respond, [s](sqlite3* db) {
+    on_database(*databases, s.key, respond, [s](sqlite3* db) {
       const std::int64_t affected = run_statements(db, s.query, s.values, nullptr);
       return ordered_json::array({affected, sqlite3_last_insert_rowid(db)});
     });
   });
 
-  router.add("sql", "close", [databases](const InvokeCall& call, CommandContext& ctx, Responder respond) {
+  router.add("sql", "close", [databases](const InvokeCall& call, CommandContext&, Responder respond) {
     const Args args(call.args, call.command);
     const auto key = args.optional_string("db");
     std::vector<std::shared_ptr<Connection>> closing;
@@ -366,14 +395,15 @@ void register_sql_commands(CommandRouter& router) {
         databases->open.clear();
       }
     }
-    // Gone from the table at once, so later calls fail; closed after the calls already queued.
+    // Gone from the table at once, so later calls fail; the running statement is interrupted
+    // (it answers SQLite's "interrupted"), the calls queued behind it still run, then it closes.
     auto remaining = std::make_shared<std::size_t>(closing.size());
     auto count_mutex = std::make_shared<std::mutex>();
     if (closing.empty()) respond.ok(true);
     for (auto& connection : closing) {
-      connection->post(ctx.pool, [remaining, count_mutex, respond](sqlite3*& db) {
-        sqlite3_close_v2(db);
-        db = nullptr;
+      connection->interrupt();
+      connection->post(databases->pool, [connection = std::weak_ptr(connection), remaining, count_mutex, respond](sqlite3*) {
+        if (auto c = connection.lock()) c->close_now();
         std::lock_guard lock(*count_mutex);
         if (--*remaining == 0) respond.ok(true);
       });
