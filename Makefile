@@ -33,6 +33,7 @@ bench: host
 	./bench/startup.sh $(BUILD)/tamorlink
 	./bench/transport.sh $(BUILD)/tamorlink
 	./bench/make_run.sh
+	./bench/open-copy.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) client/dist
