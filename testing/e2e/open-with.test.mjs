@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { startHost, waitFor } from './harness.mjs';
+import { inPage, startHost, waitFor } from './harness.mjs';
 
 const run = promisify(execFile);
 const LIMIT = { timeout: 180_000 };
@@ -113,12 +113,44 @@ describe('opening a stored document in another application', LIMIT, () => {
     app = await startHost({ name: 'open-with', root, files: { [`data/${CHECKSUM}`]: DOCUMENT } });
     mainWindow = await app.windowId();
   });
-  after(() => app?.stop());
+  after(async () => {
+    // The recorders this test had launched, holding ones included.
+    for (const { pid } of (await recorder?.notes()) ?? []) {
+      try {
+        process.kill(pid);
+      } catch {
+        /* already gone */
+      }
+    }
+    await app?.stop();
+  });
+
+  // The driver runs one script at a time, so a call that waits for the chooser is started in
+  // the page and its answer fetched afterwards.
+  let calls = 0;
+  async function startCall(cmd, args) {
+    const id = `call${++calls}`;
+    await inPage(
+      app.driver,
+      `const [id, cmd, callArgs] = args;
+       window.__openWith ??= {};
+       window.__HOST_INTERNALS__.invoke(cmd, callArgs).then(
+         (value) => { window.__openWith[id] = { ok: true, value: value ?? null }; },
+         (error) => { window.__openWith[id] = { ok: false, error: error instanceof Error ? error.message : error }; });
+       return true;`,
+      id,
+      cmd,
+      args,
+    );
+    return waitFor(`the answer of ${cmd}`, () =>
+      app.driver.executeScript(`return window.__openWith?.[arguments[0]] ?? false;`, id),
+    );
+  }
 
   // Starts an opening and waits for its chooser: {reply, dialog}.
   async function openWithChooser(args) {
     const before = await visibleWindows(app.pid);
-    const reply = app.invoke('open_local_file_with', args);
+    const reply = startCall('open_local_file_with', args);
     const dialog = await waitFor('the application chooser', async () => {
       const now = await visibleWindows(app.pid);
       return now.find((id) => !before.includes(id) && id !== mainWindow) ?? false;
@@ -126,8 +158,10 @@ describe('opening a stored document in another application', LIMIT, () => {
     return { reply, dialog };
   }
   async function press(dialog, key) {
+    // Real key events (XTEST) to the focused chooser; GTK ignores sent ones.
     await run('xdotool', ['windowactivate', '--sync', dialog]).catch(() => {});
-    await run('xdotool', ['key', '--window', dialog, key]);
+    await run('xdotool', ['windowfocus', '--sync', dialog]).catch(() => {});
+    await run('xdotool', ['key', key]);
   }
 
   test('the chooser can be offered', async () => {
@@ -150,7 +184,7 @@ describe('opening a stored document in another application', LIMIT, () => {
     const { reply, dialog } = await openWithChooser({ checksum: CHECKSUM, fileName: 'Fahrplan 12/26: Nord', fileType: TYPE });
     assert.equal(await transientFor(dialog), Number(mainWindow));
 
-    const second = await app.invoke('open_local_file_with', { checksum: CHECKSUM, fileName: 'other', fileType: TYPE });
+    const second = await startCall('open_local_file_with', { checksum: CHECKSUM, fileName: 'other', fileType: TYPE });
     assert.deepEqual(second, { ok: true, value: false });
 
     await press(dialog, 'Return');
@@ -190,6 +224,6 @@ describe('opening a stored document in another application', LIMIT, () => {
     const copies = await copiesLeft(app.dirs.appData);
     assert.ok(copies.some((c) => c.endsWith(`/Held.${TYPE}`)));
     assert.ok(copies.some((c) => c.endsWith(`/Again.${TYPE}`)));
-    process.kill(held.pid);
+    assert.ok(held.pid);
   });
 });

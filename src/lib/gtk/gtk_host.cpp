@@ -10,6 +10,8 @@
 #include "bytes_channel_host.hpp"
 #include "edge.hpp"
 #include "main_window.hpp"
+#include "opening_permit.hpp"
+#include "private_copy.hpp"
 #include "page_channel.hpp"
 #include "schemes.hpp"
 
@@ -62,11 +64,20 @@ GtkHost::GtkHost(AppContext context)
     : app_(std::move(context)),
       asset_scope_{app_.security.asset_scope_allow, app_.security.asset_scope_deny,
                    app_.plugin_config.value("/fs/requireLiteralLeadingDot"_json_pointer, false)},
+      opener_([](WindowOps& window) -> void* {
+        auto* main = dynamic_cast<MainWindow*>(&window);
+        return main ? main->widget() : nullptr;
+      }),
       events_(*this),
       pool_(worker_count()),
       router_(app_, *this, events_, pool_),
       main_thread_(std::this_thread::get_id()),
-      token_(random_token()) {}
+      token_(random_token()) {
+  // Copies an earlier run left behind; an opening that starts first sweeps for itself.
+  blocking_.spawn([folder = app_.folders.app_data] {
+    if (auto permit = file_opening::OpeningPermit::instance().try_take()) file_opening::sweep_private_copies(folder);
+  });
+}
 
 GtkHost::~GtkHost() = default;
 

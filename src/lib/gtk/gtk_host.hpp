@@ -13,6 +13,7 @@
 #include "app_context.hpp"
 #include "asset_protocol.hpp"
 #include "events.hpp"
+#include "gtk_app_chooser.hpp"
 #include "host.hpp"
 #include "router.hpp"
 #include "task_pool.hpp"
@@ -35,6 +36,7 @@ class GtkHost final : public HostPlatform {
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   WindowOps* window(const std::string& label) override;
   std::optional<std::string> open_url(const std::string& url) override;
+  DocumentOpener document_opener() override { return {&opener_, &blocking_}; }
 
   CommandRouter& router() { return router_; }
   EventHub& events() { return events_; }
@@ -58,6 +60,9 @@ class GtkHost final : public HostPlatform {
   AppContext app_;
   // Fixed for the run: built once, not per document request.
   const AssetScope asset_scope_;
+  // Declared before the task pool: tasks still queued at the end may hand work to these.
+  file_opening::GtkOpeningBackend opener_;
+  TaskPool blocking_{2};
   EventHub events_;
   TaskPool pool_;
   CommandRouter router_;

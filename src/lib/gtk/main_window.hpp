@@ -34,6 +34,7 @@ class MainWindow final : public WindowOps {
   void evaluate_script(const std::string& script) override;
 
   WebKitWebView* view() const { return view_; }
+  ::GtkWindow* widget() const { return window_; }
 
  private:
   MainWindow(GtkHost& host, std::string label, ::GtkWindow* window, WebKitWebView* view)

@@ -4,6 +4,7 @@
 
 #include "args.hpp"
 #include "location_buffer.hpp"
+#include "open_local_file_with.hpp"
 #include "router.hpp"
 
 namespace tamorlink {
@@ -32,7 +33,11 @@ void run_body(const Body& body, const InvokeCall& call, CommandContext& ctx, con
 
 const std::vector<OwnCommand>& own_commands() {
   static const std::vector<OwnCommand> table = {
-      {"can_open_file_with", false, [](auto&, auto&, const Responder& r) { r.ok(false); }},
+      {"can_open_file_with", false,
+       [](const InvokeCall&, CommandContext& ctx, const Responder& r) {
+         const auto opener = ctx.platform.document_opener();
+         r.ok(opener.backend && opener.blocking && opener.backend->picker_available());
+       }},
       {"check_location_access", false, [](auto&, auto&, const Responder& r) { r.fail(kNoLocationService); }},
       {"get_pending_locations", false,
        [](const InvokeCall& call, CommandContext&, const Responder& r) {
@@ -49,12 +54,14 @@ const std::vector<OwnCommand>& own_commands() {
          r.ok(nullptr);
        }},
       {"open_local_file_with", true,
-       [](const InvokeCall& call, CommandContext&, const Responder& r) {
+       [](const InvokeCall& call, CommandContext& ctx, const Responder& r) {
          const Args args(call.args, call.command);
-         args.required_string("checksum");
-         args.required_string("fileName");
-         args.optional_string("fileType");
-         r.fail(kNoOpenWith);
+         file_opening::OpenRequest request{ctx.origin.window_label, args.required_string("checksum"),
+                                           args.required_string("fileName"), args.optional_string("fileType")};
+         const auto opener = ctx.platform.document_opener();
+         if (!opener.backend || !opener.blocking) return r.fail(kNoOpenWith);
+         file_opening::open_local_file_with({ctx.platform, *opener.backend, *opener.blocking}, ctx.app.folders.app_data,
+                                            std::move(request), r);
        }},
       {"request_location_access", true, [](auto&, auto&, const Responder& r) { r.fail(kNoLocationService); }},
       {"get_current_location", true, [](auto&, auto&, const Responder& r) { r.fail(kNoLocationService); }},

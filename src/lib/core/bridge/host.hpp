@@ -6,6 +6,11 @@
 
 namespace tamorlink {
 
+class TaskPool;
+namespace file_opening {
+class OpeningBackend;
+}
+
 struct LogicalSize {
   double width = 0;
   double height = 0;
@@ -41,6 +46,14 @@ class HostPlatform {
   virtual WindowOps* window(const std::string& label) = 0;  // nullptr when none
   // Hands a URL to the desktop's default handler.
   virtual std::optional<std::string> open_url(const std::string& url) = 0;  // error text or nullopt
+
+  // Opening a stored document in another application, and the pool its blocking steps run on;
+  // both null where the platform offers none.
+  struct DocumentOpener {
+    file_opening::OpeningBackend* backend = nullptr;
+    TaskPool* blocking = nullptr;
+  };
+  virtual DocumentOpener document_opener() { return {}; }
 };
 
 }  // namespace tamorlink
