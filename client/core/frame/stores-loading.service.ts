@@ -3,7 +3,9 @@ import { Injectable, Signal, computed, inject } from '@angular/core';
 import { IdentityStore } from '../../identity/identity.store';
 import { ConfigurationStore } from '../configuration/configuration.store';
 import { DeviceStore } from '../device/device.store';
-import { ConfirmationsStore, DossierStore, FavoritesStore } from '../stubs/documents.stores';
+import { ConfirmationsStore } from '../../documents/confirmations/confirmations.store';
+import { DossierStore } from '../../documents/dossiers/dossier.store';
+import { FavoritesStore } from '../../documents/favorites/favorites.store';
 import { DriveStore } from '../stubs/drive.store';
 import { UserStore } from '../user/user.store';
 

@@ -18,7 +18,7 @@ import { DeviceStolenCheckStore } from '../stubs/device-stolen-check.store';
 import { DriveAdvisoryStore } from '../stubs/drive-advisory.store';
 import { FullscreenService } from '../window/fullscreen.service';
 import { KeepAwakeService } from '../window/keep-awake.service';
-import { LegacyDataMigrationService } from '../stubs/legacy-data-migration.service';
+import { LegacyDataMigrationService } from '../../documents/legacy/legacy-data-migration.service';
 import { NetworkStatusService } from '../device/network-status.service';
 import { RideStore } from '../stubs/ride.store';
 import { RELOAD_CLIENT } from './reload-client.token';
@@ -239,7 +239,8 @@ describe('reset of local data', () => {
     await clickReset(setup);
 
     expect(setup.reload).not.toHaveBeenCalled();
-    expect(host.files.list()).toEqual(['data/', 'data/3f2a', 'databases/', 'databases/tamorlink-ownerships.db']);
+    // The ownership database goes first, before the folder's entries that failed.
+    expect(host.files.list()).toEqual(['data/', 'data/3f2a', 'databases/']);
     expect(store.entries.size).toBe(0);
     expect(setup.fixture.componentInstance.resetFailed()).toBe(true);
     expect(setup.page().querySelector('.startup-reset-error')?.textContent).toBe('startup.resetError');

@@ -6,7 +6,7 @@ import { DeviceStore } from '../device/device.store';
 import { DialogService } from '../dialogs/dialog.service';
 import { LoggerService } from '../logging/logger.service';
 import { AppComponent } from '../frame/app.component';
-import { LegacyDataMigrationService } from '../stubs/legacy-data-migration.service';
+import { LegacyDataMigrationService } from '../../documents/legacy/legacy-data-migration.service';
 import { SyncDeviceMigration } from '../../identity/sync-device-migration';
 import { RELOAD_CLIENT } from './reload-client.token';
 import { START_CLIENT_SERVICES } from './start-client-services.token';

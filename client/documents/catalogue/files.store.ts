@@ -11,7 +11,7 @@ import { setInitialized, setInitializing, setLoaded, withCallState } from '../..
 import { withCurrentUser } from '../../core/store/current-user.feature';
 import { withLogger } from '../../core/store/logger.feature';
 import { SerialChain } from '../../core/store/serial-chain';
-import { FavoritesStore } from '../../core/stubs/documents.stores';
+import { FavoritesStore } from '../favorites/favorites.store';
 import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
 import { IdentityPagesStore } from '../../identity/identity-pages.store';
 import { IdentityStore } from '../../identity/identity.store';

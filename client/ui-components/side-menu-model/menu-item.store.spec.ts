@@ -4,7 +4,7 @@ import { TranslocoService } from '@jsverse/transloco';
 import { describe, expect, it } from 'vitest';
 
 import { DateService } from '../../core/clock/date.service';
-import { ConfirmationsStore } from '../../core/stubs/documents.stores';
+import { ConfirmationsStore } from '../../documents/confirmations/confirmations.store';
 import type { FileEntry } from '../../documents/catalogue/file-entry';
 import { FilesStore } from '../../documents/catalogue/files.store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
@@ -20,7 +20,7 @@ function setUp(pages: Page[] = [predefinedPages.confirmations, predefinedPages.d
     filesMap: signal<ReadonlyMap<string, FileEntry>>(new Map()),
     dailyLaFiles: signal<readonly FileEntry[]>([file('region', 'la', 'dir'), file('la-1', 'region')]),
   };
-  const confirmations = { confirmationsByFileUuid: signal(new Map<string, { fileUuid: string; confirmationTimestamp?: number }>()) };
+  const confirmations = { confirmationsByFileUuid: signal(new Map<string, { uuid: string; confirmationTimestamp?: string }>()) };
   const currentDate = signal(new Date(2024, 4, 6, 13, 10));
   const dates = { currentDate, currentHour: computed(() => currentDate().getHours()) };
   // The folder is rated "danger" from 13:30 on.
@@ -47,7 +47,7 @@ function setUp(pages: Page[] = [predefinedPages.confirmations, predefinedPages.d
 describe('MenuItemStore', () => {
   it('counts open confirmations for files on the device, and follows both inputs', () => {
     const { files, confirmations, badges } = setUp([predefinedPages.confirmations]);
-    confirmations.confirmationsByFileUuid.set(new Map([['a', { fileUuid: 'a' }], ['b', { fileUuid: 'b' }], ['c', { fileUuid: 'c', confirmationTimestamp: 1 }]]));
+    confirmations.confirmationsByFileUuid.set(new Map([['a', { uuid: 'a' }], ['b', { uuid: 'b' }], ['c', { uuid: 'c', confirmationTimestamp: '2024-03-05T14:07:09+01:00' }]]));
     const seen = [badges()];
 
     files.filesMap.set(new Map([['a', file('a', 'x')], ['c', file('c', 'x')]]));

@@ -4,7 +4,7 @@ import { TranslocoService } from '@jsverse/transloco';
 import { signalStore, withComputed, withProps } from '@ngrx/signals';
 
 import { DateService } from '../../core/clock/date.service';
-import { ConfirmationsStore } from '../../core/stubs/documents.stores';
+import { ConfirmationsStore } from '../../documents/confirmations/confirmations.store';
 import { FilesStore } from '../../documents/catalogue/files.store';
 import { dailyLaFolderStatus } from '../../documents/daily-la/daily-la-validity';
 import { IdentityPagesStore } from '../../identity/identity-pages.store';

@@ -2,9 +2,17 @@
 // `(fake) => void` that registers its handlers with `fake.action(...)` or `fake.route(...)`
 // and answers from `fake.data`; add it to this list. Tests that script every reply start the
 // fake without them.
+import { installConfirmations } from './confirmations.mjs';
+import { installKnowledgeSubscriptions } from './knowledge-subscriptions.mjs';
 import { installLogin } from './login.mjs';
 import { installRegistration } from './registration.mjs';
 import { installUserSettings } from './user-settings.mjs';
 
 /** @type {((fake: import('../sync-fake.mjs').SyncFake) => void)[]} */
-export const allActions = [installRegistration, installLogin, installUserSettings];
+export const allActions = [
+  installRegistration,
+  installLogin,
+  installUserSettings,
+  installConfirmations,
+  installKnowledgeSubscriptions,
+];
