@@ -140,6 +140,16 @@ describe('the frame navigation', () => {
 });
 
 describe('the frame layout', () => {
+  it.each([
+    { name: 'a user without a customer profile yet, on the login', url: '/login/user', user: synced, withProfile: false, menu: false },
+    { name: 'a user on the first synchronisation', url: '/initial-sync', user: neverSynced, withProfile: true, menu: false },
+    { name: 'a synchronised user at home', url: '/home', user: synced, withProfile: true, menu: true },
+  ])('side menu for $name: $menu', async ({ url, user, withProfile, menu }) => {
+    const frame = await frameAt(url, { user, withProfile });
+
+    expect(!!frame.element.querySelector('tamorlink-ui-components-side-menu')).toBe(menu);
+  });
+
   it('shows the side menu only while a user is logged in', async () => {
     const frame = await frameAt('/home', { user: synced, withProfile: true });
     expect(frame.element.querySelector('ion-split-pane tamorlink-ui-components-side-menu')).not.toBeNull();

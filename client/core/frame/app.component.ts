@@ -1,5 +1,8 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { toSignal } from '@angular/core/rxjs-interop';
+import { NavigationEnd, Router } from '@angular/router';
 import { IonApp, IonRouterOutlet, IonSplitPane } from '@ionic/angular/standalone';
+import { filter, map } from 'rxjs';
 
 import { SideMenuComponent } from '../side-menu/side-menu.component';
 import { registerAppIcons } from '../icons/app-icons';
@@ -15,7 +18,7 @@ import { UserStore } from '../user/user.store';
 import { TickerComponent } from '../../ui-components/ticker/ticker.component';
 import { installBodyClasses, installLanguageAttributes, installNavigationRule } from './frame-effects';
 import { LoadingComponent } from './loading.component';
-import { NavigationState, navigationStateOf } from './navigation-rule';
+import { NavigationState, navigationStateOf, showsSideMenu } from './navigation-rule';
 import { StoresLoadingService } from './stores-loading.service';
 
 /**
@@ -43,7 +46,7 @@ import { StoresLoadingService } from './stores-loading.service';
       <ion-app>
         <div class="ion-split-pane-container">
           <ion-split-pane contentId="main-split-pane-content" when="(min-width: 768px)">
-            @if (currentUser()) {
+            @if (showMenu()) {
               <tamorlink-ui-components-side-menu />
             }
             <div class="ion-page" id="main-split-pane-content">
@@ -86,6 +89,17 @@ export class AppComponent {
   readonly navigationState = computed<NavigationState>(() =>
     navigationStateOf({ loading: this.loading(), currentUser: this.currentUser(), userProfile: this.userProfile() }),
   );
+
+  private readonly router = inject(Router);
+  /** The address of the page on screen, once the router has shown it. */
+  private readonly shownUrl = toSignal(
+    this.router.events.pipe(
+      filter((event) => event instanceof NavigationEnd),
+      map((event) => event.urlAfterRedirects),
+    ),
+    { initialValue: this.router.url },
+  );
+  readonly showMenu = computed(() => showsSideMenu(this.navigationState(), this.shownUrl()));
 
   constructor() {
     registerAppIcons();

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { User } from '../user/user';
-import { NavigationState, navigationStateOf, navigationTarget } from './navigation-rule';
+import { NavigationState, navigationStateOf, navigationTarget, showsSideMenu } from './navigation-rule';
 
 const synced: User = { id: 7, syncDevice: { syncSecret: 's', lastSyncTime: new Date('2026-03-01T08:00:00Z') } };
 const neverSynced: User = { id: 7, syncDevice: { syncSecret: 's' } };
@@ -42,5 +42,21 @@ describe('navigationTarget', () => {
     ['ready', '/documents/%E0%A4%A', ['documents', '%E0%A4%A']],
   ])('%s at "%s"', (state, url, target) => {
     expect(navigationTarget(state, url)).toEqual(target);
+  });
+});
+
+describe('showsSideMenu', () => {
+  it.each<[NavigationState, string, boolean]>([
+    ['waiting', '/login/user', false],
+    ['waiting', '/home', false],
+    ['login', '/login/user', false],
+    ['initial-sync', '/initial-sync', false],
+    ['ready', '/login/user?email=a', false],
+    ['ready', '/initial-sync', false],
+    ['ready', '/home', true],
+    ['ready', '/', true],
+    ['ready', '/documents/dailyla', true],
+  ])('%s at "%s": %s', (state, url, shown) => {
+    expect(showsSideMenu(state, url)).toBe(shown);
   });
 });

@@ -43,3 +43,12 @@ export function navigationTarget(state: NavigationState, url: string): string[] 
   else if (target.startsWith('login') || target === 'initial-sync') target = 'home';
   return target.split('/').filter((segment) => segment !== '').map(decodeSegment);
 }
+
+/**
+ * The side menu belongs to the ordinary pages: not while the state is undecided, and not while
+ * the login or the first synchronisation is still on screen, even for a moment.
+ */
+export function showsSideMenu(state: NavigationState, url: string): boolean {
+  const path = pagePath(url);
+  return state === 'ready' && !path.startsWith('login') && path !== 'initial-sync';
+}
