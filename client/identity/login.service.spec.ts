@@ -1,16 +1,18 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { DateService } from '../core/clock/date.service';
 import { DeviceStore } from '../core/device/device.store';
+import { HttpStatusError } from '../core/diagnostics/host-fetch-with-diagnostics';
 import { LoggerService } from '../core/logging/logger.service';
 import { SyncHttpService } from '../core/sync-http/sync-http.service';
 import type { SyncDevice, User } from '../core/user/user';
 import { UserStore } from '../core/user/user.store';
+import { FakeHost } from '../testing/fake-host';
 import { FakeKeyValueStore, provideFakeKeyValueStore } from '../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../testing/texts-as-keys';
-import { LoginService } from './login.service';
+import { LoginService, ServerNotReachedError } from './login.service';
 import { INVALID_SERVER_ADDRESS } from './server-host';
 import { FakeSyncServer } from './testing/fake-sync-server';
 
@@ -99,7 +101,7 @@ describe('LoginService registration', () => {
     { name: 'credentials in the address', address: `user@${SERVER}`, password: 'reg-pass', expected: INVALID_SERVER_ADDRESS },
     { name: 'a refused pre-registration', address: SERVER, password: 'reg-pass', preRegister: { success: false, backendError: 'Device blocked' }, expected: 'Device blocked' },
     { name: 'a session login answered with success false', address: SERVER, password: 'reg-pass', session: { success: false, result: 'x' }, expected: 'Session login failed.' },
-    { name: 'a failing transport in the session login', address: SERVER, password: 'reg-pass', session: new Error('HTTP 500 Internal Server Error'), expected: 'HTTP 500 Internal Server Error' },
+    { name: 'a failing transport in the session login', address: SERVER, password: 'reg-pass', session: new HttpStatusError(500, 'Internal Server Error'), expected: 'HTTP 500 Internal Server Error' },
   ])('leaves the device unregistered after $name', async ({ address, password, preRegister, session, expected }) => {
     const { service, server, device } = await setUp();
     if (preRegister) server.overrides.set('syncregisterng/preRegisterDevice', () => preRegister);
@@ -123,6 +125,37 @@ describe('LoginService registration', () => {
     const fresh = await setUp();
     await Promise.resolve();
     expect(fresh.server.calls).toEqual([]);
+  });
+});
+
+describe('LoginService failures on the way to the server', () => {
+  let host: FakeHost;
+  beforeEach(() => (host = FakeHost.install()));
+  afterEach(() => host.uninstall());
+
+  const curl = (detail: string) => ({ fail: `HTTP request to https://${SERVER}/x failed: ${detail}` });
+  it.each([
+    { name: 'a scheme in the address', address: `https://${SERVER}`, notReached: true },
+    { name: 'a port in the address', address: `${SERVER}:8443`, notReached: true },
+    { name: 'a host outside the permitted domains', address: 'sync.example.org', notReached: true },
+    { name: 'an unknown host', address: SERVER, reply: curl(`Could not resolve host: ${SERVER}`), notReached: true },
+    { name: 'a refused connection', address: SERVER, reply: curl(`Failed to connect to ${SERVER} port 443: Connection refused`), notReached: true },
+    { name: 'a timed-out connection', address: SERVER, reply: curl('Connection timed out after 10001 milliseconds'), notReached: true },
+    { name: 'a refused certificate', address: SERVER, reply: curl('SSL certificate problem: unable to get local issuer certificate'), notReached: true },
+    { name: 'a server error', address: SERVER, reply: { status: 500 }, notReached: false },
+    { name: 'a body that is no JSON', address: SERVER, reply: { body: '<html>' }, notReached: false },
+    { name: 'a refusal by the server', address: SERVER, reply: { body: { success: false, backendError: 'Invalid registration password' } }, notReached: false },
+  ])('tells $name apart from a rejection: not reached $notReached', async ({ address, reply, notReached }) => {
+    host.http.reply(reply ?? {});
+    TestBed.configureTestingModule({
+      providers: [provideTextsAsKeys(), provideFakeKeyValueStore(), { provide: DeviceStore, useValue: fakeDevice() }],
+    });
+    const service = TestBed.inject(LoginService);
+
+    const error = await service.registerDevice(address, 'reg-pass').then(() => undefined, (reason: unknown) => reason);
+
+    expect(error instanceof ServerNotReachedError).toBe(notReached);
+    expect(host.http.requests.length).toBe(reply ? 1 : 0);
   });
 });
 
@@ -244,7 +277,7 @@ describe('LoginService sign-out', () => {
 
   it('keeps the user signed in when the session login fails', async () => {
     const { service, server, users } = await setUp({ currentUser: ann });
-    server.overrides.set('ionicsync/login', () => new Error('HTTP 502 Bad Gateway'));
+    server.overrides.set('ionicsync/login', () => new HttpStatusError(502, 'Bad Gateway'));
 
     expect(await failure(service.signOut())).toBe('HTTP 502 Bad Gateway');
     expect(users.currentUser()?.id).toBe(7);

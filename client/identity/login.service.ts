@@ -6,6 +6,7 @@ import { DeviceStore } from '../core/device/device.store';
 import { LoggerService } from '../core/logging/logger.service';
 import { appName } from '../core/platform/app-name.token';
 import { SyncHttpService } from '../core/sync-http/sync-http.service';
+import type { FormFields } from '../core/sync-http/form-encoding';
 import type { SyncReply } from '../core/sync-http/sync-reply';
 import { loginDataUrl, syncServerUrl } from '../core/sync-http/sync-server-url';
 import { challengeHash } from '../core/user/challenge-hash';
@@ -52,7 +53,26 @@ interface LoginResult {
   readonly customerId?: string | number;
 }
 
-const url = (server: string, controller: string, action: string) => syncServerUrl(requirePlainHostName(server), controller, action);
+/**
+ * No request reached the server: the address is no host name, lies outside the permitted
+ * domains, has no name entry, or refused or dropped the connection or its certificate.
+ */
+export class ServerNotReachedError extends Error {
+  constructor(cause: unknown) {
+    // The cause's own text, so the log still says what happened.
+    super(cause instanceof Error ? cause.message : String(cause), { cause });
+  }
+}
+
+function plainHost(server: string | null | undefined): string {
+  try {
+    return requirePlainHostName(server);
+  } catch (error) {
+    throw new ServerNotReachedError(error);
+  }
+}
+
+const url = (server: string, controller: string, action: string) => syncServerUrl(plainHost(server), controller, action);
 
 /** Registers the device at a sync server, opens its session and logs users in and out. */
 @Injectable({ providedIn: 'root' })
@@ -75,46 +95,52 @@ export class LoginService {
     }
   }
 
+  /**
+   * The host fails a request it could not carry (scope, name, connection, certificate) with its
+   * own text; that becomes a `ServerNotReachedError`. Statuses and unreadable bodies are answers.
+   */
+  private async post<T>(address: string, fields: FormFields): Promise<T> {
+    try {
+      return await firstValueFrom(this.http.doPostRequest<T>(address, fields));
+    } catch (error) {
+      throw typeof error === 'string' ? new ServerNotReachedError(error) : error;
+    }
+  }
+
   removeLeadingAndTrailingWhiteSpaces(text: string): string {
     return text.trim();
   }
 
   async getSessionId(deviceIdCode: string, syncSecret: string, serverHost: string): Promise<void> {
-    const reply = await firstValueFrom(
-      this.http.doPostRequest<SyncReply<string>>(url(serverHost, 'ionicsync', 'login'), { deviceIdCode, syncSecret }),
-    );
+    const reply = await this.post<SyncReply<string>>(url(serverHost, 'ionicsync', 'login'), { deviceIdCode, syncSecret });
     // A session refused by the server is no session, whatever else the reply holds.
     if (reply.success !== true) throw new Error(reply.backendError || 'Session login failed.');
     this.http.setSessionId(reply.result);
   }
 
   async checkPassword(serverHost: string, password: string): Promise<SyncReply> {
-    return firstValueFrom(
-      this.http.doPostRequest(url(serverHost, 'syncregisterng', 'checkPassword'), {
-        password,
-        deviceType: this.device.getLink4CompatibleDeviceType(),
-      }),
-    );
+    return this.post<SyncReply>(url(serverHost, 'syncregisterng', 'checkPassword'), {
+      password,
+      deviceType: this.device.getLink4CompatibleDeviceType(),
+    });
   }
 
   async registerDevice(serverAddress: string, registrationPassword: string): Promise<void> {
     const deviceIdCode = this.device.deviceIdCode();
     const deviceType = this.device.getLink4CompatibleDeviceType();
-    const serverUrl = requirePlainHostName(this.removeLeadingAndTrailingWhiteSpaces(serverAddress));
+    const serverUrl = plainHost(this.removeLeadingAndTrailingWhiteSpaces(serverAddress));
     const password = this.removeLeadingAndTrailingWhiteSpaces(registrationPassword);
 
     const check = await this.checkPassword(serverUrl, password);
     if (check.success !== true) throw new Error(check.backendError);
     if (!deviceIdCode || !deviceType) throw new Error('No device id or type available.');
 
-    const preRegistration = await firstValueFrom(
-      this.http.doPostRequest<SyncReply<unknown, PreRegistration>>(url(serverUrl, 'syncregisterng', 'preRegisterDevice'), {
-        password,
-        deviceIdCode,
-        deviceType,
-        appName: this.appName,
-      }),
-    );
+    const preRegistration = await this.post<SyncReply<unknown, PreRegistration>>(url(serverUrl, 'syncregisterng', 'preRegisterDevice'), {
+      password,
+      deviceIdCode,
+      deviceType,
+      appName: this.appName,
+    });
     if (preRegistration.success !== true) throw new Error(preRegistration.backendError);
     const syncSecret = preRegistration.data?.syncSecret ?? '';
     await this.getSessionId(deviceIdCode, syncSecret, serverUrl);
@@ -135,11 +161,9 @@ export class LoginService {
     if (!registration) throw new Error('No pre registered device available.');
     const name = this.removeLeadingAndTrailingWhiteSpaces(loginName);
     const secret = this.removeLeadingAndTrailingWhiteSpaces(password);
-    const server = requirePlainHostName(registration.serverUrl);
+    const server = plainHost(registration.serverUrl);
 
-    const loginData = await firstValueFrom(
-      this.http.doPostRequest<SyncReply<LoginData>>(loginDataUrl(server), { email: name, generateNewChallenge: 'true' }),
-    );
+    const loginData = await this.post<SyncReply<LoginData>>(loginDataUrl(server), { email: name, generateNewChallenge: 'true' });
     if (loginData.success !== true) throw new Error(`User login date request failed. ${loginData.backendError}`);
 
     let passwordHash: string;
@@ -149,15 +173,13 @@ export class LoginService {
       throw new Error('An unknown error occurred.');
     }
 
-    const reply = await firstValueFrom(
-      this.http.doPostRequest<SyncReply<LoginResult>>(url(server, 'syncpersonalization', 'login'), {
-        loginName: name,
-        deviceType: this.device.getLink4CompatibleDeviceType(),
-        registrationPassword: registration.syncSecret,
-        passwordHash,
-        deviceIdCode,
-      }),
-    );
+    const reply = await this.post<SyncReply<LoginResult>>(url(server, 'syncpersonalization', 'login'), {
+      loginName: name,
+      deviceType: this.device.getLink4CompatibleDeviceType(),
+      registrationPassword: registration.syncSecret,
+      passwordHash,
+      deviceIdCode,
+    });
     if (reply.success !== true || !reply.result) {
       this.logger.error(CONTEXT, 'User login was rejected by the server.', { outcome: 'application_error' });
       throw 'User login request failed.';

@@ -21,6 +21,8 @@ import { KeepAwakeService } from '../window/keep-awake.service';
 import { LegacyDataMigrationService } from '../../documents/legacy/legacy-data-migration.service';
 import { NetworkStatusService } from '../device/network-status.service';
 import { RideStore } from '../stubs/ride.store';
+import { DeviceStore } from '../device/device.store';
+import { UserStore } from '../user/user.store';
 import { RELOAD_CLIENT } from './reload-client.token';
 import { StartupComponent } from './startup.component';
 
@@ -174,6 +176,39 @@ describe('start-up', () => {
     expect(fixture.componentInstance.migration.failed()).toBe(true);
     expect(page().querySelector('.startup-error-title')).not.toBeNull();
     expect(page().querySelector('.startup-reset')).not.toBeNull();
+  });
+});
+
+describe('the start view', () => {
+  it.each([
+    { stored: { currentUser: { id: 7, lang: 'de' }, customerProfile: { customerId: 3 } }, shown: 'Lokale Daten werden vorbereitet…' },
+    { stored: { currentUser: { id: 7, lang: 'en' }, customerProfile: { customerId: 3 } }, shown: 'Preparing local data…' },
+    { stored: { currentUser: null }, shown: 'Preparing local data…' },
+  ])('speaks the stored user\'s language once it is known ($shown)', async ({ stored, shown }) => {
+    vi.spyOn(navigator, 'language', 'get').mockReturnValue('en-US');
+    onTestFinished(() => void vi.restoreAllMocks());
+    for (const [key, value] of Object.entries(stored)) await store.set(key, value);
+    TestBed.configureTestingModule({
+      providers: [
+        provideClientRouter(),
+        provideLocationMocks(),
+        provideTextsAsKeys({ en: { startup: { loading: 'Preparing local data…' } }, de: { startup: { loading: 'Lokale Daten werden vorbereitet…' } } }),
+        provideFakeKeyValueStore(store),
+        { provide: RELOAD_CLIENT, useValue: vi.fn() },
+        // The conversion never ends, so the start view stays.
+        { provide: LegacyDataMigrationService, useValue: { initialize: () => new Promise(() => {}), failed: signal(false), resetFailed: signal(false) } },
+      ],
+    });
+    const fixture = TestBed.createComponent(StartupComponent);
+    const users = TestBed.inject(UserStore);
+    fixture.detectChanges();
+    await vi.waitFor(() => expect(users.initialized() && TestBed.inject(DeviceStore).initialized()).toBe(true));
+
+    await vi.waitFor(async () => {
+      await fixture.whenStable();
+      fixture.detectChanges();
+      expect((fixture.nativeElement as HTMLElement).querySelector('.startup-status')?.textContent).toBe(shown);
+    });
   });
 });
 

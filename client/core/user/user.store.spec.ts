@@ -6,6 +6,7 @@ import { FakeHost } from '../../testing/fake-host';
 import { FakeKeyValueStore, UNREADABLE_SECRET, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { DeviceStore } from '../device/device.store';
+import { LanguageHold } from '../i18n/language-hold';
 import { LoggerService } from '../logging/logger.service';
 import { SecretBoxService } from '../storage/secret-box.service';
 import { revealUser } from '../storage/sync-device-secrets';
@@ -196,6 +197,37 @@ describe('UserStore failures', () => {
 });
 
 describe('UserStore interface language', () => {
+  it.each([
+    { device: 'en-US', after: 'en' },
+    { device: 'de-CH', after: 'de' },
+  ])('with nobody logged in the device language $device holds', async ({ device, after }) => {
+    vi.spyOn(navigator, 'language', 'get').mockReturnValue(device);
+    const { store, texts } = await userStore({ currentUser: { ...bob, lang: after === 'de' ? 'en' : 'de' } });
+    TestBed.tick();
+
+    await store.setUser(null);
+    TestBed.tick();
+
+    await vi.waitFor(() => expect(texts.getActiveLang()).toBe(after));
+    vi.restoreAllMocks();
+  });
+
+  it("keeps the language while it is held and takes the user's once it is let go", async () => {
+    const { store, texts } = await userStore();
+    const hold = TestBed.inject(LanguageHold);
+    texts.setActiveLang('en');
+    hold.held.set(true);
+
+    await store.setUser(ann);
+    TestBed.tick();
+    await Promise.resolve();
+    const whileHeld = texts.getActiveLang();
+    hold.held.set(false);
+    TestBed.tick();
+
+    expect([whileHeld, texts.getActiveLang()]).toEqual(['en', 'de']);
+  });
+
   it('corrects a change to another language after every listener has heard of it', async () => {
     TestBed.configureTestingModule({ providers: [provideFakeKeyValueStore(new FakeKeyValueStore({ currentUser: ann })), provideTextsAsKeys()] });
     const texts = TestBed.inject(TranslocoService);

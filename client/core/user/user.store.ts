@@ -5,6 +5,8 @@ import { patchState, signalStore, withComputed, withHooks, withMethods, withStat
 import { firstValueFrom } from 'rxjs';
 
 import { DeviceStore } from '../device/device.store';
+import { deviceLanguageTag } from '../i18n/device-language';
+import { LanguageHold } from '../i18n/language-hold';
 import { resolveLanguage } from '../i18n/resolve-language';
 import { GlobalKeyValueStorageService } from '../storage/global-key-value-storage.service';
 import { SecretBoxService } from '../storage/secret-box.service';
@@ -265,22 +267,30 @@ export const UserStore = signalStore(
         if (event.type === 'translationLoadFailure') failed.add(event.payload.langName);
       });
       inject(DestroyRef).onDestroy(() => subscription.unsubscribe());
+      const hold = inject(LanguageHold);
       let active = texts.getActiveLang();
-      const applyUserLanguage = () => {
-        const lang = store.userLang();
-        if (!lang) return;
-        const wanted = resolveLanguage(lang, texts);
+      // The current user's language; with nobody logged in, the device's.
+      const wantedTag = () => {
+        if (hold.held()) return undefined;
+        const user = store.currentUser();
+        if (user === null) return deviceLanguageTag();
+        return user?.lang || undefined;
+      };
+      const applyLanguage = () => {
+        const tag = wantedTag();
+        if (tag === undefined) return;
+        const wanted = resolveLanguage(tag, texts);
         if (wanted !== active && !failed.has(wanted)) texts.setActiveLang(wanted);
       };
       const activeSubscription = texts.langChanges$.subscribe((lang) => {
         active = lang;
         // Not inside the notification: the listeners after this one would end on the language it replaces.
-        queueMicrotask(applyUserLanguage);
+        queueMicrotask(applyLanguage);
       });
       inject(DestroyRef).onDestroy(() => activeSubscription.unsubscribe());
       effect(() => {
-        store.userLang();
-        untracked(applyUserLanguage);
+        wantedTag();
+        untracked(applyLanguage);
       });
       void store._load();
     },

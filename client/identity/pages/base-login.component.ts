@@ -1,7 +1,7 @@
 import { inject, signal } from '@angular/core';
 
 import { LoggerService } from '../../core/logging/logger.service';
-import { LoginService } from '../login.service';
+import { LoginService, ServerNotReachedError } from '../login.service';
 
 /** What the server registration and the user login share: the service and the failure alert. */
 export abstract class BaseLoginComponent {
@@ -10,8 +10,16 @@ export abstract class BaseLoginComponent {
 
   /** The last submit failed; the alert stays until closed or the next submit. */
   readonly hasLoginErrored = signal(false);
+  /** The last failure never reached the server: the credentials are not to blame. */
+  readonly serverNotReached = signal(false);
 
   closeError(): void {
     this.hasLoginErrored.set(false);
+    this.serverNotReached.set(false);
+  }
+
+  protected showFailure(error: unknown): void {
+    this.serverNotReached.set(error instanceof ServerNotReachedError);
+    this.hasLoginErrored.set(true);
   }
 }

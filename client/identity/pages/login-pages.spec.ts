@@ -12,7 +12,7 @@ import type { User } from '../../core/user/user';
 import { UserStore } from '../../core/user/user.store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { PageHeaderComponent } from '../../ui-components/page-header/page-header.component';
-import { LoginService } from '../login.service';
+import { LoginService, ServerNotReachedError } from '../login.service';
 import { LoginPageComponent } from './login-page/login-page.component';
 import { LoginRoutes } from './login.routes';
 import type { UserProfileEntry } from '../../core/stubs/user-data-cleanup.service';
@@ -153,6 +153,16 @@ describe('the server registration and the user login', () => {
       expect(setup.errors).toEqual([[...log, reason]]);
     });
 
+    it('blames the way to the server, not the credentials, when the server was not reached', async () => {
+      setup[call].mockRejectedValue(new ServerNotReachedError('Could not resolve host: sync.tamor-sync.test'));
+      submit(setup.page());
+      await setup.settle();
+
+      const text = alert(setup.page())?.textContent ?? '';
+      expect([text.includes(alertTitle), text.includes('loginForm.serverNotReached'), text.includes(alertDescription)]).toEqual([true, true, false]);
+      expect(setup.errors).toEqual([[...log, expect.any(ServerNotReachedError)]]);
+    });
+
     it('takes the alert away when it is closed and when the form is sent again', async () => {
       setup[call].mockRejectedValue(new Error('refused'));
       submit(setup.page());
@@ -171,6 +181,47 @@ describe('the server registration and the user login', () => {
       expect(alert(setup.page())).toBeNull();
       finish();
     });
+  });
+});
+
+describe('the server address while typing', () => {
+  const submitButton = (page: HTMLElement) => page.querySelector('ion-button.login-submit') as HTMLElement & { disabled: boolean };
+  it.each([
+    { typed: 'sync.tamor-sync.test', note: false, enabled: true },
+    { typed: '  sync.tamor-sync.test ', note: false, enabled: true },
+    { typed: 'https://sync.tamor-sync.test', note: true, enabled: false },
+    { typed: 'sync.tamor-sync.test:8443', note: true, enabled: false },
+    { typed: 'sync.tamor-sync.test/backend', note: true, enabled: false },
+    { typed: 'anna@sync.tamor-sync.test', note: true, enabled: false },
+    { typed: '', note: false, enabled: false },
+  ])('"$typed": host-name note $note, button enabled $enabled', async ({ typed, note, enabled }) => {
+    const { page, settle } = await setUp();
+    type(page(), 'registrationPassword', 'reg');
+    type(page(), 'server', typed);
+    await settle();
+
+    const shown = page().querySelector('[data-error-for="server"]')?.textContent?.trim();
+    expect([shown === 'loginForm.formErrors.requireHostName', submitButton(page()).disabled]).toEqual([note, !enabled]);
+  });
+});
+
+describe('the way back from the user login', () => {
+  it.each([
+    { name: 'known users, a new profile', knownUsers: [ann], url: '/login/user?email=', back: true },
+    { name: 'known users, a chosen profile', knownUsers: [ann], url: '/login/user?email=ann@tamor-sync.test', back: true },
+    { name: 'known users, the profile choice', knownUsers: [ann], url: '/login/selection', back: false },
+    { name: 'nobody known', knownUsers: [], url: '/login/user', back: false },
+  ])('$name: back $back', async ({ knownUsers, url, back }) => {
+    const { harness, router, settle } = await setUp({ registered: true, knownUsers });
+    await router.navigateByUrl(url);
+    await settle();
+    const page = harness.fixture.debugElement.query((node) => node.componentInstance instanceof LoginPageComponent).componentInstance as LoginPageComponent;
+
+    expect(page.showBackToProfiles()).toBe(back);
+    if (!back) return;
+    page.backToProfiles();
+    await settle();
+    expect(router.url).toBe('/login/selection');
   });
 });
 

@@ -5,6 +5,7 @@ import bcrypt from 'bcryptjs';
 import SparkMD5 from 'spark-md5';
 import { Observable, defer } from 'rxjs';
 
+import { HttpStatusError } from '../../core/diagnostics/host-fetch-with-diagnostics';
 import type { SyncHttpService } from '../../core/sync-http/sync-http.service';
 import type { FormFields } from '../../core/sync-http/form-encoding';
 
@@ -78,7 +79,7 @@ export class FakeSyncServer {
         return form['passwordHash'] === SparkMD5.hash(hashed + challenge) ? { success: true, result: user.reply } : { success: false };
       }
       default:
-        throw new Error('HTTP 404 Not Found');
+        throw new HttpStatusError(404, 'Not Found');
     }
   }
 

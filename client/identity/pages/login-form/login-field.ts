@@ -9,6 +9,8 @@ export interface LoginField {
   readonly type: LoginFieldType;
   readonly initialValue?: string;
   readonly placeholder?: string;
+  /** The value, trimmed, must be a bare host name; a note says so while typing. */
+  readonly hostName?: boolean;
 }
 
 export type LoginFormValues = Record<string, string>;

@@ -4,9 +4,14 @@ import { FormControl, FormGroup, ReactiveFormsModule, ValidatorFn, Validators } 
 import { IonButton, IonInput, IonInputPasswordToggle, IonNote } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
+import { isPlainHostName } from '../../server-host';
 import { EMAIL_PATTERN, LoginField, LoginFormValues } from './login-field';
 
+// Empty is the required check's to report.
+const hostNameValidator: ValidatorFn = ({ value }) => (!value || isPlainHostName(String(value).trim()) ? null : { hostName: true });
+
 function validatorsFor(field: LoginField): ValidatorFn[] {
+  if (field.hostName) return [Validators.required, hostNameValidator];
   return field.type === 'email' ? [Validators.required, Validators.pattern(EMAIL_PATTERN)] : [Validators.required];
 }
 
@@ -41,6 +46,12 @@ export class LoginFormComponent implements OnInit {
   showError(name: string): boolean {
     const control = this.form.controls[name];
     return !!control && control.invalid && control.touched;
+  }
+
+  /** A typed address that is no bare host name is pointed out at once, not only after leaving the field. */
+  showHostNameNote(name: string): boolean {
+    const control = this.form.controls[name];
+    return !!control?.hasError('hostName') && (control.dirty || control.touched);
   }
 
   submit(): void {

@@ -7,7 +7,7 @@ import { LoginField, LoginFormValues } from '../login-form/login-field';
 import { LoginFormComponent } from '../login-form/login-form.component';
 
 export const SERVER_LOGIN_FIELDS: readonly LoginField[] = [
-  { name: 'server', label: 'loginForm.serverLogin.serverAddress', type: 'text' },
+  { name: 'server', label: 'loginForm.serverLogin.serverAddress', type: 'text', hostName: true },
   { name: 'registrationPassword', label: 'loginForm.serverLogin.serverPassword', type: 'password' },
 ];
 
@@ -29,7 +29,7 @@ export class ServerLoginComponent extends BaseLoginComponent {
       await this.loginService.registerDevice(server, registrationPassword);
     } catch (error) {
       this.logger.error('ServerLoginComponent', 'Login failed', error);
-      this.hasLoginErrored.set(true);
+      this.showFailure(error);
     }
   }
 }

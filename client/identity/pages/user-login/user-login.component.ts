@@ -44,7 +44,7 @@ export class UserLoginComponent extends BaseLoginComponent {
       await this.loginService.doLogin(email, password);
     } catch (error) {
       this.logger.error('UserLoginComponent', 'User login failed', error);
-      this.hasLoginErrored.set(true);
+      this.showFailure(error);
     }
   }
 }
