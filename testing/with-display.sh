@@ -28,16 +28,17 @@ trap 'exit 130' INT TERM
 
 # A display number of our own. Xvfb's lock file (/tmp/.X<n>-lock) is the one claim that holds
 # across network namespaces (-displayfd skips it and trusts the abstract socket, which each
-# namespace has afresh), so name the display and move on while one is taken.
+# namespace has afresh), so name the display and move on while one is taken. No reset: the
+# probe below is the first client, and a reset when it leaves would drop the next one.
 display=""
 for n in $(shuf -i 10-499 -n 60); do
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 200); do
     kill -0 "$xvfb_pid" 2>/dev/null || break
     # Ours once the lock names our process: a client may otherwise reach another namespace's
     # server through the shared socket file.
-    if [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ] &&
+    if [ "$(tr -d ' ' 2>/dev/null <"/tmp/.X$n-lock")" = "$xvfb_pid" ] &&
        xdpyinfo -display ":$n" >/dev/null 2>&1; then display=$n; break; fi
     sleep 0.05
   done
