@@ -17,9 +17,12 @@ fi
 
 node "$here/sync-fake/demo.mjs" >"$log" 2>&1 &
 fake=$!
+# The maps' tiles come from a local tile service; without it the maps show no tiles.
+node "$here/tile-service/tile-service.mjs" >"$state/tile-service.log" 2>&1 &
+tiles=$!
 stop_fake() {
-  kill "$fake" 2>/dev/null || true
-  wait "$fake" 2>/dev/null || true
+  kill "$fake" "$tiles" 2>/dev/null || true
+  wait "$fake" "$tiles" 2>/dev/null || true
 }
 trap stop_fake EXIT
 
@@ -38,5 +41,16 @@ if ! grep -qx ready "$log"; then
 fi
 sed '/^ready$/q' "$log" | grep -vx ready
 echo "  (requests are logged to $log)"
+for _ in $(seq 1 50); do
+  grep -qx ready "$state/tile-service.log" && break
+  kill -0 "$tiles" 2>/dev/null || break
+  sleep 0.1
+done
+if grep -qx ready "$state/tile-service.log"; then
+  echo "Map tiles: local tile service (requests logged to $state/tile-service.log)"
+else
+  echo "The map tile service did not start; maps show no tiles:" >&2
+  cat "$state/tile-service.log" >&2
+fi
 
 "$host"

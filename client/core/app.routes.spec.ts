@@ -50,6 +50,8 @@ describe('the route table', () => {
     ['/digital-order-qxb', '/digital-order-qxb', 'Client'],
     ['/digital-order-velb', '/digital-order-velb', 'Client'],
     ['/drive-advisory', '/drive-advisory', 'Client'],
+    // Exists only while WebDriver drives the program.
+    ['/automation/map', '/home', 'Home'],
   ])('%s ends at %s titled "%s"', async (url, shown, documentTitle) => {
     const { harness, router, title } = await setUp();
 

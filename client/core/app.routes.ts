@@ -1,5 +1,7 @@
 import { Routes } from '@angular/router';
 
+import { automationRoutes } from './automation/automation.routes';
+
 // No guards: which page a user may see is decided by the frame's navigation rule. Every target
 // comes from its own chunk, preloaded in the background after the first navigation.
 export const routes: Routes = [
@@ -54,5 +56,6 @@ export const routes: Routes = [
     path: 'drive-advisory',
     loadChildren: () => import('../drive/drive-advisory.routes').then((m) => m.DriveAdvisoryRoutes),
   },
+  ...automationRoutes(),
   { path: '**', pathMatch: 'full', redirectTo: 'home' },
 ];

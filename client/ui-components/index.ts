@@ -3,6 +3,8 @@ export { CardComponent } from './card/card.component';
 export { ColListComponent } from './col-list/col-list.component';
 export { FileViewerId } from './file-viewer-id';
 export { IconComponent } from './icon/icon.component';
+export { MapComponent } from './map/map.component';
+export { type MapFeatureGroup, defaultMapOptions } from './map/map-layers';
 export { PageHeaderButtonsComponent, type PageHeaderButtonsContext, type PageHeaderButtonsSlot } from './page-header/page-header-buttons.component';
 export { PageHeaderComponent } from './page-header/page-header.component';
 export { TemplateNameDirective, templatesByName } from './template-name/template-name.directive';

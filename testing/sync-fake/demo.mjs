@@ -4,6 +4,7 @@
 import { pathToFileURL } from 'node:url';
 import { resolve } from 'node:path';
 
+import { endWithParent } from '../servers/loopback-service.mjs';
 import { allActions } from './actions/index.mjs';
 import { demoData } from './demo-data.mjs';
 import { startSyncFake } from './sync-fake.mjs';
@@ -39,14 +40,7 @@ export async function main(argv = process.argv.slice(2)) {
     process.stdout.write(`${new Date().toISOString()} ${request.method} ${what}${request.preflight ? ' (preflight)' : ''}\n`);
   });
 
-  const stop = () => fake.close().then(() => process.exit(0));
-  process.on('SIGINT', stop);
-  process.on('SIGTERM', stop);
-  // Started in the background by a script that may die without a word: end with it.
-  const parent = process.ppid;
-  setInterval(() => {
-    if (process.ppid !== parent) void stop();
-  }, 1000).unref();
+  endWithParent(() => fake.close().then(() => process.exit(0)));
   return fake;
 }
 

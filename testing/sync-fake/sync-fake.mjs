@@ -11,13 +11,11 @@
 // Every request is recorded with its path, headers, query and decoded form fields in order.
 // Requests from the page's origin get CORS headers, and preflights are answered.
 import { EventEmitter } from 'node:events';
-import { readFileSync } from 'node:fs';
 import { createServer } from 'node:https';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-const here = dirname(fileURLToPath(import.meta.url));
-export const tlsDir = resolve(here, '..', '.state', 'tls');
+import { serverCertificate, tlsDir } from '../servers/loopback-service.mjs';
+
+export { tlsDir };
 
 /** The base of the sync server's actions: controller and action follow it. */
 export const BACKEND_BASE = '/capsules/syncmanager/backend/';
@@ -400,14 +398,7 @@ export async function startSyncFake({
   actions = [],
   tls = tlsDir,
 } = {}) {
-  let key;
-  let cert;
-  try {
-    key = readFileSync(join(tls, 'server.key'));
-    cert = readFileSync(join(tls, 'server.crt'));
-  } catch (error) {
-    throw new Error(`no test certificate in ${tls}: run testing/tls/setup-test-ca.sh first (${error.message})`);
-  }
+  const { key, cert } = serverCertificate(tls);
   /** @type {SyncFake} */
   let fake;
   const server = createServer({ key, cert }, (req, res) => {

@@ -15,6 +15,11 @@ export interface AppEnvironment {
   readonly supportServerUrl: string;
   /** Client token of the support-mode socket channel; a deployment setting. */
   readonly supportClientToken: string;
+  /**
+   * Address template of the maps' base tiles, with the placeholders {s} (subdomain), {z}, {x} and
+   * {y}; a deployment setting. The repository's value is the local tile service of testing/.
+   */
+  readonly mapTileUrl: string;
   /** Remote-log intake; without a usable token and site the remote logger does nothing at all. */
   readonly datadog?: RemoteLogConfiguration;
 }
@@ -26,6 +31,7 @@ export const environment: AppEnvironment = {
   production: true,
   supportServerUrl: 'https://support.invalid',
   supportClientToken: '',
+  mapTileUrl: 'https://tile-{s}.tamorlink.test:8443/{z}/{x}/{y}.png',
   datadog: { clientToken: '', site: '', service: 'tamorlink-monitoring' },
 };
 
