@@ -10,11 +10,10 @@ import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-import { By, Key } from 'selenium-webdriver';
-
 import { allActions } from '../sync-fake/actions/index.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { inPage, startHost, waitFor } from './harness.mjs';
+import { address, click, fieldValues, loginAlert, profileRows, quit, submit, typeInto, waitForAddress } from './login-steps.mjs';
 import { KV } from './seed.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
@@ -33,76 +32,6 @@ const USER = {
 
 const data = () => ({ registrationPassword: REGISTRATION_PASSWORD, customerId: 31, users: [{ ...USER }], devices: [] });
 
-const fieldInput = (name) => By.css(`ion-input[data-field="${name}"] input`);
-
-/** Where the client is: path and query. */
-const address = (app) => app.driver.executeScript('return location.pathname + location.search;');
-
-async function waitForAddress(app, expected) {
-  return waitFor(`the address ${expected}`, async () => ((await address(app)) === expected ? true : false), { alive: app.running });
-}
-
-/** Types into a login field as a person does: erase what is there, then type. */
-async function typeInto(app, name, text) {
-  const input = await waitFor(`the field ${name}`, () => app.driver.findElement(fieldInput(name)), { alive: app.running });
-  const before = await input.getAttribute('value');
-  await input.sendKeys(Key.END, ...Array.from(before ?? '', () => Key.BACK_SPACE), text);
-}
-
-const fieldValues = (app, names) =>
-  app.driver.executeScript(
-    `return arguments[0].map((name) => document.querySelector('ion-input[data-field="' + name + '"] input')?.value);`,
-    names,
-  );
-
-/** Clicks the login form's button once the form lets it be clicked. */
-async function submit(app) {
-  // Ionic draws the button's inner element a moment after its state changes: try again until it takes the click.
-  await waitFor(
-    'an enabled submit button',
-    async () => {
-      const button = await app.driver.executeScript(
-        `const b = document.querySelector('client-pages-login-form ion-button.login-submit');
-         return b && !b.disabled ? b : false;`,
-      );
-      if (!button) return false;
-      await button.click();
-      return true;
-    },
-    { alive: app.running },
-  );
-}
-
-async function click(app, css) {
-  await waitFor(
-    `an element ${css} to take a click`,
-    async () => {
-      await (await app.driver.findElement(By.css(css))).click();
-      return true;
-    },
-    { alive: app.running },
-  );
-}
-
-/** The alert of the login step: its title and description, or null. */
-const loginAlert = (app) =>
-  app.driver.executeScript(
-    `const box = document.querySelector('tamorlink-ui-components-alert-box');
-     return box ? box.innerText.trim() : null;`,
-  );
-
-/** The rows of the profile choice as they read, once it has loaded. */
-const profileRows = (app) =>
-  waitFor(
-    'the profile list',
-    () =>
-      app.driver.executeScript(
-        `const rows = [...document.querySelectorAll('client-pages-user-selection-list-item')];
-         return rows.length > 1 ? rows.map((row) => row.innerText.trim().replace(/\\s+/g, ' ')) : false;`,
-      ),
-    { alive: app.running },
-  );
-
 async function filesBelow(folder) {
   const found = [];
   for (const entry of await readdir(folder, { withFileTypes: true, recursive: true })) {
@@ -120,12 +49,6 @@ async function filesHolding(folder, text) {
     if (bytes && needles.some((needle) => bytes.includes(needle))) holding.push(path);
   }
   return holding;
-}
-
-/** Ends the program the way the client does after the user confirmed, keeping its folders. */
-async function quit(app) {
-  await app.closeFromPage();
-  await app.stop({ keep: true });
 }
 
 describe('the login journey', { timeout: 300_000 }, () => {

@@ -1,0 +1,81 @@
+// The steps of the login pages as a person takes them, shared by the login journeys.
+import { By, Key } from 'selenium-webdriver';
+
+import { waitFor } from './harness.mjs';
+
+export const fieldInput = (name) => By.css(`ion-input[data-field="${name}"] input`);
+
+/** Where the client is: path and query. */
+export const address = (app) => app.driver.executeScript('return location.pathname + location.search;');
+
+export async function waitForAddress(app, expected) {
+  return waitFor(`the address ${expected}`, async () => ((await address(app)) === expected ? true : false), { alive: app.running });
+}
+
+/** Types into a login field as a person does: erase what is there, then type. */
+export async function typeInto(app, name, text) {
+  const input = await waitFor(`the field ${name}`, () => app.driver.findElement(fieldInput(name)), { alive: app.running });
+  const before = await input.getAttribute('value');
+  await input.sendKeys(Key.END, ...Array.from(before ?? '', () => Key.BACK_SPACE), text);
+}
+
+export const fieldValues = (app, names) =>
+  app.driver.executeScript(
+    `return arguments[0].map((name) => document.querySelector('ion-input[data-field="' + name + '"] input')?.value);`,
+    names,
+  );
+
+/** Clicks the login form's button once the form lets it be clicked. */
+export async function submit(app) {
+  // Ionic draws the button's inner element a moment after its state changes: try again until it takes the click.
+  await waitFor(
+    'an enabled submit button',
+    async () => {
+      const button = await app.driver.executeScript(
+        `const b = document.querySelector('client-pages-login-form ion-button.login-submit');
+         return b && !b.disabled ? b : false;`,
+      );
+      if (!button) return false;
+      await button.click();
+      return true;
+    },
+    { alive: app.running },
+  );
+}
+
+export async function click(app, css) {
+  await waitFor(
+    `an element ${css} to take a click`,
+    async () => {
+      await (await app.driver.findElement(By.css(css))).click();
+      return true;
+    },
+    { alive: app.running },
+  );
+}
+
+/** The alert of the login step: its title and description, or null. */
+export const loginAlert = (app) =>
+  app.driver.executeScript(
+    `const box = document.querySelector('tamorlink-ui-components-alert-box');
+     return box ? box.innerText.trim() : null;`,
+  );
+
+/** The rows of the profile choice as they read, once it has loaded. */
+export const profileRows = (app) =>
+  waitFor(
+    'the profile list',
+    () =>
+      app.driver.executeScript(
+        `const rows = [...document.querySelectorAll('client-pages-user-selection-list-item')];
+         return rows.length > 1 ? rows.map((row) => row.innerText.trim().replace(/\\s+/g, ' ')) : false;`,
+      ),
+    { alive: app.running },
+  );
+
+/** Ends the program the way the client does after the user confirmed, keeping its folders. */
+export async function quit(app) {
+  await app.closeFromPage();
+  await app.stop({ keep: true });
+}
+
