@@ -1,7 +1,7 @@
 // What a new user meets at the login besides the straight path: a server address typed wrongly,
 // a server that cannot be reached, fast typing, the language while the login is still on screen,
-// the menu during the login, the profile choice after signing out and the way back from
-// "New profile". The device speaks English; the user's profile is German.
+// the menu during the login, the profile choice after signing out, the way back from
+// "New profile" and a device whose key is lost. The device speaks English; the profile German.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { dirname, join } from 'node:path';
@@ -219,5 +219,25 @@ describe('a German profile on an English device', { timeout: 300_000 }, () => {
     await click(app, 'ion-button.login-back-button');
     await waitForAddress(app, '/login/selection');
     assert.deepEqual(await profileRows(app), [`JK Jonas Keller ${USER.email}`, 'New profile']);
+  });
+
+  test('a device whose key is gone offers the reset instead of loading for ever, and the reset starts afresh', async () => {
+    // The stored registration and users stay, protected by a key the webview no longer has.
+    const deleted = await inPage(
+      app.driver,
+      `return await new Promise((ok) => {
+         const request = indexedDB.deleteDatabase('tamorlink-device-key');
+         request.onsuccess = () => ok('deleted');
+         request.onerror = () => ok('failed');
+         request.onblocked = () => ok('blocked');
+       });`,
+    );
+    assert.equal(deleted, 'deleted');
+    await app.driver.get(`${OWN_ORIGIN}/`);
+
+    await click(app, 'client-root .startup-reset');
+    await click(app, 'ion-alert button.confirm-button');
+    await waitForAddress(app, '/login/server');
+    assert.deepEqual(await fieldValues(app, ['server', 'registrationPassword']), ['', '']);
   });
 });
