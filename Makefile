@@ -3,6 +3,10 @@ SHELL := /bin/bash
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+# The loopback servers of the tests, the demo and the benchmarks listen on free unprivileged
+# ports: the builds made here admit those beside 443. `make host HTTP_TEST_PORTS=` builds as
+# for production (README, Build settings).
+HTTP_TEST_PORTS ?= 1024-65535
 
 .PHONY: run test deps client host unit-tests client-tests e2e bench clean
 
@@ -26,7 +30,7 @@ client: deps
 	./scripts/build-client.sh
 
 host: client
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DTAMORLINK_HTTP_TEST_PORTS=$(HTTP_TEST_PORTS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 bench: host

@@ -61,11 +61,28 @@ TEST(AppContext, RefusesDomainsThatAreNotHostNames) {
     text.replace(text.find(second), second.size(), TAMORLINK_TEST_DOMAIN_2);
     const std::string first = "@TAMORLINK_HTTP_DOMAIN_1@";
     text.replace(text.find(first), first.size(), domain);
+    const std::string ports = "@TAMORLINK_HTTP_TEST_PORTS@";
+    text.replace(text.find(ports), ports.size(), "");
     if (accepted)
       EXPECT_NO_THROW(build_app_context_from(text, permissions, nullptr, fakes::test_folders()));
     else
       EXPECT_THROW(build_app_context_from(text, permissions, nullptr, fakes::test_folders()), std::exception);
   }
+}
+
+// A production build admits no ports beside 443; a test build names its own.
+TEST(AppContext, HttpTestPortsComeFromTheBuild) {
+  const auto permissions = configured(read_source_file("config/permissions.json"));
+  const auto app = read_source_file("config/app.json");
+  const auto with_ports = [&](const std::string& ports) {
+    return build_app_context_from(configured(app, ports), permissions, nullptr, fakes::test_folders());
+  };
+  EXPECT_TRUE(with_ports("").http_test_ports.empty());
+  const auto test_build = with_ports("8443,32768-60999");
+  EXPECT_TRUE(test_build.http_test_ports.contains(8443));
+  EXPECT_TRUE(test_build.http_test_ports.contains(40000));
+  EXPECT_FALSE(test_build.http_test_ports.contains(8080));
+  EXPECT_THROW(with_ports("any"), std::exception);
 }
 
 TEST(AppContext, TheCompiledInConfigurationBuilds) {

@@ -109,10 +109,12 @@ inline std::string read_source_file(const std::string& relative) {
   return out.str();
 }
 
-// The configuration text as the build would embed it, with the test domains.
-inline std::string configured(std::string text) {
+// The configuration text as a test build would embed it: the test domains, and the unprivileged
+// ports of the loopback test servers.
+inline std::string configured(std::string text, const std::string& test_ports = "1024-65535") {
   const std::pair<std::string, std::string> values[] = {{"@TAMORLINK_HTTP_DOMAIN_1@", TAMORLINK_TEST_DOMAIN_1},
-                                                        {"@TAMORLINK_HTTP_DOMAIN_2@", TAMORLINK_TEST_DOMAIN_2}};
+                                                        {"@TAMORLINK_HTTP_DOMAIN_2@", TAMORLINK_TEST_DOMAIN_2},
+                                                        {"@TAMORLINK_HTTP_TEST_PORTS@", test_ports}};
   for (const auto& [from, to] : values)
     for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
       text.replace(pos, from.size(), to);

@@ -164,10 +164,11 @@ TEST(HttpPattern, Table) {
       {sync, "https://user:pw%40x@a.tamor-sync.test/", true},
       {sync, "https://us er@a.tamor-sync.test/", false},
       {sync, "https://user%zz@a.tamor-sync.test/", false},
-      // ports: the pattern names none, so any port
+      // ports: the pattern names none, so only the default one (extra ports: below)
       {sync, "https://a.tamor-sync.test:443/", true},
-      {sync, "https://a.tamor-sync.test:8443/", true},  // ports are not part of the reach
-      {sync, "https://a.tamor-sync.test:80/", true},
+      {sync, "https://a.tamor-sync.test:8443/", false},
+      {sync, "https://a.tamor-sync.test:80/", false},
+      {sync, "https://a.tamor-sync.test:0/", false},
       {sync, "https://a.tamor-sync.test:/", false},
       {sync, "https://a.tamor-sync.test:99999/", false},
       {sync, "https://a.tamor-sync.test:44x/", false},
@@ -206,6 +207,41 @@ TEST(HttpPattern, Table) {
       {"*.tamor-sync.test", "https://a.tamor-sync.test/", false},
   };
   for (const auto& c : cases) EXPECT_EQ(http_url_pattern_match(c.pattern, c.url), c.match) << c.pattern << " vs " << c.url;
+}
+
+// Test and demo builds admit the ports of their loopback servers beside the default one; a
+// pattern that names its port keeps to it.
+TEST(HttpPattern, ExtraPortsOfTheBuild) {
+  const auto extra = PortRanges::parse("8443, 30000-40000");
+  ASSERT_TRUE(extra);
+  const std::string sync = "https://*.tamor-sync.test";
+  struct Case {
+    std::string pattern, url;
+    bool match;
+  } cases[] = {
+      {sync, "https://a.tamor-sync.test/", true},
+      {sync, "https://a.tamor-sync.test:443/", true},
+      {sync, "https://a.tamor-sync.test:8443/", true},
+      {sync, "https://a.tamor-sync.test:30000/", true},
+      {sync, "https://a.tamor-sync.test:40000/", true},
+      {sync, "https://a.tamor-sync.test:29999/", false},
+      {sync, "https://a.tamor-sync.test:40001/", false},
+      {sync, "https://a.tamor-sync.test:80/", false},
+      {sync, "https://evil.test:8443/", false},
+      {"https://*.tamor-sync.test:9000", "https://a.tamor-sync.test:8443/", false},
+      {"https://*.tamor-sync.test:9000", "https://a.tamor-sync.test:9000/", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(http_url_pattern_match(c.pattern, c.url, *extra), c.match) << c.pattern << " vs " << c.url;
+
+  const struct {
+    const char* text;
+    bool valid;
+  } texts[] = {{"", true},           {" ", true},        {"443", true},     {"1-65535", true}, {"8443,9000-9001", true},
+               {"0", false},         {"65536", false},   {"9001-9000", false}, {"a", false},  {"80,", false},
+               {"-80", false},       {"80-", false},     {"1-2-3", false}};
+  for (const auto& t : texts) EXPECT_EQ(PortRanges::parse(t.text).has_value(), t.valid) << t.text;
+  EXPECT_TRUE(PortRanges::parse("")->empty());
 }
 
 TEST(OpenerPattern, Table) {

@@ -156,10 +156,9 @@ bool scope_admits(const Scope* command_scope, const Scope* global_scope, const c
 
 namespace {
 
+template <class Match>
 std::optional<std::string> check_url_scope(const Scope* command_scope, const Scope* global_scope,
-                                           const std::string& url,
-                                           bool (*match)(std::string_view, std::string_view),
-                                           const char* refusal) {
+                                           const std::string& url, Match match, const char* refusal) {
   if (scope_admits(command_scope, global_scope, "url",
                    [&](const std::string& pattern) { return match(pattern, url); }))
     return std::nullopt;
@@ -231,22 +230,40 @@ bool path_glob_match(std::string_view pattern, std::string_view path, bool requi
   return reach[0][0] != 0;
 }
 
-bool http_url_pattern_match(std::string_view pattern, std::string_view url) {
+std::optional<PortRanges> PortRanges::parse(std::string_view text) {
+  PortRanges out;
+  if (trim(text).empty()) return out;
+  for (std::string_view item : split(text, ',')) {
+    item = trim(item);
+    const std::size_t dash = item.find('-');
+    const auto first = parse_port(item.substr(0, dash));
+    const auto last = dash == std::string_view::npos ? first : parse_port(item.substr(dash + 1));
+    if (!first || !last || *first == 0 || *last < *first) return std::nullopt;
+    out.ranges_.emplace_back(*first, *last);
+  }
+  return out;
+}
+
+bool PortRanges::contains(unsigned port) const {
+  return std::any_of(ranges_.begin(), ranges_.end(), [port](const auto& r) { return r.first <= port && port <= r.second; });
+}
+
+bool http_url_pattern_match(std::string_view pattern, std::string_view url, const PortRanges& extra_ports) {
   // The pattern: scheme "://" host pattern [":" port or ":*"], nothing after it. A pattern that
-  // names no port admits any port: only scheme and host bound the reach.
+  // names no port admits the default port of its scheme and the build's extra ports.
   const std::size_t scheme_len = scheme_length(pattern);
   if (scheme_len == 0 || pattern.substr(scheme_len, 3) != "://") return false;
   const std::string scheme = lower(pattern.substr(0, scheme_len));
   std::string_view host_pattern = pattern.substr(scheme_len + 3);
   if (host_pattern.find_first_of("/?#@\\") != std::string_view::npos) return false;
 
-  bool any_port = true;
+  bool any_port = false;
   std::optional<unsigned> port;
   if (const std::size_t colon = host_pattern.find(':'); colon != std::string_view::npos) {
     const std::string_view port_text = host_pattern.substr(colon + 1);
     host_pattern = host_pattern.substr(0, colon);
-    if (port_text != "*") {
-      any_port = false;
+    any_port = port_text == "*";
+    if (!any_port) {
       port = parse_port(port_text);
       if (!port) return false;
     }
@@ -256,7 +273,10 @@ bool http_url_pattern_match(std::string_view pattern, std::string_view url) {
   if (!target || target->scheme != scheme) return false;
   if (!any_port) {
     const std::optional<unsigned> target_port = target->port ? target->port : default_port(target->scheme);
-    if (!port || target_port != port) return false;
+    if (!target_port) return false;
+    const bool admitted = port ? *target_port == *port
+                               : *target_port == default_port(scheme) || extra_ports.contains(*target_port);
+    if (!admitted) return false;
   }
 
   if (host_pattern == "*") return true;
@@ -304,13 +324,16 @@ std::optional<std::string> check_fs_scope(const Admission& admission, const std:
 }
 
 std::optional<std::string> check_http_scope(const Scope* command_scope, const Scope* global_scope,
-                                            const std::string& url) {
-  return check_url_scope(command_scope, global_scope, url, http_url_pattern_match,
-                         "url not allowed on the configured scope: ");
+                                            const std::string& url, const PortRanges& extra_ports) {
+  return check_url_scope(
+      command_scope, global_scope, url,
+      [&](std::string_view pattern, std::string_view target) { return http_url_pattern_match(pattern, target, extra_ports); },
+      "url not allowed on the configured scope: ");
 }
 
-std::optional<std::string> check_http_scope(const Admission& admission, const std::string& url) {
-  return check_http_scope(admission.command_scope, admission.global_scope, url);
+std::optional<std::string> check_http_scope(const Admission& admission, const std::string& url,
+                                            const PortRanges& extra_ports) {
+  return check_http_scope(admission.command_scope, admission.global_scope, url, extra_ports);
 }
 
 std::optional<std::string> check_opener_scope(const Scope* command_scope, const Scope* global_scope,

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "acl.hpp"
 #include "path_ops.hpp"
@@ -20,11 +22,24 @@ bool wildcard_match(std::string_view pattern, std::string_view text, bool any_ch
 // A path that is not absolute and normalised matches nothing.
 bool path_glob_match(std::string_view pattern, std::string_view path, bool require_literal_leading_dot = false);
 
+// Ports a build admits beside a scheme's default one: "8443,32768-60999". Test and demo builds
+// name the ports of their loopback servers; a production build names none.
+class PortRanges {
+ public:
+  // nullopt when the text is not a comma list of ports and ranges (1-65535); "" is none.
+  static std::optional<PortRanges> parse(std::string_view text);
+  bool contains(unsigned port) const;
+  bool empty() const { return ranges_.empty(); }
+
+ private:
+  std::vector<std::pair<unsigned, unsigned>> ranges_;
+};
+
 // HTTP scope pattern such as "https://*.example.org": https only, any subdomain depth,
 // the bare domain not admitted, any path, query and fragment. A pattern without a port admits
-// only the scheme's default port. URLs that are not clean (characters outside the URL
-// syntax, a malformed authority) match nothing.
-bool http_url_pattern_match(std::string_view pattern, std::string_view url);
+// the scheme's default port and the build's extra ports; ":8443" names one port, ":*" any.
+// URLs that are not clean (characters outside the URL syntax, a malformed authority) match nothing.
+bool http_url_pattern_match(std::string_view pattern, std::string_view url, const PortRanges& extra_ports = {});
 
 // Opener pattern such as "mailto:*": "*" matches any rest of the URL.
 bool opener_url_pattern_match(std::string_view pattern, std::string_view url);
@@ -42,8 +57,9 @@ std::optional<std::string> check_fs_scope(const Admission& admission, const std:
 
 // Refusal: "url not allowed on the configured scope: " + url.
 std::optional<std::string> check_http_scope(const Scope* command_scope, const Scope* global_scope,
-                                            const std::string& url);
-std::optional<std::string> check_http_scope(const Admission& admission, const std::string& url);
+                                            const std::string& url, const PortRanges& extra_ports = {});
+std::optional<std::string> check_http_scope(const Admission& admission, const std::string& url,
+                                            const PortRanges& extra_ports = {});
 
 // Refusal: "Not allowed to open url " + url.
 std::optional<std::string> check_opener_scope(const Scope* command_scope, const Scope* global_scope,

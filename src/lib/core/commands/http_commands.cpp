@@ -197,13 +197,14 @@ void fetch(const InvokeCall& call, CommandContext& ctx, Responder r) {
       timeout == 0 ? kDefaultConnectTimeoutMs : std::min<std::uint64_t>(timeout, 24ull * 3600 * 1000));
   config.refuse_danger();  // `proxy` is not honoured: requests go out directly
 
-  if (auto refusal = check_http_scope(ctx.admission, spec.url)) throw std::runtime_error(*refusal);
+  if (auto refusal = check_http_scope(ctx.admission, spec.url, ctx.app.http_test_ports))
+    throw std::runtime_error(*refusal);
   auto scopes = std::make_shared<Scopes>();
   if (ctx.admission.command_scope) scopes->command = *ctx.admission.command_scope;
   if (ctx.admission.global_scope) scopes->global = *ctx.admission.global_scope;
-  spec.url_check = [scopes](const std::string& url) {
+  spec.url_check = [scopes, ports = ctx.app.http_test_ports](const std::string& url) {
     return check_http_scope(scopes->command ? &*scopes->command : nullptr, scopes->global ? &*scopes->global : nullptr,
-                            url);
+                            url, ports);
   };
 
   auto request = std::make_shared<HttpRequestResource>(http_client_for(ctx.app), std::move(spec));

@@ -73,6 +73,11 @@ AppContext build_app_context_from(const std::string& app_config_json, const std:
     ctx.http_domains.push_back(std::move(domain));
   }
 
+  const auto ports = config.at("httpTestPorts").get<std::string>();
+  const auto test_ports = PortRanges::parse(ports);
+  if (!test_ports) throw std::runtime_error("configured HTTP test ports are not a list of ports: " + ports);
+  ctx.http_test_ports = *test_ports;
+
   ctx.folders = folders;
   ctx.files = files;
 

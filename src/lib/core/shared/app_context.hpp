@@ -9,6 +9,7 @@
 #include "acl.hpp"
 #include "file_table.hpp"
 #include "paths.hpp"
+#include "scope.hpp"
 
 namespace tamorlink {
 
@@ -47,6 +48,7 @@ struct AppContext {
   SecuritySettings security;
   nlohmann::json plugin_config;  // {"fs": {"requireLiteralLeadingDot": false}}
   std::vector<std::string> http_domains;
+  PortRanges http_test_ports;  // beside 443; set only in test and demo builds
   AppFolders folders;
   const FileTable* files = nullptr;
   PermissionAuthority acl;
