@@ -28,6 +28,7 @@ import { provideTextPreload } from './startup/preload-texts.initializer';
 import { provideKeyValueStorage } from './storage/key-value-storage.providers';
 import { RouteTitleStrategy } from './frame/route-title.strategy';
 import { provideSupportMode } from './stubs/support-mode.providers';
+import { provideDocumentTestSeam } from '../documents/test-seam/document-test-seam';
 
 /** Routing waits for the start-up: the first navigation is started with the long-running services. */
 export function provideClientRouter(): EnvironmentProviders {
@@ -57,6 +58,7 @@ export const appProviders: (Provider | EnvironmentProviders)[] = [
   provideSupportMode(),
   provideTextPreload(),
   { provide: appName, useValue: 'link5' },
+  provideDocumentTestSeam(),
 ];
 
 export const appConfig: ApplicationConfig = { providers: appProviders };

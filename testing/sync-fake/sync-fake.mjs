@@ -12,6 +12,7 @@
 // Requests from the page's origin get CORS headers, and preflights are answered.
 import { EventEmitter } from 'node:events';
 import { createServer } from 'node:https';
+import { gzipSync } from 'node:zlib';
 
 import { serverCertificate, tlsDir } from '../servers/loopback-service.mjs';
 
@@ -54,6 +55,12 @@ export const PAGE_ORIGIN = 'tamorlink://localhost';
  * @property {number} [delayMs]      wait this long before answering
  * @property {boolean} [hang]        never answer (until the client gives up or the fake closes)
  * @property {boolean} [reset]       drop the connection without an answer
+ * @property {number} [chunkSize]    send the body in chunks of this many bytes ...
+ * @property {number} [pauseMs]      ... with this pause before each chunk after the first
+ * @property {number | null} [contentLength]  send this length instead of the body's (null: none)
+ * @property {number} [resetAfter]   drop the connection after this many body bytes
+ * @property {number} [stallAfter]   send this many body bytes, then nothing more (until the fake closes)
+ * @property {boolean} [gzip]        send the body gzip-encoded ("content-encoding: gzip")
  */
 
 /**
@@ -339,15 +346,7 @@ export class SyncFake extends EventEmitter {
   async #send(res, answer, corsHeaders) {
     /** @type {ReplyOptions} */
     const given = answer !== null && typeof answer === 'object' && answer[REPLY] ? answer : { json: answer };
-    if (given.delayMs) {
-      await new Promise((done) => {
-        const timer = setTimeout(() => {
-          this.#timers.delete(timer);
-          done();
-        }, given.delayMs);
-        this.#timers.add(timer);
-      });
-    }
+    if (given.delayMs) await this.#pause(given.delayMs);
     if (given.hang) return; // the connection stays open without an answer
     if (given.reset) {
       res.socket?.destroy();
@@ -367,11 +366,48 @@ export class SyncFake extends EventEmitter {
     } else {
       bytes = Buffer.alloc(0);
     }
-    headers['content-length'] = String(bytes.length);
+    if (given.gzip) {
+      bytes = gzipSync(bytes);
+      headers['content-encoding'] = 'gzip';
+    }
+    if (given.contentLength !== null) headers['content-length'] = String(given.contentLength ?? bytes.length);
     const status = given.status ?? 200;
     if (given.statusText !== undefined) res.writeHead(status, given.statusText, headers);
     else res.writeHead(status, headers);
-    res.end(bytes);
+    const streamed = given.chunkSize !== undefined || given.resetAfter !== undefined || given.stallAfter !== undefined;
+    if (!streamed && given.contentLength === undefined) {
+      res.end(bytes);
+      return;
+    }
+    await this.#stream(res, bytes, given);
+  }
+
+  // A body in pieces, with pauses, breaking off where the reply says.
+  async #stream(res, bytes, given) {
+    const limit = Math.min(bytes.length, given.resetAfter ?? given.stallAfter ?? bytes.length);
+    const size = Math.max(1, given.chunkSize ?? limit);
+    for (let at = 0; at < limit && !res.destroyed; at += size) {
+      if (at > 0 && given.pauseMs) await this.#pause(given.pauseMs);
+      const chunk = bytes.subarray(at, Math.min(limit, at + size));
+      if (!res.write(chunk)) await new Promise((done) => res.once('drain', done).once('close', done));
+    }
+    if (given.resetAfter !== undefined) {
+      // Let the bytes leave before the connection goes.
+      await this.#pause(50);
+      res.socket?.destroy();
+    } else if (given.stallAfter === undefined) {
+      res.end();
+    }
+  }
+
+  #pause(ms) {
+    return new Promise((done) => {
+      const timer = setTimeout(() => {
+        this.#timers.delete(timer);
+        done();
+      }, ms);
+      this.#timers.add(timer);
+    });
   }
 }
 

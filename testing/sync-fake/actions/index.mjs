@@ -4,6 +4,7 @@
 // fake without them.
 import { installConfirmations } from './confirmations.mjs';
 import { installKnowledgeSubscriptions } from './knowledge-subscriptions.mjs';
+import { installDocuments } from './documents.mjs';
 import { installLogin } from './login.mjs';
 import { installRegistration } from './registration.mjs';
 import { installUserSettings } from './user-settings.mjs';
@@ -15,4 +16,5 @@ export const allActions = [
   installUserSettings,
   installConfirmations,
   installKnowledgeSubscriptions,
+  installDocuments,
 ];
