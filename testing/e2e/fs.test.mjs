@@ -1,7 +1,7 @@
 // The file-system command set as the page uses it: folders, open files written with bytes,
 // metadata, listing, renaming, removing, text files, and a refusal outside the app data folder.
 import assert from 'node:assert/strict';
-import { readFile, writeFile } from 'node:fs/promises';
+import { chmod, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -80,5 +80,27 @@ describe('the file-system commands', LIMIT, () => {
       error: `forbidden path: ${outside}`,
     });
     assert.equal(await readFile(outside, 'utf8'), 'keep');
+  });
+});
+
+describe('the temporary folder', LIMIT, () => {
+  test('is private to the user, below the cache folder, and empty after a restart', async () => {
+    const first = await startHost({ name: 'fs-temp' });
+    const root = first.dirs.root;
+    let app = first;
+    try {
+      const temp = join(first.dirs.cache, 'de.tamor.TamorLink', 'tmp');
+      assert.deepEqual(await first.invoke('plugin:path|resolve_directory', { directory: 12 }), { ok: true, value: temp });
+      assert.equal((await stat(temp)).mode & 0o777, 0o700);
+      // A copy left there by the last run, and the folder opened up meanwhile.
+      await writeFile(join(temp, 'left-over.pdf'), 'a copy');
+      await chmod(temp, 0o755);
+      await first.stop({ keep: true });
+      app = await startHost({ name: 'fs-temp-again', root });
+      assert.equal((await stat(temp)).mode & 0o777, 0o700);
+      assert.deepEqual(await readdir(temp), []);
+    } finally {
+      await app.stop();
+    }
   });
 });

@@ -16,6 +16,7 @@
 #include "core_commands.hpp"
 #include "edge.hpp"
 #include "gtk_host.hpp"
+#include "private_temp.hpp"
 
 namespace tamorlink {
 namespace {
@@ -64,6 +65,12 @@ AppContext build_context_on_big_stack() {
 int run() {
   AppContext context = build_context_on_big_stack();
   if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application: cannot open the display");
+  try {
+    prepare_private_temp(context.folders.temp);
+  } catch (const std::exception& e) {
+    // The program still runs; only what needs the temporary folder fails.
+    std::fprintf(stderr, "%s\n", e.what());
+  }
   auto host = std::make_unique<gtk::GtkHost>(std::move(context));
   register_core_commands(host->router());
   CommandSetOptions set_options;

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "paths.hpp"
+#include "private_temp.hpp"
 
 namespace tamorlink {
 namespace {
@@ -18,18 +26,20 @@ TEST(AppFolders, FollowTheXdgRules) {
     std::string app_data, app_local_data, temp;
   } cases[] = {
       {"defaults under HOME", {{"HOME", "/home/crew"}}, "/home/crew/.local/share/de.tamor.TamorLink",
-       "/home/crew/.local/state/de.tamor.TamorLink", "/tmp"},
-      {"XDG folders and TMPDIR",
-       {{"HOME", "/home/crew"}, {"XDG_DATA_HOME", "/srv/data"}, {"XDG_STATE_HOME", "/srv/state"}, {"TMPDIR", "/var/tmp"}},
-       "/srv/data/de.tamor.TamorLink", "/srv/state/de.tamor.TamorLink", "/var/tmp"},
+       "/home/crew/.local/state/de.tamor.TamorLink", "/home/crew/.cache/de.tamor.TamorLink/tmp"},
+      {"XDG folders; the shared TMPDIR is not ours",
+       {{"HOME", "/home/crew"}, {"XDG_DATA_HOME", "/srv/data"}, {"XDG_STATE_HOME", "/srv/state"},
+        {"XDG_CACHE_HOME", "/srv/cache"}, {"TMPDIR", "/var/tmp"}},
+       "/srv/data/de.tamor.TamorLink", "/srv/state/de.tamor.TamorLink", "/srv/cache/de.tamor.TamorLink/tmp"},
       {"relative and empty values are ignored",
-       {{"HOME", "/home/crew"}, {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", ""}, {"TMPDIR", "tmp"}},
-       "/home/crew/.local/share/de.tamor.TamorLink", "/home/crew/.local/state/de.tamor.TamorLink", "/tmp"},
+       {{"HOME", "/home/crew"}, {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", ""}, {"XDG_CACHE_HOME", "cache"}},
+       "/home/crew/.local/share/de.tamor.TamorLink", "/home/crew/.local/state/de.tamor.TamorLink",
+       "/home/crew/.cache/de.tamor.TamorLink/tmp"},
       {"trailing and doubled separators are dropped",
-       {{"HOME", "/home/crew/"}, {"XDG_DATA_HOME", "/srv//data/"}, {"TMPDIR", "/scratch/./"}},
-       "/srv/data/de.tamor.TamorLink", "/home/crew/.local/state/de.tamor.TamorLink", "/scratch"},
+       {{"HOME", "/home/crew/"}, {"XDG_DATA_HOME", "/srv//data/"}, {"XDG_CACHE_HOME", "/scratch/./"}},
+       "/srv/data/de.tamor.TamorLink", "/home/crew/.local/state/de.tamor.TamorLink", "/scratch/de.tamor.TamorLink/tmp"},
       {"the root as a base", {{"HOME", "/"}, {"XDG_DATA_HOME", "/"}}, "/de.tamor.TamorLink",
-       "/.local/state/de.tamor.TamorLink", "/tmp"},
+       "/.local/state/de.tamor.TamorLink", "/.cache/de.tamor.TamorLink/tmp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -52,13 +62,14 @@ TEST(AppFolders, IdentifierMustNameOneFolder) {
 }
 
 TEST(AppFolders, ReadTheProcessEnvironment) {
-  const char* names[] = {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "TMPDIR"};
+  const char* names[] = {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "TMPDIR"};
   std::map<std::string, std::optional<std::string>> saved;
   for (const char* n : names) saved[n] = std::getenv(n) ? std::optional<std::string>(std::getenv(n)) : std::nullopt;
 
   ::setenv("HOME", "/home/env", 1);
   ::setenv("XDG_DATA_HOME", "/env/data", 1);
   ::unsetenv("XDG_STATE_HOME");
+  ::setenv("XDG_CACHE_HOME", "/env/cache", 1);
   ::setenv("TMPDIR", "/env/tmp", 1);
   const auto f = AppFolders::from_environment(kId);
 
@@ -67,7 +78,58 @@ TEST(AppFolders, ReadTheProcessEnvironment) {
   EXPECT_EQ(f.home, "/home/env");
   EXPECT_EQ(f.app_data, "/env/data/de.tamor.TamorLink");
   EXPECT_EQ(f.app_local_data, "/home/env/.local/state/de.tamor.TamorLink");
-  EXPECT_EQ(f.temp, "/env/tmp");
+  EXPECT_EQ(f.temp, "/env/cache/de.tamor.TamorLink/tmp");
+}
+
+// Nothing of the last run stays readable, and nobody else's file or link is taken for ours.
+TEST(PrivateTemp, PreparedAtStartOwnEmptyAndClosedToOthers) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "tl-private-temp-XXXXXX").string();
+  const fs::path root = ::mkdtemp(pattern.data());
+  const fs::path outside = root / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "keep") << "not ours to remove";
+  const auto mode_of = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode;
+  };
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& temp)> before;
+  } cases[] = {
+      {"fresh, parents missing", [](const fs::path&) {}},
+      {"left open with leftovers",
+       [&](const fs::path& temp) {
+         fs::create_directories(temp / "sub" / "deeper");
+         std::ofstream(temp / "copy.pdf") << "a copy";
+         std::ofstream(temp / "sub" / "deeper" / "x") << "x";
+         fs::create_symlink(outside, temp / "link-out");
+         fs::permissions(temp, fs::perms::all);
+       }},
+      {"a link in its place", [&](const fs::path& temp) {
+         fs::create_directories(temp.parent_path());
+         fs::create_directory_symlink(outside, temp);
+       }},
+      {"a file in its place", [](const fs::path& temp) {
+         fs::create_directories(temp.parent_path());
+         std::ofstream(temp) << "planted";
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path temp = root / ("cache-" + std::to_string(n++)) / "de.tamor.TamorLink" / "tmp";
+    c.before(temp);
+    ASSERT_NO_THROW(prepare_private_temp(temp.string()));
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(temp)));
+    EXPECT_EQ(mode_of(temp) & 07777, 0700u);
+    EXPECT_TRUE(fs::is_empty(temp));
+    EXPECT_EQ(fs::directory_iterator(outside) == fs::directory_iterator(), false) << "the link's target stays";
+    EXPECT_TRUE(fs::exists(outside / "keep"));
+  }
+  EXPECT_EQ(mode_of(root / "cache-0") & 077, 0u) << "created parents are private too";
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ AppFolders AppFolders::from_lookup(const std::string& identifier, const Lookup& 
   const std::string state = absolute_folder(lookup("XDG_STATE_HOME")).value_or(under(f.home, ".local/state"));
   f.app_data = under(data, identifier);
   f.app_local_data = under(state, identifier);
-  f.temp = absolute_folder(lookup("TMPDIR")).value_or("/tmp");
+  // Our own, not the shared system folder: copies there must not be readable by other users.
+  // The cache folder rather than the runtime one, which is small and often missing.
+  const std::string cache = absolute_folder(lookup("XDG_CACHE_HOME")).value_or(under(f.home, ".cache"));
+  f.temp = under(under(cache, identifier), "tmp");
   return f;
 }
 

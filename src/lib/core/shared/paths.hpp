@@ -9,7 +9,7 @@ namespace tamorlink {
 struct AppFolders {
   std::string app_data;        // $APPDATA: $XDG_DATA_HOME/<identifier>
   std::string app_local_data;  // webview data and cookie jar: $XDG_STATE_HOME/<identifier>
-  std::string temp;            // $TEMP
+  std::string temp;            // $TEMP: $XDG_CACHE_HOME/<identifier>/tmp, private (private_temp.hpp)
   std::string home;
 
   // From the process environment (XDG variables, HOME, TMPDIR) and the identifier.
