@@ -4,6 +4,7 @@ import { Router, TitleStrategy, provideRouter } from '@angular/router';
 import { RouterTestingHarness } from '@angular/router/testing';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { FakeHost } from '../testing/fake-host';
 import { provideFakeKeyValueStore } from '../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../testing/texts-as-keys';
 import { routes } from './app.routes';
@@ -11,6 +12,8 @@ import { RouteTitleStrategy } from './frame/route-title.strategy';
 import { registerAppIcons } from './icons/app-icons';
 import { NotImplementedPage } from './stubs/not-implemented.page';
 import { InitialSynchronizationPage } from '../sync/initial-synchronization.page';
+import { HomePageComponent } from '../documents/home/home-page.component';
+import { SubscribeKnowledgePage } from '../documents/knowledge/subscribe-knowledge.page';
 
 async function setUp() {
   TestBed.configureTestingModule({
@@ -26,36 +29,42 @@ async function setUp() {
 }
 
 // The placeholder pages' header shows icons and follows the palette, which asks for the system's preference.
+// The pages' stores reach the host.
+let host: FakeHost;
 beforeEach(() => {
+  host = FakeHost.install();
   registerAppIcons();
   vi.stubGlobal('matchMedia', () => ({ matches: false, addEventListener: () => {}, removeEventListener: () => {} }));
 });
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.unstubAllGlobals();
+  host.uninstall();
+});
 
 describe('the route table', () => {
   // Login and settings belong to their own subsystems; these are the frame's own targets.
   it.each([
-    ['/', '/home', 'Home'],
-    ['/no/such/page', '/home', 'Home'],
-    ['/home', '/home', 'Home'],
+    ['/', '/home', 'Home', HomePageComponent],
+    ['/no/such/page', '/home', 'Home', HomePageComponent],
+    ['/home', '/home', 'Home', HomePageComponent],
     ['/documents', '/documents', 'Documents'],
     ['/documents/dailyla', '/documents/dailyla', 'Documents'],
     ['/documents/dailyla/f-1', '/documents/dailyla/f-1', 'Documents'],
-    ['/documents/dailyla/f-1/more', '/home', 'Home'],
+    ['/documents/dailyla/f-1/more', '/home', 'Home', HomePageComponent],
     ['/track-ride', '/track-ride', 'Track ride'],
     ['/forms', '/forms', 'Forms'],
     ['/settings/sync-reports', '/settings/sync-reports', 'Client'],
-    ['/settings/subscribe-knowledge', '/settings/subscribe-knowledge', 'Client'],
+    ['/settings/subscribe-knowledge', '/settings/subscribe-knowledge', 'Client', SubscribeKnowledgePage],
     ['/railway-knowledge', '/railway-knowledge', 'Client'],
     ['/digital-order-qxb', '/digital-order-qxb', 'Client'],
     ['/digital-order-velb', '/digital-order-velb', 'Client'],
     ['/drive-advisory', '/drive-advisory', 'Client'],
     // Exists only while WebDriver drives the program.
-    ['/automation/map', '/home', 'Home'],
-  ])('%s ends at %s titled "%s"', async (url, shown, documentTitle) => {
+    ['/automation/map', '/home', 'Home', HomePageComponent],
+  ] as [string, string, string, unknown?][])('%s ends at %s titled "%s"', async (url, shown, documentTitle, page = NotImplementedPage) => {
     const { harness, router, title } = await setUp();
 
-    await harness.navigateByUrl(url, NotImplementedPage);
+    await harness.navigateByUrl(url, page as typeof NotImplementedPage);
 
     expect(router.url).toBe(shown);
     expect(title.getTitle()).toBe(documentTitle);
