@@ -1,6 +1,6 @@
 // The small data set of the demo server: what a person needs to register the device and log
 // in. Login names are e-mail addresses.
-import { demoConfirmationRequests, demoDocuments, demoHomeOptions } from './demo-documents.mjs';
+import { demoHomeOptions } from './demo-documents.mjs';
 
 export function demoData() {
   return {
@@ -17,7 +17,6 @@ export function demoData() {
         lastName: 'Demo',
         group: 'crew-north',
         language: 'de',
-        confirmationRequests: demoConfirmationRequests(0),
       },
       {
         id: 1002,
@@ -28,13 +27,11 @@ export function demoData() {
         lastName: 'Example',
         group: 'crew-south',
         language: 'en',
-        confirmationRequests: demoConfirmationRequests(1),
       },
     ],
     /** Filled by the registrations. */
     devices: [],
     tickerMessages: [{ id: 1, text: 'Willkommen beim TamorLink-Demoserver.' }],
     identity: { pages: [], options: demoHomeOptions() },
-    ...demoDocuments(),
   };
 }

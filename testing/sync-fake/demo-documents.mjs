@@ -1,9 +1,8 @@
-// What the demo server publishes of documents: the customer's news (one per crew group) and
-// logo, the important documents, the knowledge groups and collections, and each demo user's
-// open read-confirmation requests. File contents are kept by checksum (SHA-256 of the content).
-import { createHash } from 'node:crypto';
-
-const checksum = (content) => createHash('sha256').update(content, 'utf8').digest('hex');
+// What the demo server publishes for the home page and the knowledge page: the customer's news
+// (one per crew group) and logo, the important documents, the knowledge groups and collections,
+// and each demo user's open read-confirmation requests. Manifests and documents take the form
+// of `documents.mjs`.
+import { pdfDocument, sha256 } from './documents.mjs';
 
 const LOGO = [
   '<?xml version="1.0" encoding="UTF-8"?>',
@@ -20,48 +19,49 @@ const news = (group, lines) =>
 
 /** Identity options the home page reads; the demo identity takes them over. */
 export const demoHomeOptions = () => ({
-  importantDocumentsPath: 'documents/important',
+  importantDocumentsPath: 'important-documents',
   newsFilename: 'news_{usergroup}.html',
   logoFilename: 'logo.svg',
 });
 
-function entry(almanac, uuid, name, content, fileType = name.split('.').pop()) {
-  return { uuid, parentUuid: almanac, name, fileType, checksum: checksum(content), size: Buffer.byteLength(content), content };
-}
+export const KNOWLEDGE_GROUPS = [
+  { id: 1, name: 'Strecken Nord' },
+  { id: 2, name: 'Strecken Süd' },
+];
 
-export function demoDocuments() {
-  const customerData = [
-    entry('customer-data', 'news-north', 'news_crew-north.html', news('crew-north', ['Baustelle Nordring ab Montag.', 'Neue Funkkanäle im Bezirk Nord.'])),
-    entry('customer-data', 'news-south', 'news_crew-south.html', news('crew-south', ['Fahrplanwechsel am Sonntag.', 'Werkstatt Süd wieder geöffnet.'])),
-    entry('customer-data', 'logo', 'logo.svg', LOGO),
-  ];
-  const important = [
-    entry('important-documents', 'safety-rules', 'Sicherheitsregeln.txt', 'Sicherheitsregeln für das Fahrpersonal.\n'),
-    entry('important-documents', 'timetable-changes', 'Fahrplanänderungen.txt', 'Fahrplanänderungen dieser Woche.\n'),
-  ];
-  const knowledgeGroups = [
-    { id: 1, name: 'Strecken Nord' },
-    { id: 2, name: 'Strecken Süd' },
-  ];
-  const knowledges = [
-    { id: 11, name: 'Nordring', syncKnowledgeGroupId: 1, path: 'knowledge/strecken-nord/nordring', users: [1001] },
-    { id: 12, name: 'Hafenbahn', syncKnowledgeGroupId: 1, path: 'knowledge/strecken-nord/hafenbahn', users: [] },
-    { id: 21, name: 'Talstrecke', syncKnowledgeGroupId: 2, path: 'knowledge/strecken-sued/talstrecke', users: [1002] },
-  ];
-  return {
-    almanacs: [
-      { identifier: 'customer-data', version: '1', path: 'customer-data/', files: customerData },
-      { identifier: 'important-documents', version: '1', path: 'documents/important/', files: important },
-    ],
-    knowledgeGroups,
-    knowledges,
+/** Each collection's `users` are its subscribers. */
+export const demoKnowledges = () => [
+  { id: 11, name: 'Nordring', syncKnowledgeGroupId: 1, path: 'knowledge/strecken-nord/nordring', users: [1001] },
+  { id: 12, name: 'Hafenbahn', syncKnowledgeGroupId: 1, path: 'knowledge/strecken-nord/hafenbahn', users: [] },
+  { id: 21, name: 'Talstrecke', syncKnowledgeGroupId: 2, path: 'knowledge/strecken-sued/talstrecke', users: [1002] },
+];
+
+/** The "customer-data" and important-documents almanacs with their documents by uuid. */
+export async function demoHomeDocuments() {
+  const documents = {};
+  const manifest = (identifier, path, files) => ({ identifier, version: '1', path, files, root: { uuid: identifier }, shareConfirmationRequests: false, confirmationTypes: [] });
+  const file = (almanac, uuid, name, bytes) => {
+    documents[uuid] = { bytes, checksum: sha256(bytes), size: bytes.length, timetable: false };
+    return { uuid, parentUuid: almanac, name, fileType: name.slice(name.lastIndexOf('.') + 1), checksum: documents[uuid].checksum, size: bytes.length };
   };
+  const text = (value) => Buffer.from(value, 'utf8');
+  const almanacs = [
+    manifest('customer-data', 'data/customer-data/', [
+      file('customer-data', 'news-north', 'news_crew-north.html', text(news('crew-north', ['Baustelle Nordring ab Montag.', 'Neue Funkkanäle im Bezirk Nord.']))),
+      file('customer-data', 'news-south', 'news_crew-south.html', text(news('crew-south', ['Fahrplanwechsel am Sonntag.', 'Werkstatt Süd wieder geöffnet.']))),
+      file('customer-data', 'logo', 'logo.svg', text(LOGO)),
+    ]),
+    manifest('important-documents', 'data/important-documents/', [
+      file('important-documents', 'safety-rules', 'Sicherheitsregeln.pdf', await pdfDocument('Sicherheitsregeln')),
+      file('important-documents', 'timetable-changes', 'Fahrplanänderungen.pdf', await pdfDocument('Fahrplanänderungen')),
+    ]),
+  ];
+  return { almanacs, documents };
 }
 
 /** Open requests for the important documents; the first demo user's second one wants a signature. */
-export function demoConfirmationRequests(userIndex) {
-  const { almanacs } = demoDocuments();
-  const [rules, changes] = almanacs[1].files;
+function confirmationRequests(important, userIndex) {
+  const [rules, changes] = important.files;
   const request = (requestId, file, signatureRequired) => ({
     requestId,
     uuid: file.uuid,
@@ -72,7 +72,18 @@ export function demoConfirmationRequests(userIndex) {
     buttonText: 'Gelesen',
     signatureRequired,
   });
-  return userIndex === 0
-    ? [request(501, rules, false), request(502, changes, true)]
-    : [request(601, rules, false)];
+  return userIndex === 0 ? [request(501, rules, false), request(502, changes, true)] : [request(601, rules, false)];
+}
+
+/** The data set with the home page's almanacs, the users' requests and the knowledge collections added. */
+export async function withHomeData(data) {
+  const { almanacs, documents } = await demoHomeDocuments();
+  return {
+    ...data,
+    almanacs: [...(data.almanacs ?? []), ...almanacs],
+    documents: { ...data.documents, ...documents },
+    users: (data.users ?? []).map((user, index) => ({ ...user, confirmationRequests: confirmationRequests(almanacs[1], index) })),
+    knowledgeGroups: KNOWLEDGE_GROUPS,
+    knowledges: demoKnowledges(),
+  };
 }

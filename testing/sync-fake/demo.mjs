@@ -7,12 +7,13 @@ import { resolve } from 'node:path';
 import { endWithParent } from '../servers/loopback-service.mjs';
 import { allActions } from './actions/index.mjs';
 import { demoData } from './demo-data.mjs';
+import { withHomeData } from './demo-documents.mjs';
 import { demoDocuments } from './documents.mjs';
 import { startSyncFake } from './sync-fake.mjs';
 
 // The program takes a bare host name as server address, so the demo must be reachable on 443.
 async function start(port) {
-  const options = { data: { ...demoData(), ...(await demoDocuments()) }, actions: allActions };
+  const options = { data: await withHomeData({ ...demoData(), ...(await demoDocuments()) }), actions: allActions };
   if (port !== undefined) return startSyncFake({ ...options, port });
   try {
     return await startSyncFake({ ...options, port: 443 });
