@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -9,11 +10,32 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <vector>
 #include <sstream>
 
 #include "command_sets.hpp"
 #include "host_fakes.hpp"
 #include "resources.hpp"
+
+// Every fsync of the test program is seen here, by the path its descriptor names at that
+// moment; it then goes to the kernel as usual.
+namespace {
+std::mutex g_synced_mutex;
+std::vector<std::string>* g_synced = nullptr;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  {
+    std::lock_guard lock(g_synced_mutex);
+    if (g_synced) {
+      char target[4096];
+      const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+      g_synced->push_back(n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?");
+    }
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace tamorlink {
 namespace {
@@ -627,6 +649,32 @@ TEST(FsRenameAndCopy, WithinDataAndFromTemp) {
   EXPECT_EQ(bridge.error("plugin:fs|copy_file", {{"fromPath", t.app("data/none")}, {"toPath", t.app("data/c")}}),
             "failed to copy file from path: " + t.app("data/none") + " to path: " + t.app("data/c") +
                 " with error: No such file or directory");
+}
+
+// A download is written under a temporary name and renamed into place: after a power cut the
+// real name must never show a short file, so the data reaches the disk before the rename does.
+TEST(FsRenameAndCopy, RenameFlushesTheFileBeforeItTakesItsName) {
+  FsBridge bridge;
+  const Tree& t = bridge.tree;
+  const auto rid = bridge.ok("plugin:fs|open", at_app("data/doc.download", {{"write", true}, {"createNew", true}}));
+  bridge.ok("plugin:fs|write", {{"rid", rid}, {"data", json::array({1, 2, 3})}});
+  bridge.ok("plugin:resources|close", {{"rid", rid}});
+
+  std::vector<std::string> synced;
+  {
+    std::lock_guard lock(g_synced_mutex);
+    g_synced = &synced;
+  }
+  bridge.ok("plugin:fs|rename", {{"oldPath", "data/doc.download"},
+                                 {"newPath", "data/doc"},
+                                 {"options", {{"oldPathBaseDir", 14}, {"newPathBaseDir", 14}}}});
+  {
+    std::lock_guard lock(g_synced_mutex);
+    g_synced = nullptr;
+  }
+  // The file under its old name (so before the rename), then the folder holding the new entry.
+  EXPECT_EQ(synced, (std::vector<std::string>{t.app("data/doc.download"), t.app("data")}));
+  EXPECT_EQ(slurp(t.app("data/doc")), std::string("\x01\x02\x03"));
 }
 
 TEST(FsWriteTextFile, BodyWithHeadersOrPlainArgs) {

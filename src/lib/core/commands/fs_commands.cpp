@@ -220,6 +220,28 @@ void write_whole(int fd, const std::string& data, const std::string& shown) {
   if (::close(fd) != 0 && errno != EINTR) fail("failed to write to file at path: ", shown, errno);
 }
 
+// A file renamed into place must be whole on disk first: after a power cut the new name must
+// never show a short file. Folders and links have no data of their own to flush.
+void flush_to_disk(const PathGuard::Checked& path) {
+  const int fd = ::open(path.real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;  // a link, or gone: rename reports what matters
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const int rc = regular ? ::fsync(fd) : 0;
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) fail("failed to flush file to disk at path: ", path.shown, err);
+}
+
+// The rename itself reaches the disk with its folder's entries.
+void flush_folder_of(const std::string& real) {
+  const std::string folder = real.substr(0, std::max<std::size_t>(real.rfind('/'), 1));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // the rename is done: a failure here cannot undo it
+  ::close(fd);
+}
+
 void make_directory(const PathGuard::Checked& path, bool recursive, mode_t mode) {
   const std::string& real = path.real;
   if (!recursive) {
@@ -397,8 +419,10 @@ void register_fs_commands(CommandRouter& router) {
       // Both names are entries of their folders: a link is renamed or replaced, not followed.
       const auto old_path = guard.check(from, kNoFollow);
       const auto new_path = guard.check(to, kNoFollow);
+      flush_to_disk(old_path);
       if (::rename(old_path.real.c_str(), new_path.real.c_str()) != 0)
         fail("failed to rename old path: " + old_path.shown + " to new path: ", new_path.shown, errno);
+      flush_folder_of(new_path.real);
       return nullptr;
     });
   });
