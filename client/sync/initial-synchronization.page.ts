@@ -1,8 +1,10 @@
-// Stand-in: synchronisation replaces this page with the first-synchronisation page. Like that
-// page it hides the side menu while it is shown.
-import { ChangeDetectionStrategy, Component, DOCUMENT, OnDestroy, inject } from '@angular/core';
+// Stand-in: the synchronisation panel replaces this page with the first-synchronisation page. Like
+// that page it starts one run when it is created and hides the side menu while it is shown; the
+// frame moves on to home once the run's finish sets the last synchronisation time.
+import { ChangeDetectionStrategy, Component, DOCUMENT, ErrorHandler, OnDestroy, inject } from '@angular/core';
 
 import { NotImplementedPage } from '../core/stubs/not-implemented.page';
+import { SynchronizationService } from './synchronization.service';
 
 const MENU_HIDDEN = 'menu-hidden';
 
@@ -18,6 +20,10 @@ export class InitialSynchronizationPage implements OnDestroy {
 
   constructor() {
     this.body.classList.add(MENU_HIDDEN);
+    const errors = inject(ErrorHandler);
+    inject(SynchronizationService)
+      .startSynchronization()
+      .catch((error: unknown) => errors.handleError(error));
   }
 
   // The router outlet may keep a page it leaves; these say when it is on screen.

@@ -1,6 +1,19 @@
 // The small data set of the demo server: what a person needs to register the device and log
-// in. Login names are e-mail addresses.
+// in, and what the first synchronisation brings. Login names are e-mail addresses.
 import { demoHomeOptions } from './demo-documents.mjs';
+
+/** What the pre-synchronisation gives every demo user: folder pages, the daily La and the options. */
+export function demoIdentity() {
+  return {
+    pages: [
+      { id: 'me', type: 'folder', title: { de: 'Meine Dokumente', en: 'My documents' }, config: { path: 'documents/users/{userid}' } },
+      { id: 'group', type: 'folder', title: { de: 'Dokumente der Gruppe', en: 'Group documents' }, config: { path: 'documents/groups/{usergroup}' } },
+      { id: 'everyone', type: 'folder', title: { de: 'Dokumente für alle', en: 'Documents for everyone' }, config: { path: 'documents/everyone' } },
+      { id: 'la', type: 'dailyla', title: { de: 'Tägliche La', en: 'Daily La' }, config: { path: 'dailyla/{usergroup}' } },
+    ],
+    options: { ...demoHomeOptions(), autoSync: { onAppStart: true, interval: 900 } },
+  };
+}
 
 export function demoData() {
   return {
@@ -17,6 +30,7 @@ export function demoData() {
         lastName: 'Demo',
         group: 'crew-north',
         language: 'de',
+        identity: demoIdentity(),
       },
       {
         id: 1002,
@@ -27,6 +41,7 @@ export function demoData() {
         lastName: 'Example',
         group: 'crew-south',
         language: 'en',
+        identity: demoIdentity(),
       },
     ],
     /** Filled by the registrations. */

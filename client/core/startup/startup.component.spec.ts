@@ -14,7 +14,7 @@ import { LoggerService } from '../logging/logger.service';
 import { AutoSyncService } from '../stubs/auto-sync.service';
 import { ChangePasswordModalService } from '../stubs/change-password-modal.service';
 import { CloseAppService } from '../window/close-app.service';
-import { DeviceStolenCheckStore } from '../stubs/device-stolen-check.store';
+import { DeviceStolenCheckStore } from '../../sync/stolen/device-stolen-check.store';
 import { DriveAdvisoryStore } from '../stubs/drive-advisory.store';
 import { FullscreenService } from '../window/fullscreen.service';
 import { KeepAwakeService } from '../window/keep-awake.service';

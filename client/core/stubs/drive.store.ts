@@ -1,6 +1,6 @@
-// Stand-in: replaced when drive mode lands. No drive work runs.
+// Stand-in: replaced when drive mode lands. No drive work runs; the synchronisation's calls resolve at once without requests.
 import { computed } from '@angular/core';
-import { signalStore, withComputed, withState } from '@ngrx/signals';
+import { signalStore, withComputed, withMethods, withState } from '@ngrx/signals';
 
 export const DriveStore = signalStore(
   { providedIn: 'root' },
@@ -13,5 +13,9 @@ export const DriveStore = signalStore(
   }),
   withComputed((store) => ({
     runningDigitalOrder: computed(() => store.runningDigitalOrderQxb() || store.runningDigitalOrderVelb()),
+  })),
+  withMethods(() => ({
+    async syncLocoTypes(): Promise<void> {},
+    async syncStations(): Promise<void> {},
   })),
 );

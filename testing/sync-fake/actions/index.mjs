@@ -7,6 +7,7 @@ import { installKnowledgeSubscriptions } from './knowledge-subscriptions.mjs';
 import { installDocuments } from './documents.mjs';
 import { installLogin } from './login.mjs';
 import { installRegistration } from './registration.mjs';
+import { installSynchronization } from './synchronization.mjs';
 import { installUserSettings } from './user-settings.mjs';
 
 /** @type {((fake: import('../sync-fake.mjs').SyncFake) => void)[]} */
@@ -17,4 +18,5 @@ export const allActions = [
   installConfirmations,
   installKnowledgeSubscriptions,
   installDocuments,
+  installSynchronization,
 ];
