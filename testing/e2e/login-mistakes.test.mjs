@@ -146,6 +146,9 @@ describe('a German profile on an English device', { timeout: 300_000 }, () => {
   before(async () => {
     await promisify(execFile)(setupScript);
     fake = await startSyncFake({ data: data(), actions: allActions, port: 443 });
+    // The first synchronisation is a journey of its own (sync-run.test.mjs): held back here, the
+    // user stays on its page.
+    fake.script('clientsync/preSync', { json: { success: false, backendError: 'Not now' } }, { times: Infinity });
     app = await startHost({ name: 'login-languages', env: english });
     await waitForAddress(app, '/login/server');
     await typeInto(app, 'server', fake.hostName);

@@ -59,6 +59,9 @@ describe('the login journey', { timeout: 300_000 }, () => {
   before(async () => {
     await promisify(execFile)(setupScript);
     fake = await startSyncFake({ data: data(), actions: allActions, port: 443 });
+    // The first synchronisation is a journey of its own (sync-run.test.mjs): here the server
+    // holds it back, so the user stays on its page.
+    fake.script('clientsync/preSync', { json: { success: false, backendError: 'Not now' } }, { times: Infinity });
   });
   after(async () => {
     await app?.stop();

@@ -1,0 +1,169 @@
+// The synchronisation run in the real program against the sync-server fake: the first run after
+// a login brings the demo identity and leads home; a failed pre-synchronisation keeps the user on
+// the first synchronisation; a stolen device wipes itself; an ordered depersonalisation keeps the
+// registration and offers the login.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { readdir } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
+import { after, before, beforeEach, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+import { allActions } from '../sync-fake/actions/index.mjs';
+import { demoData } from '../sync-fake/demo-data.mjs';
+import { startSyncFake } from '../sync-fake/sync-fake.mjs';
+import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
+import { address, quit, submit, typeInto, waitForAddress } from './login-steps.mjs';
+import { KV } from './seed.mjs';
+
+const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
+
+const DEVICE_ID = 'e2e-sync-device-1';
+const SECRET = 'e2e-sync-secret-5f1c';
+
+/** The keys of the client's key-value store. */
+const storedKeys = (app) => inPage(app.driver, `${KV} const keys = await run('readonly', (store) => store.getAllKeys()); db.close(); return keys.sort();`);
+
+const readKey = (app, key) => inPage(app.driver, `${KV} const value = await run('readonly', (store) => store.get(args[0])); db.close(); return value ?? null;`, key);
+
+/** Where the client is once it settled on a page of the given path. */
+const settledOn = (app, path) => waitFor(`the address ${path}`, async () => ((await address(app)).startsWith(path) ? address(app) : false), { alive: app.running });
+
+/** The labels of the side menu's entries. */
+const menuEntries = (app) =>
+  app.driver.executeScript(
+    `return [...document.querySelectorAll('tamorlink-ui-components-side-menu-items .scroll-area ion-label')].map((l) => l.textContent.trim());`,
+  );
+
+describe('the synchronisation run', { timeout: 300_000 }, () => {
+  let fake;
+  let app;
+  const dana = () => fake.data.users[0];
+
+  /** A device registered at the fake and personalised for Dana, as the client keeps it after a login. */
+  async function startPersonalized(name, { files = {}, device = {} } = {}) {
+    fake.data.devices.push({ deviceId: 1, deviceIdCode: DEVICE_ID, syncSecret: SECRET, userId: dana().id, migrated: true, ...device });
+    dana().syncSecret = SECRET;
+    app = await startHost({ name, files });
+    // The client has stored its own device identifier by then, so the seed below is not overwritten.
+    await waitForAddress(app, '/login/server');
+    const syncDevice = { id: 1, customerId: 7, serverUrl: fake.serverHost, syncSecret: SECRET, registrationPassword: SECRET, migratedToLink5Device: true };
+    const user = { id: dana().id, name: 'Dana Demo', email: dana().email, syncGroupName: dana().group, lang: 'de', customerId: 7, syncDevice };
+    await inPage(
+      app.driver,
+      `${KV}
+       const [user, device, deviceId] = args;
+       await run('readwrite', (store) => {
+         store.put(deviceId, 'deviceId');
+         store.put(device, 'preRegisteredSyncDevice');
+         store.put([user], 'knownUsers');
+         store.put({ customerId: 7, name: 'Tamor Rail' }, 'customerProfile');
+         return store.put(user, 'currentUser');
+       });
+       db.close();
+       return true;`,
+      user,
+      { serverUrl: fake.serverHost, syncSecret: SECRET, registrationPassword: SECRET, migratedToLink5Device: true },
+      DEVICE_ID,
+    );
+    fake.reset();
+    // Opened at the first synchronisation's page, so that leaving it shows the run has ended.
+    await app.driver.get(`${OWN_ORIGIN}/initial-sync`);
+  }
+
+  before(async () => {
+    await promisify(execFile)(setupScript);
+    fake = await startSyncFake({ data: demoData(), actions: allActions, port: 443 });
+  });
+  beforeEach(async () => {
+    await app?.stop();
+    app = undefined;
+    fake.data = demoData();
+    fake.reset();
+  });
+  after(async () => {
+    await app?.stop();
+    await fake?.close();
+  });
+
+  test('after the login the first run brings the demo identity, and the frame moves home for good', async () => {
+    app = await startHost({ name: 'sync-run-login' });
+    await waitForAddress(app, '/login/server');
+    await typeInto(app, 'server', fake.hostName);
+    await typeInto(app, 'registrationPassword', fake.data.registrationPassword);
+    await submit(app);
+    await waitForAddress(app, '/login/user');
+    await typeInto(app, 'email', dana().email);
+    await typeInto(app, 'password', dana().password);
+    await submit(app);
+
+    await settledOn(app, '/home');
+    const RUN = ['syncregisterng/checkStolen', 'clientsync/preSync', 'tamorlinkclient/getConfig', 'ionicsync/syncConfirmations', 'clientsync/finished'];
+    const asked = fake.requests().map((request) => request.name).filter((name) => RUN.includes(name));
+    // Read confirmations are not collected yet, so there is nothing to send.
+    assert.deepEqual(asked, ['syncregisterng/checkStolen', 'clientsync/preSync', 'tamorlinkclient/getConfig', 'clientsync/finished']);
+    const [finished] = fake.requests('clientsync/finished');
+    assert.equal(finished.form.syncSecret, fake.data.devices[0].syncSecret);
+    const entries = await waitFor('the demo pages in the menu', async () => {
+      const shown = await menuEntries(app);
+      return shown.includes('Tägliche La') ? shown : false;
+    }, { alive: app.running });
+    assert.ok(entries.includes('Tägliche La'), entries.join(', '));
+    await app.screenshot('sync-run-home.png');
+
+    const root = app.dirs.root;
+    await quit(app);
+    app = await startHost({ name: 'sync-run-restarted', root });
+    await settledOn(app, '/home');
+  });
+
+  test('a pre-synchronisation that fails leaves no last synchronisation time: the next start shows the first run again', async () => {
+    fake.script('clientsync/preSync', { status: 500, statusText: 'Internal Server Error' }, { times: Infinity });
+    await startPersonalized('sync-run-presync-500');
+    await settledOn(app, '/initial-sync');
+    await fake.waitForRequests('clientsync/preSync', 1);
+    const stored = await readKey(app, 'currentUser');
+    assert.equal(stored.syncDevice.lastSyncTime, undefined);
+    assert.deepEqual(fake.requests('clientsync/finished'), []);
+
+    const root = app.dirs.root;
+    await quit(app);
+    fake.reset();
+    fake.script('clientsync/preSync', { status: 500, statusText: 'Internal Server Error' }, { times: Infinity });
+    app = await startHost({ name: 'sync-run-presync-500-restarted', root });
+    await settledOn(app, '/initial-sync');
+    await fake.waitForRequests('clientsync/preSync', 1);
+    assert.equal(await address(app), '/initial-sync');
+  });
+
+  test('a device reported stolen deletes its data and key-value store and asks for a new registration', async () => {
+    await startPersonalized('sync-run-stolen', {
+      files: { 'data/0123abcd': 'a stored document', 'databases/tamorlink-ownerships.db': 'db' },
+      device: { stolen: true },
+    });
+
+    await fake.waitForRequests('syncregisterng/checkStolen', 1);
+    await settledOn(app, '/login/server');
+    assert.deepEqual(await readdir(app.dirs.appData, { recursive: true }), []);
+    // The fresh start notes the device's own identifier again and nothing else.
+    assert.deepEqual(await storedKeys(app), ['deviceId']);
+    assert.deepEqual(fake.requests('clientsync/preSync'), []);
+    await app.screenshot('sync-run-stolen.png');
+  });
+
+  test('an ordered depersonalisation removes the user, keeps the registration and notifies the server', async () => {
+    dana().depersonalize = true;
+    await startPersonalized('sync-run-depersonalize', { files: { 'data/0123abcd': 'a stored document' } });
+
+    await settledOn(app, '/login/user');
+    await fake.waitForRequests('syncregisterng/dePersonalizeDevice', 1);
+    const [notice] = fake.requests('syncregisterng/dePersonalizeDevice');
+    assert.equal(notice.form.syncSecret, SECRET);
+    assert.equal(dana().depersonalize, false);
+    assert.deepEqual(await readdir(app.dirs.appData), []);
+    assert.deepEqual(await storedKeys(app), ['deviceId', 'preRegisteredSyncDevice']);
+    assert.equal((await readKey(app, 'preRegisteredSyncDevice')).serverUrl, fake.serverHost);
+    assert.deepEqual(fake.requests('clientsync/finished'), []);
+  });
+});
