@@ -1,7 +1,7 @@
 import { Injectable, inject } from '@angular/core';
 
 import { CleanUpFilesService } from '../../core/clean-up/clean-up-files.service';
-import { DocumentOwnershipTrackerService } from '../../core/stubs/document-ownership-tracker.service';
+import { DocumentOwnershipTrackerService } from '../../documents/ownership/document-ownership-tracker.service';
 
 /**
  * Deletes everything the client keeps: the ownership database, every entry of the application

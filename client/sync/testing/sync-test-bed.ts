@@ -12,7 +12,8 @@ import { DeviceStore } from '../../core/device/device.store';
 import type { HttpDiagnosticsOptions } from '../../core/diagnostics/http-diagnostic-context';
 import { LogLevel } from '../../core/logging/log-level';
 import { LoggerService } from '../../core/logging/logger.service';
-import { DocumentOwnershipTrackerService } from '../../core/stubs/document-ownership-tracker.service';
+import { AlmanacStore } from '../../documents/catalogue/almanac.store';
+import { DocumentOwnershipTrackerService } from '../../documents/ownership/document-ownership-tracker.service';
 import { type FormFields, formPairs } from '../../core/sync-http/form-encoding';
 import { SyncHttpService } from '../../core/sync-http/sync-http.service';
 import type { SyncDevice, User } from '../../core/user/user';
@@ -200,6 +201,8 @@ export function setUpSyncTestBed({ server = acceptingServer(), user = ANN, langu
       { provide: RESTART_AT_ROOT, useValue: bed.restartAtRoot },
       { provide: CleanUpFilesService, useValue: bed.cleanUp },
       { provide: DocumentOwnershipTrackerService, useValue: bed.ownership },
+      // No task of these tests reads the almanacs.
+      { provide: AlmanacStore, useValue: {} },
       { provide: UserStore, useValue: { currentUser: userSignal, ...bed.userStore } },
       {
         provide: DeviceStore,
