@@ -36,6 +36,12 @@ const menuEntries = (app) =>
     `return [...document.querySelectorAll('tamorlink-ui-components-side-menu-items .scroll-area ion-label')].map((l) => l.textContent.trim());`,
   );
 
+// The client that starts after a wipe opens its ownership database anew: that is all it may find.
+const FRESH_DATABASE = /^databases(\/tamorlink-ownerships\.db(-wal|-shm|-journal)?)?$/;
+
+/** What is left in the application data folder besides the fresh ownership database. */
+const leftInAppData = async (app) => (await readdir(app.dirs.appData, { recursive: true })).filter((entry) => !FRESH_DATABASE.test(entry)).sort();
+
 describe('the synchronisation run', { timeout: 300_000 }, () => {
   let fake;
   let app;
@@ -139,13 +145,13 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
 
   test('a device reported stolen deletes its data and key-value store and asks for a new registration', async () => {
     await startPersonalized('sync-run-stolen', {
-      files: { 'data/0123abcd': 'a stored document', 'databases/tamorlink-ownerships.db': 'db' },
+      files: { 'data/0123abcd': 'a stored document', 'data/4567cdef': 'another one' },
       device: { stolen: true },
     });
 
     await fake.waitForRequests('syncregisterng/checkStolen', 1);
     await settledOn(app, '/login/server');
-    assert.deepEqual(await readdir(app.dirs.appData, { recursive: true }), []);
+    assert.deepEqual(await leftInAppData(app), []);
     // The fresh start notes the device's own identifier again and nothing else.
     assert.deepEqual(await storedKeys(app), ['deviceId']);
     assert.deepEqual(fake.requests('clientsync/preSync'), []);
@@ -161,7 +167,7 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
     const [notice] = fake.requests('syncregisterng/dePersonalizeDevice');
     assert.equal(notice.form.syncSecret, SECRET);
     assert.equal(dana().depersonalize, false);
-    assert.deepEqual(await readdir(app.dirs.appData), []);
+    assert.deepEqual(await leftInAppData(app), []);
     assert.deepEqual(await storedKeys(app), ['deviceId', 'preRegisteredSyncDevice']);
     assert.equal((await readKey(app, 'preRegisteredSyncDevice')).serverUrl, fake.serverHost);
     assert.deepEqual(fake.requests('clientsync/finished'), []);
