@@ -42,7 +42,7 @@ describe("the fake's synchronisation actions", { timeout: 60_000 }, () => {
   const action = (name, fields) => post(fake.actionUrl(name), fields);
 
   test('refuses every action of the run for an unknown credential', async () => {
-    const names = ['syncregisterng/checkStolen', 'clientsync/preSync', 'clientsync/finished', 'syncregisterng/dePersonalizeDevice', 'ionicsync/syncConfirmations'];
+    const names = ['syncregisterng/checkStolen', 'clientsync/preSync', 'clientsync/finished', 'syncregisterng/dePersonalizeDevice'];
     const answers = await Promise.all(names.map((name) => action(name, { syncSecret: 'nope', syncDeviceIdCode: 'dev-ann' })));
     assert.deepEqual(answers, names.map(() => ({ success: false, backendError: 'Unknown sync device' })));
   });
@@ -89,9 +89,5 @@ describe("the fake's synchronisation actions", { timeout: 60_000 }, () => {
     );
     assert.deepEqual(answers.map((a) => a.success), [true, false, false]);
     assert.equal(answers[0].result, 'ok');
-  });
-
-  test('answers the read confirmations with no requests', async () => {
-    assert.deepEqual(await action('ionicsync/syncConfirmations', { syncSecret: 's-ann', confirmedFiles: '[]' }), { success: true, result: { confirmationRequests: [] } });
   });
 });

@@ -107,8 +107,7 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
     await settledOn(app, '/home');
     const RUN = ['syncregisterng/checkStolen', 'clientsync/preSync', 'tamorlinkclient/getConfig', 'ionicsync/syncConfirmations', 'clientsync/finished'];
     const asked = fake.requests().map((request) => request.name).filter((name) => RUN.includes(name));
-    // Read confirmations are not collected yet, so there is nothing to send.
-    assert.deepEqual(asked, ['syncregisterng/checkStolen', 'clientsync/preSync', 'tamorlinkclient/getConfig', 'clientsync/finished']);
+    assert.deepEqual(asked, RUN);
     const [finished] = fake.requests('clientsync/finished');
     assert.equal(finished.form.syncSecret, fake.data.devices[0].syncSecret);
     const entries = await waitFor('the demo pages in the menu', async () => {
