@@ -6,7 +6,7 @@ import { describe, expect, it, vi } from 'vitest';
 
 import { DeviceStore } from '../../core/device/device.store';
 import { LoggerService } from '../../core/logging/logger.service';
-import { SynchronizationService } from '../../core/stubs/synchronization.service';
+import { SynchronizationService } from '../../sync/synchronization.service';
 import { SyncHttpService } from '../../core/sync-http/sync-http.service';
 import type { User } from '../../core/user/user';
 import { UserStore } from '../../core/user/user.store';

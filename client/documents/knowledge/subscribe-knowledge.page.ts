@@ -4,7 +4,7 @@ import { IonContent, IonHeader } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { LoggerService } from '../../core/logging/logger.service';
-import { SynchronizationService } from '../../core/stubs/synchronization.service';
+import { SynchronizationService } from '../../sync/synchronization.service';
 import { ColListComponent } from '../../ui-components/col-list/col-list.component';
 import { PageHeaderComponent } from '../../ui-components/page-header/page-header.component';
 import { KnowledgeSubscriptionService } from './knowledge-subscription.service';
