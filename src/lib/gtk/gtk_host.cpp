@@ -9,7 +9,9 @@
 
 #include "bytes_channel_host.hpp"
 #include "edge.hpp"
+#include "location_commands.hpp"
 #include "main_window.hpp"
+#include "replay_source.hpp"
 #include "opening_permit.hpp"
 #include "private_copy.hpp"
 #include "page_channel.hpp"
@@ -36,6 +38,14 @@ std::string random_token() {
     out += hex[b & 15];
   }
   return out;
+}
+
+// Positions come from a replayed file only when a setting names one (tests, the demo).
+std::unique_ptr<LocationSource> location_source_from_settings() {
+  const char* replay = std::getenv("TAMORLINK_POSITION_REPLAY");
+  if (!replay || !*replay) return nullptr;
+  std::fprintf(stderr, "Positions are replayed from %s\n", replay);
+  return ReplaySource::from_file(replay);
 }
 
 unsigned worker_count() {
@@ -68,6 +78,7 @@ GtkHost::GtkHost(AppContext context)
         auto* main = dynamic_cast<MainWindow*>(&window);
         return main ? main->widget() : nullptr;
       }),
+      location_(location_source_from_settings()),
       events_(*this),
       pool_(worker_count()),
       router_(app_, *this, events_, pool_),
@@ -79,7 +90,8 @@ GtkHost::GtkHost(AppContext context)
   });
 }
 
-GtkHost::~GtkHost() = default;
+// The stream's handler emits through this host's events: it ends before they do.
+GtkHost::~GtkHost() { stop_location_stream(Responder()); }
 
 bool GtkHost::post_to_main(std::function<void()> job) {
   if (on_main_thread()) {

@@ -15,6 +15,7 @@
 #include "events.hpp"
 #include "gtk_app_chooser.hpp"
 #include "host.hpp"
+#include "location_source.hpp"
 #include "router.hpp"
 #include "task_pool.hpp"
 
@@ -37,6 +38,7 @@ class GtkHost final : public HostPlatform {
   WindowOps* window(const std::string& label) override;
   std::optional<std::string> open_url(const std::string& url) override;
   DocumentOpener document_opener() override { return {&opener_, &blocking_}; }
+  LocationSource* location_source() override { return location_.get(); }
 
   CommandRouter& router() { return router_; }
   EventHub& events() { return events_; }
@@ -63,6 +65,7 @@ class GtkHost final : public HostPlatform {
   // Declared before the task pool: tasks still queued at the end may hand work to these.
   file_opening::GtkOpeningBackend opener_;
   TaskPool blocking_{2};
+  std::unique_ptr<LocationSource> location_;
   EventHub events_;
   TaskPool pool_;
   CommandRouter router_;

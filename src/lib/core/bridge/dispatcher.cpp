@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "args.hpp"
-#include "location_buffer.hpp"
+#include "location_commands.hpp"
 #include "open_local_file_with.hpp"
 #include "router.hpp"
 
@@ -31,6 +31,15 @@ void run_body(const Body& body, const InvokeCall& call, CommandContext& ctx, con
   }
 }
 
+// A location command, where the platform has a location source.
+Body located(std::function<void(const LocationServices&, const InvokeCall&, const Responder&)> body) {
+  return [body = std::move(body)](const InvokeCall& call, CommandContext& ctx, const Responder& r) {
+    LocationSource* source = ctx.platform.location_source();
+    if (!source) return r.fail(kNoLocationService);
+    body(LocationServices{ctx.platform, *source, ctx.events, ctx.pool}, call, r);
+  };
+}
+
 const std::vector<OwnCommand>& own_commands() {
   static const std::vector<OwnCommand> table = {
       {"can_open_file_with", false,
@@ -38,20 +47,17 @@ const std::vector<OwnCommand>& own_commands() {
          const auto opener = ctx.platform.document_opener();
          r.ok(opener.backend && opener.blocking && opener.backend->picker_available());
        }},
-      {"check_location_access", false, [](auto&, auto&, const Responder& r) { r.fail(kNoLocationService); }},
+      {"check_location_access", false,
+       located([](const LocationServices& services, const InvokeCall&, const Responder& r) {
+         check_location_access(services.source, r);
+       })},
       {"get_pending_locations", false,
        [](const InvokeCall& call, CommandContext&, const Responder& r) {
-         const auto after = Args(call.args, call.command).required_u64("afterSequence");
-         const auto records = LocationBuffer::instance().pending(after);
-         ordered_json out = ordered_json::array();
-         for (const auto& record : records) out.push_back(location_record_json(record));
-         r.ok(std::move(out));
+         get_pending_locations(Args(call.args, call.command).required_u64("afterSequence"), r);
        }},
       {"acknowledge_locations", false,
        [](const InvokeCall& call, CommandContext&, const Responder& r) {
-         const auto sequence = Args(call.args, call.command).required_u64("sequence");
-         LocationBuffer::instance().acknowledge(sequence);
-         r.ok(nullptr);
+         acknowledge_locations(Args(call.args, call.command).required_u64("sequence"), r);
        }},
       {"open_local_file_with", true,
        [](const InvokeCall& call, CommandContext& ctx, const Responder& r) {
@@ -63,11 +69,11 @@ const std::vector<OwnCommand>& own_commands() {
          file_opening::open_local_file_with({ctx.platform, *opener.backend, *opener.blocking}, ctx.app.folders.app_data,
                                             std::move(request), r);
        }},
-      {"request_location_access", true, [](auto&, auto&, const Responder& r) { r.fail(kNoLocationService); }},
-      {"get_current_location", true, [](auto&, auto&, const Responder& r) { r.fail(kNoLocationService); }},
-      {"start_location_stream", true, [](auto&, auto&, const Responder& r) { r.fail(kNoLocationService); }},
-      {"stop_location_stream", true, [](auto&, auto&, const Responder& r) { r.fail(kNoLocationService); }},
-      {"open_location_settings", true, [](auto&, auto&, const Responder& r) { r.fail(kNoLocationService); }},
+      {"request_location_access", true, located([](auto& services, auto&, auto& r) { request_location_access(services, r); })},
+      {"get_current_location", true, located([](auto& services, auto&, auto& r) { get_current_location(services, r); })},
+      {"start_location_stream", true, located([](auto& services, auto&, auto& r) { start_location_stream(services, r); })},
+      {"stop_location_stream", true, located([](auto&, auto&, auto& r) { stop_location_stream(r); })},
+      {"open_location_settings", true, located([](auto& services, auto&, auto& r) { open_location_settings(services, r); })},
   };
   return table;
 }

@@ -7,6 +7,7 @@
 namespace tamorlink {
 
 class TaskPool;
+class LocationSource;
 namespace file_opening {
 class OpeningBackend;
 }
@@ -54,6 +55,9 @@ class HostPlatform {
     TaskPool* blocking = nullptr;
   };
   virtual DocumentOpener document_opener() { return {}; }
+
+  // Positions and location access; null where the platform offers none.
+  virtual LocationSource* location_source() { return nullptr; }
 };
 
 }  // namespace tamorlink

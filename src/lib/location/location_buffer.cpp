@@ -27,42 +27,36 @@ LocationBuffer& LocationBuffer::instance() {
 }
 
 std::uint64_t LocationBuffer::append(const LocationReading& reading) {
-  std::lock_guard lock(mutex_);
-  ++last_sequence_;
-  records_.push_back({last_sequence_, reading});
-  return last_sequence_;
+  auto state = state_.lock();
+  state->records.push_back({state->last_sequence + 1, reading});
+  return ++state->last_sequence;
 }
 
 void LocationBuffer::reset() {
-  std::lock_guard lock(mutex_);
-  records_.clear();
-  last_sequence_ = 0;
+  auto state = state_.lock();
+  state->records.clear();
+  state->last_sequence = 0;
 }
 
-std::vector<NativeLocation> LocationBuffer::pending(std::uint64_t after) const {
+std::vector<NativeLocation> LocationBuffer::pending(std::uint64_t after) {
   std::vector<NativeLocation> out;
-  std::lock_guard lock(mutex_);
+  auto state = state_.lock();
+  auto& records = state->records;
   // Sequences ascend from front to back, so the first match is found by bisection.
-  auto first = std::partition_point(records_.begin(), records_.end(),
+  auto first = std::partition_point(records.begin(), records.end(),
                                     [after](const NativeLocation& r) { return r.sequence <= after; });
-  const auto count = std::min<std::size_t>(kMaxBatch, static_cast<std::size_t>(records_.end() - first));
+  const auto count = std::min<std::size_t>(kMaxBatch, static_cast<std::size_t>(records.end() - first));
   out.assign(first, first + static_cast<std::ptrdiff_t>(count));
   return out;
 }
 
 void LocationBuffer::acknowledge(std::uint64_t sequence) {
-  std::lock_guard lock(mutex_);
-  while (!records_.empty() && records_.front().sequence <= sequence) records_.pop_front();
+  auto state = state_.lock();
+  while (!state->records.empty() && state->records.front().sequence <= sequence) state->records.pop_front();
 }
 
-std::size_t LocationBuffer::size() const {
-  std::lock_guard lock(mutex_);
-  return records_.size();
-}
+std::size_t LocationBuffer::size() { return state_.lock()->records.size(); }
 
-std::uint64_t LocationBuffer::last_sequence() const {
-  std::lock_guard lock(mutex_);
-  return last_sequence_;
-}
+std::uint64_t LocationBuffer::last_sequence() { return state_.lock()->last_sequence; }
 
 }  // namespace tamorlink

@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "poisonable_lock.hpp"
 
 namespace tamorlink {
 
@@ -27,6 +28,10 @@ nlohmann::ordered_json location_record_json(const NativeLocation& record);
 // {"timestamp","latitude","longitude","accuracy"}
 nlohmann::ordered_json location_reading_json(const LocationReading& reading);
 
+inline constexpr const char kBufferPoisoned[] = "Location buffer lock poisoned.";
+
+// Every operation throws LockPoisoned (kBufferPoisoned) once a holder left the lock by an
+// exception, and then changes nothing.
 class LocationBuffer {
  public:
   static constexpr std::size_t kMaxBatch = 256;
@@ -39,17 +44,26 @@ class LocationBuffer {
   // Drops every record; the next one is numbered 1 again.
   void reset();
   // Oldest first, at most kMaxBatch records with sequence > after. The buffer is unchanged.
-  std::vector<NativeLocation> pending(std::uint64_t after) const;
+  std::vector<NativeLocation> pending(std::uint64_t after);
   // Drops the records with sequence <= sequence; numbering goes on.
   void acknowledge(std::uint64_t sequence);
 
-  std::size_t size() const;
-  std::uint64_t last_sequence() const;
+  std::size_t size();
+  std::uint64_t last_sequence();
+
+  // For tests: runs `inside` while holding the lock, as an operation would.
+  template <class F>
+  void while_locked(F inside) {
+    auto held = state_.lock();
+    inside();
+  }
 
  private:
-  mutable std::mutex mutex_;
-  std::deque<NativeLocation> records_;
-  std::uint64_t last_sequence_ = 0;
+  struct State {
+    std::deque<NativeLocation> records;
+    std::uint64_t last_sequence = 0;
+  };
+  PoisonableLock<State> state_{kBufferPoisoned};
 };
 
 }  // namespace tamorlink
