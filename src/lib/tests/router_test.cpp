@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "args.hpp"
@@ -131,6 +132,20 @@ TEST(TaskPool, FinishesQueuedJobsAndSurvivesThrowingOnes) {
     for (int i = 0; i < 100; ++i) pool.spawn([&] { ++done; });
   }
   EXPECT_EQ(done, 100);
+}
+
+TEST(TaskPool, AJobMayDropTheLastOwnerOfItsOwnPool) {
+  // The command sets keep their pools in shared state that a finishing job can be the last to hold.
+  for (int round = 0; round < 20; ++round) {
+    auto pool = std::make_shared<TaskPool>(3);
+    std::promise<void> dropped;
+    auto done = dropped.get_future();
+    pool->spawn([owner = std::move(pool), &dropped]() mutable {
+      owner.reset();  // ~TaskPool on one of its own workers
+      dropped.set_value();
+    });
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  }
 }
 
 }  // namespace

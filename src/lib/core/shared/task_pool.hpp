@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,17 +13,23 @@ namespace tamorlink {
 class TaskPool {
  public:
   explicit TaskPool(unsigned threads);
-  ~TaskPool();  // finishes queued jobs, then joins
+  // Finishes queued jobs, then joins. A job may drop the last owner of its own pool: that worker
+  // is not joined but left to end by itself.
+  ~TaskPool();
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
   void spawn(std::function<void()> job);
 
  private:
-  void work();
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
+  // Shared with the workers, so one that outlives the pool still finds its queue.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+  };
+  static void work(const std::shared_ptr<State>& state);
+  std::shared_ptr<State> state_ = std::make_shared<State>();
   std::vector<std::thread> threads_;
 };
 
