@@ -8,6 +8,7 @@ import {
   inject,
   input,
   signal,
+  untracked,
   viewChild,
 } from '@angular/core';
 import * as L from 'leaflet';
@@ -78,8 +79,9 @@ export class MapComponent {
       sizes.observe(element);
     });
     effect(() => {
-      const map = this.readyMap();
-      if (map) showLayers(map, this.baseLayer(), this.mapFeatureGroups());
+      const [map, base, groups] = [this.readyMap(), this.baseLayer(), this.mapFeatureGroups()];
+      // The pages' layer listeners run inside; what they read must not make the map start over.
+      if (map) untracked(() => showLayers(map, base, groups));
     });
     inject(DestroyRef).onDestroy(() => {
       sizes?.disconnect();

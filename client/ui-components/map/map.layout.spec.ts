@@ -185,6 +185,18 @@ describe('MapComponent', () => {
     expect(element.querySelectorAll('.leaflet-marker-icon').length).toBe(then.length);
   });
 
+  it('what the groups\' listeners read does not make the map redo its layers', async () => {
+    const selected = signal('none');
+    const seen: string[] = [];
+    const entry = group([HAMBURG]);
+    entry.featureGroup.on('add remove', (event) => seen.push(`${event.type} ${selected()}`));
+    const { update } = await render((page) => page.groups.set([entry]));
+
+    await update(() => selected.set('Hamburg'));
+
+    expect(seen).toEqual(['add none']);
+  });
+
   it('a new base layer replaces the old one', async () => {
     const { page, update } = await render();
     const old = page.base() as ProbeLayer;
