@@ -36,6 +36,7 @@ host: client
 bench: host
 	./bench/startup.sh $(BUILD)/tamorlink
 	./bench/transport.sh $(BUILD)/tamorlink
+	./bench/documents.sh $(BUILD)/tamorlink
 	./bench/make_run.sh
 	./bench/open-copy.sh $(BUILD)
 

@@ -22,6 +22,15 @@ function databaseError(error: unknown): string {
   return `error returned from database: ${error instanceof Error ? error.message : String(error)}`;
 }
 
+// Counts the rows triggers change too; a file that is no database changes nothing.
+function totalChanges(db: Database): number {
+  try {
+    return Number(db.exec('SELECT total_changes()')[0].values[0][0]);
+  } catch {
+    return -1;
+  }
+}
+
 export class FakeSql {
   private readonly open = new Map<string, Open>();
 
@@ -69,6 +78,7 @@ export class FakeSql {
     const named = Object.fromEntries(values.map((value, i) => [`$${i + 1}`, value as number | string | null]));
     const rows: Record<string, unknown>[] = [];
     let affected = 0;
+    const changesBefore = totalChanges(open.db);
     try {
       for (const statement of open.db.iterateStatements(args['query'] as string)) {
         statement.bind(named);
@@ -78,7 +88,8 @@ export class FakeSql {
     } catch (error) {
       throw databaseError(error);
     }
-    if (!select) this.files.writeFile(open.relative, open.db.export());
+    // What changed reaches the file, as SQLite writes it; a mere read leaves the file alone.
+    if (!select || totalChanges(open.db) !== changesBefore) this.files.writeFile(open.relative, open.db.export());
     return select ? rows : [affected, 0];
   }
 }

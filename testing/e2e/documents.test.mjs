@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { readFile, readdir, stat } from 'node:fs/promises';
+import { mkdtemp, readFile, readdir, rm, stat, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
@@ -15,6 +16,7 @@ import { allActions } from '../sync-fake/actions/index.mjs';
 import { demoData } from '../sync-fake/demo-data.mjs';
 import { demoDocuments, generatedDocuments } from '../sync-fake/documents.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
+import { documentSeam } from './document-seam.mjs';
 import { inPage, startHost, waitFor } from './harness.mjs';
 import { seedAndReload, seededIdentity, seededUser } from './seed.mjs';
 
@@ -39,15 +41,7 @@ function itemsOf(fake, identifiers) {
     .map((file) => ({ checksum: file.checksum, url: downloadUrl(fake, file.uuid, fake.data.documents[file.uuid].timetable), uuid: file.uuid }));
 }
 
-/** Calls the page's document seam, waiting for it after a (re)load. */
-const seam = (app, method, ...args) =>
-  inPage(
-    app.driver,
-    `for (let i = 0; i < 200 && !window.__tamorlinkDocuments; i++) await new Promise((r) => setTimeout(r, 50));
-     return window.__tamorlinkDocuments[args[0]](...args.slice(1));`,
-    method,
-    ...args,
-  );
+const seam = documentSeam;
 
 async function rowsOnDisk(app) {
   const db = join(app.dirs.appData, 'databases', 'tamorlink-ownerships.db');
@@ -242,4 +236,34 @@ describe('the daily La warning', LIMIT, () => {
     await seedLa(0);
     await waitFor('the warning to go', async () => (await warnings()) === 0 && (await inPage(app.driver, 'return location.pathname;')) === '/home');
   });
+});
+
+describe('an ownership database the program cannot use', LIMIT, () => {
+  for (const { name, make } of [
+    {
+      name: 'a newer version',
+      make: async (path) => run('sqlite3', [path, 'CREATE TABLE other (x); INSERT INTO other VALUES (1); PRAGMA user_version = 2;']),
+    },
+    { name: 'a file that is no database', make: async (path) => writeFile(path, 'notes, not a database\n'.repeat(50)) },
+  ]) {
+    test(`${name} is refused and left as it was`, async () => {
+      const folder = await mkdtemp(join(tmpdir(), 'tamorlink-db-'));
+      const path = join(folder, 'tamorlink-ownerships.db');
+      await make(path);
+      const bytes = await readFile(path);
+      const fake = await startFake();
+      const app = await startHost({ name: 'documents-refused-db', files: { 'databases/tamorlink-ownerships.db': bytes } });
+      try {
+        const item = itemsOf(fake, ['alm-everyone']).find((i) => i.uuid === 'ev-readme');
+        const failure = await seam(app, 'download', ann, item);
+        assert.equal(failure, 'File download failed.: Could not init documentOwnershipTracker');
+        assert.deepEqual(await readFile(join(app.dirs.appData, 'databases', 'tamorlink-ownerships.db')), bytes);
+        assert.deepEqual((await readdir(join(app.dirs.appData, 'databases'))).sort(), ['tamorlink-ownerships.db']);
+      } finally {
+        await app.stop();
+        await fake.close();
+        await rm(folder, { recursive: true, force: true });
+      }
+    });
+  }
 });

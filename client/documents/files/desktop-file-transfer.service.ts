@@ -39,17 +39,23 @@ export class DesktopFileTransferService implements FileTransferService {
       created = true;
       if (hasBody(response.status)) {
         body = response.chunks();
+        // The next chunk is asked for while this one is written: the host reads ahead anyway,
+        // and the writes stay in order.
+        let ahead = body.next();
+        ahead.catch(ignore);
         for (;;) {
           phase = 'transfer';
           let next: IteratorResult<Uint8Array, void>;
           try {
-            next = await body.next();
+            next = await ahead;
           } catch (error) {
             // The body broke off (reset, stall, no end flag): what arrived is not the document.
             phase = 'validate';
             throw new Error(INCOMPLETE_BODY, { cause: error });
           }
           if (next.done) break;
+          ahead = body.next();
+          ahead.catch(ignore);
           phase = 'write';
           bytes = await this.writeAll(file, next.value, bytes, expected, onProgress);
         }

@@ -160,6 +160,9 @@ describe('a streamed download', () => {
     expect(logger.http).toHaveLength(1);
     expect(logger.http[0].fields).toMatchObject({ phase: 'write', outcome: 'error' });
     expect(host.files.list()).toEqual(['data/']);
+    // The chunk read ahead is abandoned with the rest of the body.
+    await expect.poll(() => host.http.openResources()).toEqual([]);
+    expect(host.openFiles.size).toBe(0);
   });
 
   it('fails when the temporary name is taken, and leaves the other file alone', async () => {

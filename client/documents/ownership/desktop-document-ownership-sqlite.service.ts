@@ -45,18 +45,18 @@ export class DesktopDocumentOwnershipSqliteService implements DocumentOwnershipR
   }
 
   add(checksum: string, scope: string, count?: number): Promise<DocumentOwnershipRow[]> {
-    return this.queued('Failed to add file ownership in SQLite.', async (db) => {
-      if (count === undefined) await this.execute(db, sql.ADD_ONE, [checksum, scope]);
-      else await this.execute(db, sql.SET_COUNT, [checksum, scope, count]);
-      return this.selectRows(db, sql.SELECT_CHECKSUM, [checksum]);
-    });
+    // The change and the read of the checksum's rows in one call: a booking is one round trip.
+    return this.queued('Failed to add file ownership in SQLite.', (db) =>
+      count === undefined
+        ? this.selectRows(db, `${sql.ADD_ONE};\n${sql.SELECT_CHECKSUM}`, [checksum, scope])
+        : this.selectRows(db, `${sql.SET_COUNT};\n${sql.SELECT_CHECKSUM}`, [checksum, scope, count]),
+    );
   }
 
   remove(checksum: string, scope: string, removeAll: boolean): Promise<DocumentOwnershipRow[]> {
-    return this.queued('Failed to remove file ownership from SQLite.', async (db) => {
-      await this.execute(db, removeAll ? sql.RELEASE_ALL : sql.RELEASE_ONE, [checksum, scope]);
-      return this.selectRows(db, sql.SELECT_CHECKSUM, [checksum]);
-    });
+    return this.queued('Failed to remove file ownership from SQLite.', (db) =>
+      this.selectRows(db, `${removeAll ? sql.RELEASE_ALL : sql.RELEASE_ONE};\n${sql.SELECT_CHECKSUM}`, [checksum, scope]),
+    );
   }
 
   reset(): Promise<void> {
@@ -100,6 +100,9 @@ export class DesktopDocumentOwnershipSqliteService implements DocumentOwnershipR
       loaded = db;
       const [{ user_version: version }] = versionRowsSchema.parse(await this.select(db, sql.READ_VERSION, []));
       if (version > sql.SCHEMA_VERSION) throw new Error(`Unsupported document ownership database version: ${version}`);
+      // One write-ahead log instead of a journal file made and deleted per booking. Only after the
+      // version check: the mode is kept in the file's header, and a refused file stays as it was.
+      await this.select(db, sql.WRITE_AHEAD_LOG, []);
       if (version === 0) await this.execute(db, sql.CREATE_SCHEMA, []);
       for (const statement of sql.CREATE_VIEWS_AND_TRIGGERS) await this.execute(db, statement, []);
       this.connection = db;

@@ -216,7 +216,9 @@ describe('the ownership database file', () => {
   it('keeps the copy and reports false when a booking fails, with the caller’s diagnostics', async () => {
     const { tracker } = services();
     await tracker.addFileOwnership('A', ann);
-    host.fail('plugin:sql|execute', 'error returned from database: (code: 13) database or disk is full');
+    const full = 'error returned from database: (code: 13) database or disk is full';
+    const changes = (args: { query?: unknown }) => /^(INSERT|DELETE)/.test(String(args.query));
+    host.fail('plugin:sql|execute', full, changes).fail('plugin:sql|select', full, changes);
     await expect(tracker.addFileOwnership('A', ann, 3, { syncRunId: 'run-1', fileUid: 'u1' })).resolves.toBe(false);
     await expect(tracker.removeFileOwnership('A', ann)).rejects.toBe('error returned from database: (code: 13) database or disk is full');
     expect(copyAsRows(tracker.documentOwnershipRepository())).toEqual([row('A', '1_7', 1)]);

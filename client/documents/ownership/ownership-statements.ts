@@ -27,6 +27,7 @@ export const CREATE_VIEWS_AND_TRIGGERS = [
 ];
 
 export const READ_VERSION = 'PRAGMA user_version';
+export const WRITE_AHEAD_LOG = 'PRAGMA journal_mode = WAL';
 
 const SELECT_ROWS = 'SELECT checksum, scope, usage_count AS usageCount FROM document_ownership';
 export const SELECT_ALL = `${SELECT_ROWS} ORDER BY checksum, scope`;

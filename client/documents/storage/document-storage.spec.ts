@@ -88,7 +88,7 @@ describe('booking a stored document', () => {
     const { storage, tracker } = services();
     await tracker.hasFileOwnership('A', ann);
     let failures = 1;
-    host.fail('plugin:sql|execute', 'error returned from database: (code: 13) database or disk is full', (args) =>
+    host.fail('plugin:sql|select', 'error returned from database: (code: 13) database or disk is full', (args) =>
       String(args['query']).startsWith('INSERT') && failures-- > 0,
     );
     const failure = await storage.downloadFileFrom('A', url('A'), ann, undefined, undefined, { syncRunId: 'r1' }).catch((e: unknown) => e);
