@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, computed, inject, input } from '@angular/core';
+import { ChangeDetectionStrategy, Component, ViewEncapsulation, computed, inject, input } from '@angular/core';
 import { DomSanitizer } from '@angular/platform-browser';
 import { TranslocoPipe } from '@jsverse/transloco';
 
@@ -16,10 +16,12 @@ import { sanitizeNews } from './home-content';
     }
   `,
   styles: `
-    .news-html img {
+    client-pages-home-news-html .news-html img {
       max-width: 100%;
     }
   `,
+  // The rule reaches into the news markup, which carries no style scope.
+  encapsulation: ViewEncapsulation.None,
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class NewsHtmlComponent {
