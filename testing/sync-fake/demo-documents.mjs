@@ -2,6 +2,8 @@
 // (one per crew group) and logo, the important documents, the knowledge groups and collections,
 // and each demo user's open read-confirmation requests. Manifests and documents take the form
 // of `documents.mjs`.
+import JSZip from 'jszip';
+
 import { pdfDocument, sha256 } from './documents.mjs';
 
 const LOGO = [
@@ -36,13 +38,36 @@ export const demoKnowledges = () => [
   { id: 21, name: 'Talstrecke', syncKnowledgeGroupId: 2, path: 'knowledge/strecken-sued/talstrecke', users: [1002] },
 ];
 
+/** A small Word document with one paragraph. */
+async function officeDocument(text) {
+  const zip = new JSZip();
+  zip.file(
+    '[Content_Types].xml',
+    '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+      '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+      '<Default Extension="xml" ContentType="application/xml"/>' +
+      '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
+  );
+  zip.file(
+    '_rels/.rels',
+    '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+      '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+  );
+  zip.file(
+    'word/document.xml',
+    '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+      `<w:body><w:p><w:r><w:t>${text}</w:t></w:r></w:p></w:body></w:document>`,
+  );
+  return zip.generateAsync({ type: 'nodebuffer' });
+}
+
 /** The "customer-data" and important-documents almanacs with their documents by uuid. */
 export async function demoHomeDocuments() {
   const documents = {};
   const manifest = (identifier, path, files) => ({ identifier, version: '1', path, files, root: { uuid: identifier }, shareConfirmationRequests: false, confirmationTypes: [] });
-  const file = (almanac, uuid, name, bytes) => {
+  const file = (almanac, uuid, name, bytes, fileType = name.slice(name.lastIndexOf('.') + 1)) => {
     documents[uuid] = { bytes, checksum: sha256(bytes), size: bytes.length, timetable: false };
-    return { uuid, parentUuid: almanac, name, fileType: name.slice(name.lastIndexOf('.') + 1), checksum: documents[uuid].checksum, size: bytes.length };
+    return { uuid, parentUuid: almanac, name, fileType, checksum: documents[uuid].checksum, size: bytes.length };
   };
   const text = (value) => Buffer.from(value, 'utf8');
   const almanacs = [
@@ -54,6 +79,10 @@ export async function demoHomeDocuments() {
     manifest('important-documents', 'data/important-documents/', [
       file('important-documents', 'safety-rules', 'Sicherheitsregeln.pdf', await pdfDocument('Sicherheitsregeln')),
       file('important-documents', 'timetable-changes', 'Fahrplanänderungen.pdf', await pdfDocument('Fahrplanänderungen')),
+      // Names without an extension and with a slash or colon: opened in another application,
+      // they take a safe file name.
+      file('important-documents', 'timetable-north', 'Fahrplan 12/26: Nord', await pdfDocument('Fahrplan 12/26: Nord'), 'pdf'),
+      file('important-documents', 'duty-roster', 'Dienstplan KW 51: Nord/Süd', await officeDocument('Dienstplan KW 51'), 'docx'),
     ]),
   ];
   return { almanacs, documents };
