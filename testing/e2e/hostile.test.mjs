@@ -1,7 +1,11 @@
 // The bridge survives any message: malformed script messages and byte calls from our own page
 // and from a frame showing a stored HTML document are answered or refused, and the program
-// keeps running. Event payloads keep every key, "__proto__" included.
+// keeps running. Event payloads keep every key, "__proto__" included. A link swapped in after a
+// check is never followed.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdir, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { frameReport, inPage, startHost } from './harness.mjs';
@@ -166,5 +170,51 @@ describe('the bridge survives any message', LIMIT, () => {
        };`,
     );
     assert.deepEqual(got, { keys: ['__proto__', 'plain'], own: true, inner: true, prototypeKept: true, polluted: false });
+  });
+
+  test('a second process flipping a file and a link: no outside byte arrives by copy or fetch', async () => {
+    const outside = join(app.dirs.root, 'outside');
+    await mkdir(outside, { recursive: true });
+    await writeFile(join(outside, 'secret'), 'OUTSIDE');
+    const place = join(app.dirs.appData, 'data', 'flip');
+    // Each swap is one rename: the name is by turns our file and a link out of the data folder.
+    const flipper = spawn(process.execPath, ['-e', `
+      const fs = require('node:fs');
+      const [place, target] = process.argv.slice(1);
+      const spare = place + '.spare';
+      for (;;) {
+        fs.rmSync(spare, { force: true });
+        fs.symlinkSync(target, spare);
+        fs.renameSync(spare, place);
+        fs.writeFileSync(spare, 'inside');
+        fs.renameSync(spare, place);
+      }`, place, join(outside, 'secret')], { stdio: 'ignore' });
+    try {
+      const seen = await inPage(
+        app.driver,
+        `const [place, copy] = args;
+         const { invoke, convertFileSrc } = window.__HOST_INTERNALS__;
+         const read = async (path) => {
+           const response = await fetch(convertFileSrc(path), { cache: 'no-store' });
+           return response.ok ? response.text() : null;
+         };
+         const outside = [];
+         for (let i = 0; i < 1500; i++) {
+           const text = await read(place);
+           if (text !== null && text !== 'inside') outside.push('fetched: ' + text);
+           const done = await invoke('plugin:fs|copy_file', { fromPath: place, toPath: copy }).then(() => true, () => false);
+           if (!done) continue;
+           const copiedText = await read(copy);
+           if (copiedText !== 'inside') outside.push('copied: ' + copiedText);
+         }
+         return outside;`,
+        place,
+        join(app.dirs.appData, 'data', 'copy'),
+      );
+      assert.deepEqual(seen, []);
+    } finally {
+      flipper.kill();
+    }
+    await stillWorks();
   });
 });

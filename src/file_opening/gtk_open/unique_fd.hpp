@@ -1,34 +1,7 @@
 #pragma once
-// An owned file descriptor, closed when it goes.
-#include <unistd.h>
-
-#include <utility>
+// The core's owned file descriptor, under the name this folder uses.
+#include "../../lib/core/shared/unique_fd.hpp"
 
 namespace tamorlink::file_opening {
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_ = -1;
-};
-
+using tamorlink::UniqueFd;
 }  // namespace tamorlink::file_opening

@@ -73,7 +73,8 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse
   GInputStream* stream = nullptr;
   gint64 length = 0;
   if (response.file) {
-    stream = file_slice_stream_new(response.file->path.c_str(), response.file->offset, response.file->length);
+    stream = response.file->fd ? file_slice_stream_new(response.file->fd->get(), response.file->offset, response.file->length)
+                               : nullptr;
     length = static_cast<gint64>(response.file->length);
   }
   if (!stream) {

@@ -62,8 +62,8 @@ void slice_stream_init(SliceStream* self) { self->fd = -1; }
 
 }  // namespace
 
-GInputStream* file_slice_stream_new(const char* path, std::uint64_t offset, std::uint64_t length) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+GInputStream* file_slice_stream_new(int file, std::uint64_t offset, std::uint64_t length) {
+  const int fd = fcntl(file, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return nullptr;
   auto* self = static_cast<SliceStream*>(g_object_new(slice_stream_get_type(), nullptr));
   self->fd = fd;

@@ -6,7 +6,8 @@
 
 namespace tamorlink::gtk {
 
-// nullptr when the file cannot be opened.
-GInputStream* file_slice_stream_new(const char* path, std::uint64_t offset, std::uint64_t length);
+// Reads through its own duplicate of `fd`, so it may outlive the caller's descriptor; nullptr
+// when the descriptor cannot be duplicated.
+GInputStream* file_slice_stream_new(int fd, std::uint64_t offset, std::uint64_t length);
 
 }  // namespace tamorlink::gtk

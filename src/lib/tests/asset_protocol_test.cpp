@@ -1,12 +1,16 @@
 #include "asset_protocol.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "link_flipper.hpp"
 
 namespace {
 
@@ -38,11 +42,9 @@ void write(const fs::path& p, const std::string& content) {
 }
 
 std::string read_slice(const FileSlice& slice) {
-  std::ifstream in(slice.path, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(slice.offset));
   std::string s(slice.length, '\0');
-  in.read(s.data(), static_cast<std::streamsize>(s.size()));
-  s.resize(static_cast<std::size_t>(in.gcount()));
+  const ssize_t n = ::pread(slice.fd->get(), s.data(), s.size(), static_cast<off_t>(slice.offset));
+  s.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return s;
 }
 
@@ -132,6 +134,34 @@ TEST_F(AssetProtocol, StatusByPathAndScope) {
     if (c.status != 200) {
       EXPECT_TRUE(r.body.empty());
       EXPECT_FALSE(r.file.has_value());
+    }
+  }
+}
+
+// A process flipping a document and a link to outside the scope (or a folder and such a link)
+// while documents are fetched: what is served comes from the file that was checked, so not one
+// outside byte ever arrives.
+TEST_F(AssetProtocol, ALinkSwappedInAfterTheCheckIsNeverServed) {
+  const struct {
+    const char* name;
+    fs::path place, elsewhere, request;
+    std::function<void(const fs::path&)> own;
+  } cases[] = {
+      {"a file and a link", data() / "flip", root_ / "outside" / "secret.txt", data() / "flip",
+       [](const fs::path& at) { testing_race::write_file(at, "inside\n"); }},
+      {"a folder and a link", data() / "folder", root_ / "outside", data() / "folder" / "secret.txt",
+       [](const fs::path& at) {
+         fs::create_directory(at);
+         testing_race::write_file(at / "secret.txt", "inside\n");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_race::LinkFlipper flipper(c.place, c.elsewhere, c.own);
+    for (int i = 0; i < 3000; ++i) {
+      const SchemeResponse r = get(c.request);
+      if (r.status == 200) ASSERT_EQ(payload(r), "inside\n") << "after " << flipper.flips() << " flips";
+      else ASSERT_TRUE(r.status == 403 || r.status == 404) << r.status;
     }
   }
 }

@@ -18,6 +18,8 @@
 #include "host_fakes.hpp"
 #include "resources.hpp"
 
+#include "link_flipper.hpp"
+
 // Every fsync of the test program is seen here, by the path its descriptor names at that
 // moment; it then goes to the kernel as usual.
 namespace {
@@ -675,6 +677,43 @@ TEST(FsRenameAndCopy, RenameFlushesTheFileBeforeItTakesItsName) {
   // The file under its old name (so before the rename), then the folder holding the new entry.
   EXPECT_EQ(synced, (std::vector<std::string>{t.app("data/doc.download"), t.app("data")}));
   EXPECT_EQ(slurp(t.app("data/doc")), std::string("\x01\x02\x03"));
+}
+
+// copy_file while another process flips its source, or the folder of its target, between an
+// entry of ours and a link out of the scope: the copy never carries an outside byte in, and
+// never writes outside.
+TEST(FsRenameAndCopy, ALinkSwappedInAfterTheCheckIsNeverFollowed) {
+  FsBridge bridge;
+  const Tree& t = bridge.tree;
+  const fs::path outside = t.root / "outside";
+  const auto copy = [&](const std::string& from, const std::string& to) {
+    return bridge.call("plugin:fs|copy_file", {{"fromPath", from}, {"toPath", to}}).result.ok;
+  };
+  {
+    SCOPED_TRACE("the source flips between a file and a link");
+    testing_race::LinkFlipper flipper(t.app("data/flip"), outside / "secret",
+                                      [](const fs::path& at) { testing_race::write_file(at, "inside"); });
+    for (int i = 0; i < 2000; ++i)
+      if (copy(t.app("data/flip"), t.app("data/copy"))) ASSERT_EQ(slurp(t.app("data/copy")), "inside") << i;
+  }
+  {
+    SCOPED_TRACE("the source's folder flips between a folder and a link");
+    testing_race::LinkFlipper flipper(t.app("data/folder"), outside, [](const fs::path& at) {
+      fs::create_directory(at);
+      testing_race::write_file(at / "secret", "inside");
+    });
+    for (int i = 0; i < 2000; ++i)
+      if (copy(t.app("data/folder/secret"), t.app("data/copy"))) ASSERT_EQ(slurp(t.app("data/copy")), "inside") << i;
+  }
+  {
+    SCOPED_TRACE("the target's folder flips between a folder and a link");
+    testing_race::LinkFlipper flipper(t.app("data/target"), outside, [](const fs::path& at) { fs::create_directory(at); });
+    for (int i = 0; i < 2000; ++i) copy(t.app("data/f"), t.app("data/target/secret"));
+  }
+  EXPECT_EQ(slurp(outside / "secret"), "secret");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(outside)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"secret"});
 }
 
 TEST(FsWriteTextFile, BodyWithHeadersOrPlainArgs) {

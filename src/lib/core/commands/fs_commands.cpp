@@ -120,10 +120,30 @@ struct PathGuard {
 
   Checked check(const PathArg& arg, bool follow_last) const {
     const std::string shown = arg.absolute();
-    const auto resolved = resolve_inside(shown, {folders->app_data, folders->temp}, follow_last,
-                                         [&](const std::string& p) { return !check_fs_scope(admission, p, literal_dot); });
+    const auto resolved = resolve_inside(shown, roots(), follow_last, admits());
     if (!resolved) throw std::runtime_error("forbidden path: " + shown);
     return {resolved->shown, resolved->real};
+  }
+
+  // Opens the checked file itself, whatever was swapped in since (real_path_scope.hpp); the
+  // error text starts with `what`.
+  UniqueFd open(const Checked& path, int flags, mode_t mode, const std::string& what) const {
+    UniqueFd fd = open_or_errno(path, flags, mode);
+    if (!fd) fail(what, path.shown, errno);
+    return fd;
+  }
+  // As open; an invalid descriptor with errno set when the file cannot be opened.
+  UniqueFd open_or_errno(const Checked& path, int flags, mode_t mode) const {
+    OpenedFile opened = open_inside({path.shown, path.real}, roots(), admits(), flags, mode);
+    if (opened.outside) throw std::runtime_error("forbidden path: " + path.shown);
+    errno = opened.error;
+    return std::move(opened.fd);
+  }
+
+ private:
+  std::vector<std::string> roots() const { return {folders->app_data, folders->temp}; }
+  std::function<bool(const std::string&)> admits() const {
+    return [this](const std::string& p) { return !check_fs_scope(admission, p, literal_dot); };
   }
 };
 
@@ -196,12 +216,53 @@ class OpenFile : public Resource {
   std::atomic<bool> closing_{false};
 };
 
-int open_file(const PathGuard::Checked& path, int flags, mode_t mode) {
-  // The path is resolved already: a link appearing there now is not followed.
+int open_file(const PathGuard& guard, const PathGuard::Checked& path, int flags, mode_t mode) {
+  return guard.open(path, flags, mode, "failed to open file at path: ").release();
+}
+
+// The whole file, from one opened descriptor to the other.
+void copy_bytes(int from, int to) {
+  std::vector<char> buffer(1 << 20);
   for (;;) {
-    const int fd = ::open(path.real.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd >= 0) return fd;
-    if (errno != EINTR) fail("failed to open file at path: ", path.shown, errno);
+    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    if (n == 0) return;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::system_category());
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) throw std::system_error(errno, std::system_category());
+      done += w;
+    }
+  }
+}
+
+// Source and target are each opened once, checked where they really are, and copied between
+// the two descriptors: a link swapped in after the check is never followed.
+void copy_file(const PathGuard& guard, const PathGuard::Checked& source, const PathGuard::Checked& target) {
+  const std::string what = "failed to copy file from path: " + source.shown + " to path: ";
+  const auto refuse = [&](int err) { fail(what, target.shown, err); };
+  try {
+    // Not blocking on a FIFO someone left there; only a regular file is copied.
+    const UniqueFd in = guard.open_or_errno(source, O_RDONLY | O_NONBLOCK, 0);
+    if (!in) refuse(errno);
+    struct stat from {};
+    if (::fstat(in.get(), &from) != 0) refuse(errno);
+    if (!S_ISREG(from.st_mode)) refuse(EINVAL);
+    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+    const UniqueFd out = guard.open_or_errno(target, O_WRONLY | O_CREAT | O_NONBLOCK, from.st_mode & 0777);
+    if (!out) refuse(errno);
+    struct stat to {};
+    if (::fstat(out.get(), &to) != 0) refuse(errno);
+    if (to.st_dev == from.st_dev && to.st_ino == from.st_ino) refuse(EEXIST);  // truncating would lose it
+    if (!S_ISREG(to.st_mode)) refuse(EINVAL);
+    ::fcntl(out.get(), F_SETFL, ::fcntl(out.get(), F_GETFL) & ~O_NONBLOCK);
+    if (::ftruncate(out.get(), 0) != 0) refuse(errno);
+    copy_bytes(in.get(), out.get());
+  } catch (const std::system_error& e) {
+    refuse(e.code().value());
   }
 }
 
@@ -391,7 +452,7 @@ void register_fs_commands(CommandRouter& router) {
       flags |= O_CREAT;
     const PathGuard guard = guard_of(ctx);
     on_pool(ctx, std::move(r), [=] {
-      const int fd = open_file(guard.check(path, kFollow), flags, mode);
+      const int fd = open_file(guard, guard.check(path, kFollow), flags, mode);
       return ResourceTable::global().add(std::make_shared<OpenFile>(fd));
     });
   });
@@ -456,13 +517,7 @@ void register_fs_commands(CommandRouter& router) {
     const PathArg to = path_arg(ctx, args, "toPath", options.number("toPathBaseDir"));
     const PathGuard guard = guard_of(ctx);
     on_pool(ctx, std::move(r), [=] {
-      const auto source = guard.check(from, kFollow);
-      const auto target = guard.check(to, kFollow);
-      std::error_code ec;
-      std::filesystem::copy_file(source.real, target.real, std::filesystem::copy_options::overwrite_existing, ec);
-      if (ec)
-        throw std::runtime_error("failed to copy file from path: " + source.shown + " to path: " + target.shown +
-                                 " with error: " + ec.message());
+      copy_file(guard, guard.check(from, kFollow), guard.check(to, kFollow));
       return nullptr;
     });
   });
@@ -504,7 +559,7 @@ void register_fs_commands(CommandRouter& router) {
     const PathGuard guard = guard_of(ctx);
     on_pool(ctx, std::move(r), [=, data = std::move(data)] {
       const auto target = guard.check(path, kFollow);
-      write_whole(open_file(target, flags, mode), data, target.shown);
+      write_whole(open_file(guard, target, flags, mode), data, target.shown);
       return nullptr;
     });
   });

@@ -1,9 +1,12 @@
 #include "asset_protocol.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -15,7 +18,6 @@
 
 namespace tamorlink {
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -136,12 +138,21 @@ std::string content_range(const ByteRange& r, std::uint64_t size) {
   return "bytes " + std::to_string(r.first) + "-" + std::to_string(r.last) + "/" + std::to_string(size);
 }
 
-std::optional<std::string> read_part(std::ifstream& in, const ByteRange& r) {
-  std::string data(static_cast<std::size_t>(r.last - r.first + 1), '\0');
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(r.first));
-  if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return std::nullopt;
+// Exactly the bytes asked for, or nullopt (a file that shrank meanwhile).
+std::optional<std::string> read_at(int fd, std::uint64_t offset, std::size_t length) {
+  std::string data(length, '\0');
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(fd, data.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(n);
+  }
   return data;
+}
+
+std::optional<std::string> read_part(int fd, const ByteRange& r) {
+  return read_at(fd, r.first, static_cast<std::size_t>(r.last - r.first + 1));
 }
 
 }  // namespace
@@ -170,20 +181,23 @@ SchemeResponse serve_asset_file(const AssetScope& scope, std::string_view reques
     return refuse(404);
   }
   if (!resolved) return refuse(403);
-  const fs::path real = resolved->real;
+  const std::string& real = resolved->real;
 
-  std::error_code ec;
-  if (!fs::is_regular_file(real, ec) || ec) return refuse(404);
-  const std::uint64_t size = fs::file_size(real, ec);
-  if (ec) return refuse(404);
-  std::ifstream in(real, std::ios::binary);
-  if (!in) return refuse(404);
-  std::string leading(512, '\0');
-  in.read(leading.data(), static_cast<std::streamsize>(leading.size()));
-  leading.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return refuse(404);
+  // Opened once and checked as opened: a link swapped in after the check is never followed,
+  // and what is served comes from this descriptor alone. Not blocking on a FIFO left there.
+  OpenedFile opened = open_inside(*resolved, fixed_folders(scope), [&](const std::string& p) { return in_scope(scope, p); },
+                                  O_RDONLY | O_NONBLOCK);
+  if (opened.outside) return refuse(403);
+  if (!opened.fd) return refuse(404);
+  const auto file = std::make_shared<const UniqueFd>(std::move(opened.fd));
+  struct stat st {};
+  if (::fstat(file->get(), &st) != 0 || !S_ISREG(st.st_mode)) return refuse(404);
+  ::fcntl(file->get(), F_SETFL, ::fcntl(file->get(), F_GETFL) & ~O_NONBLOCK);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const auto leading = read_at(file->get(), 0, static_cast<std::size_t>(std::min<std::uint64_t>(size, 512)));
+  if (!leading) return refuse(404);
 
-  const std::string type = sniff_file_type(leading, real.string());
+  const std::string type = sniff_file_type(*leading, real);
   response.headers.push_back({"Accept-Ranges", "bytes"});
 
   const RangeRequest req = range ? parse_range(*range, size) : RangeRequest{};
@@ -197,13 +211,13 @@ SchemeResponse serve_asset_file(const AssetScope& scope, std::string_view reques
     response.headers.push_back({"Content-Type", type});
     response.headers.push_back({"Content-Range", content_range(r, size)});
     response.headers.push_back({"Content-Length", std::to_string(r.last - r.first + 1)});
-    response.file = FileSlice{real.string(), r.first, r.last - r.first + 1};
+    response.file = FileSlice{file, r.first, r.last - r.first + 1};
     return response;
   }
   if (req.kind == RangeRequest::kParts) {
     std::vector<std::string> parts;
     for (const ByteRange& r : req.ranges) {
-      auto part = read_part(in, r);
+      auto part = read_part(file->get(), r);
       if (!part) return refuse(404);
       parts.push_back(std::move(*part));
     }
@@ -231,7 +245,7 @@ SchemeResponse serve_asset_file(const AssetScope& scope, std::string_view reques
   response.status = 200;
   response.headers.push_back({"Content-Type", type});
   response.headers.push_back({"Content-Length", std::to_string(size)});
-  response.file = FileSlice{real.string(), 0, size};
+  response.file = FileSlice{file, 0, size};
   return response;
 }
 

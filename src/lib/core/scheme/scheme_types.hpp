@@ -1,10 +1,13 @@
 #pragma once
 // Request and response of the host's URI schemes, independent of the webview.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "unique_fd.hpp"
 
 namespace tamorlink {
 
@@ -13,9 +16,10 @@ struct Header {
   std::string value;
 };
 
-// A slice of a file on disk, streamed by the webview layer instead of being read into memory.
+// A slice of a file on disk, streamed by the webview layer instead of being read into memory;
+// from the descriptor that was checked, never by opening the path again.
 struct FileSlice {
-  std::string path;
+  std::shared_ptr<const UniqueFd> fd;
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
 };

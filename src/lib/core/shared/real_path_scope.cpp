@@ -1,5 +1,6 @@
 #include "real_path_scope.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,15 @@ std::string onto_folders(const std::string& real, const std::vector<std::string>
   return mapped;
 }
 
+// Where the kernel says an open descriptor is; "" when it cannot say (or it was deleted).
+std::string opened_path(int fd) {
+  std::string target(4096, '\0');
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target.data(), target.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return {};
+  target.resize(static_cast<std::size_t>(n));
+  return target.starts_with('/') && !target.ends_with(" (deleted)") ? target : std::string();
+}
+
 Scope scope_of(const std::vector<std::string>& patterns, const AppFolders& folders) {
   Scope scope;
   for (const auto& pattern : patterns) scope.allow.push_back({{"path", resolve_placeholders(pattern, folders)}});
@@ -117,6 +127,34 @@ std::optional<ResolvedPath> resolve_inside(const std::string& path, const std::v
   if (!admits(out.shown)) return std::nullopt;
   out.real = resolve_links(out.shown, follow_last);
   if (!admits(onto_folders(out.real, folders))) return std::nullopt;
+  return out;
+}
+
+OpenedFile open_inside(const ResolvedPath& path, const std::vector<std::string>& folders,
+                       const std::function<bool(const std::string&)>& admits, int flags, unsigned mode) {
+  OpenedFile out;
+  const std::size_t slash = path.real.rfind('/');
+  const std::string leaf = slash == std::string::npos ? std::string() : path.real.substr(slash + 1);
+  if (leaf.empty()) {
+    out.error = EISDIR;
+    return out;
+  }
+  const std::string parent = slash == 0 ? "/" : path.real.substr(0, slash);
+  const UniqueFd folder(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) {
+    out.error = errno;
+    return out;
+  }
+  const std::string where = opened_path(folder.get());
+  if (where.empty() || !admits(onto_folders((where == "/" ? "" : where) + "/" + leaf, folders))) {
+    out.outside = true;
+    return out;
+  }
+  for (;;) {
+    out.fd.reset(::openat(folder.get(), leaf.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (out.fd || errno != EINTR) break;
+  }
+  if (!out.fd) out.error = errno;
   return out;
 }
 

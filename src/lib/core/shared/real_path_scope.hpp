@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "paths.hpp"
+#include "unique_fd.hpp"
 
 namespace tamorlink {
 
@@ -30,6 +31,18 @@ struct ResolvedPath {
 // Throws as resolve_links does.
 std::optional<ResolvedPath> resolve_inside(const std::string& path, const std::vector<std::string>& folders,
                                            bool follow_last, const std::function<bool(const std::string&)>& admits);
+
+// A file opened where a resolved path leads, never through a link swapped in after the check:
+// its folder is opened first and checked again where the kernel says it is, then the file is
+// opened inside that folder without following a link. `flags` as for open(2); O_NOFOLLOW and
+// O_CLOEXEC are added. fd is closed with `error` (an errno value) or `outside` set on failure.
+struct OpenedFile {
+  UniqueFd fd;
+  int error = 0;
+  bool outside = false;  // the folder was no longer inside when opened
+};
+OpenedFile open_inside(const ResolvedPath& path, const std::vector<std::string>& folders,
+                       const std::function<bool(const std::string&)>& admits, int flags, unsigned mode = 0);
 
 struct ScopedPath {
   std::optional<std::string> refusal;  // "forbidden path: " + the path as given
