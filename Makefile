@@ -7,8 +7,10 @@ JOBS ?= $(shell nproc)
 # ports: the builds made here admit those beside 443. `make host HTTP_TEST_PORTS=` builds as
 # for production (README, Build settings).
 HTTP_TEST_PORTS ?= 1024-65535
+# Seconds each fuzz target runs in `make test`; `make fuzz FUZZ_SECONDS=600` for a long run.
+FUZZ_SECONDS ?= 5
 
-.PHONY: run test deps client host unit-tests client-tests e2e bench clean
+.PHONY: run test deps client host unit-tests client-tests e2e bench fuzz clean
 
 run:
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -18,6 +20,7 @@ run:
 
 test: host
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_SECONDS)
 	cd client && npm test
 	cd client && npm run test:layout
 	./testing/run-e2e.sh $(BUILD)/tamorlink
@@ -40,5 +43,8 @@ bench: host
 	./bench/make_run.sh
 	./bench/open-copy.sh $(BUILD)
 
+fuzz: deps
+	JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) client/dist
+	rm -rf $(BUILD) build-fuzz client/dist

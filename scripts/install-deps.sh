@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libcurl4-openssl-dev libbrotli-dev libsqlite3-dev
-  libgtest-dev libgmock-dev googletest
+  libgtest-dev libgmock-dev googletest clang libclang-rt-dev
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick webkit2gtk-driver iproute2 util-linux sqlite3
   chromium
 )
