@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "../../lib/gtk/edge.hpp"
 #include "platform_error.hpp"
 #include "private_copy.hpp"
 
@@ -41,13 +42,15 @@ PickerOutcome launch(GtkWidget* dialog, GFile* file) {
 
 void on_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* chooser = static_cast<Chooser*>(data);
-  chooser->fire(response == GTK_RESPONSE_OK ? launch(GTK_WIDGET(dialog), chooser->file) : PickerOutcome(false));
+  gtk::at_edge("the application chooser's answer", [&] {
+    chooser->fire(response == GTK_RESPONSE_OK ? launch(GTK_WIDGET(dialog), chooser->file) : PickerOutcome(false));
+  });
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto* chooser = static_cast<Chooser*>(data);
-  chooser->fire(false);
+  gtk::at_edge("the application chooser's end", [&] { chooser->fire(false); });
   g_object_unref(chooser->file);
   delete chooser;
 }

@@ -98,13 +98,40 @@ bool GtkHost::post_to_main(std::function<void()> job) {
     job();
     return true;
   }
-  if (!accepting_) return false;
-  auto* boxed = new std::function<void()>(std::move(job));
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
-    at_edge("a job on the main thread", [data] { (*static_cast<std::function<void()>*>(data))(); });
+  struct Queued {
+    GtkHost* host;
+    GSource* source;
+    std::function<void()> job;
+  };
+  std::lock_guard lock(queued_mutex_);
+  if (!accepting_ || dropped_) return false;
+  GSource* source = g_idle_source_new();
+  auto* boxed = new Queued{this, source, std::move(job)};
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, [](gpointer data) -> gboolean {
+    auto* queued = static_cast<Queued*>(data);
+    {
+      std::lock_guard lock(queued->host->queued_mutex_);
+      queued->host->queued_.erase(queued->source);
+    }
+    at_edge("a job on the main thread", [queued] { queued->job(); });
     return G_SOURCE_REMOVE;
-  }, boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }, boxed, [](gpointer data) { delete static_cast<Queued*>(data); });
+  queued_.insert(source);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);  // the context holds it until it ran or is destroyed
   return true;
+}
+
+void GtkHost::drop_queued_jobs() {
+  std::set<GSource*> dropped;
+  {
+    std::lock_guard lock(queued_mutex_);
+    dropped_ = true;
+    dropped.swap(queued_);
+  }
+  // Outside the lock: a job's remains may post again (and be refused).
+  for (GSource* source : dropped) g_source_destroy(source);
 }
 
 WindowOps* GtkHost::window(const std::string& label) {

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,6 +57,9 @@ class GtkHost final : public HostPlatform {
   std::string setup_main_window();
   // The main window is gone: no more jobs for the loop, which ends.
   void main_window_destroyed();
+  // After the loop: jobs still queued are dropped unrun, so whoever waits on one learns it
+  // from their side instead of waiting for ever.
+  void drop_queued_jobs();
 
  private:
   void create_context();
@@ -71,6 +76,9 @@ class GtkHost final : public HostPlatform {
   CommandRouter router_;
   std::thread::id main_thread_;
   std::atomic<bool> accepting_{true};
+  std::mutex queued_mutex_;
+  std::set<GSource*> queued_;  // posted from other threads, not yet run
+  bool dropped_ = false;
   const std::string token_;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

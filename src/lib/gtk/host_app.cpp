@@ -90,6 +90,7 @@ int run() {
     return G_SOURCE_REMOVE;
   }, host.get(), nullptr);
   gtk_main();
+  host->drop_queued_jobs();
   shutdown_command_sets(host->app());
   return 0;
 }

@@ -227,25 +227,49 @@ void stop_location_stream(const Responder& responder) {
   responder.ok(nullptr);
 }
 
+namespace {
+
+using SingleRequest = Outcome<Pending<std::shared_ptr<const Geoposition>>>;
+
+SingleRequest start_single(const LocationServices& services, const Outcome<std::int32_t>& status,
+                           std::shared_ptr<Geolocator>& geolocator) {
+  if (!status) return SingleRequest::fail(status.error);
+  if (*status.value != kAccessAllowed) return SingleRequest::fail(not_allowed(*status.value));
+  auto created = services.source.create_geolocator();
+  if (!created) return SingleRequest::fail("Failed to create geolocator: " + created.error);
+  geolocator = std::move(*created.value);
+  if (auto failed = geolocator->set_desired_accuracy_high())
+    return SingleRequest::fail("Failed to set desired accuracy: " + *failed);
+  auto request = geolocator->get_geoposition();
+  if (!request) return SingleRequest::fail("Failed to start geolocation request: " + request.error);
+  return request;
+}
+
+Outcome<ordered_json> single_reading(const Outcome<std::shared_ptr<const Geoposition>>& position) {
+  if (!position) return Outcome<ordered_json>::fail("Failed to get geolocation result: " + position.error);
+  const auto coordinate = (*position.value)->coordinate();
+  if (!coordinate) return Outcome<ordered_json>::fail("Failed to read coordinates: " + coordinate.error);
+  const auto reading = read_native_location(**coordinate.value);
+  if (!reading) return Outcome<ordered_json>::fail(reading.error);
+  return Outcome<ordered_json>::ok(location_reading_json(*reading.value));
+}
+
+}  // namespace
+
 void get_current_location(const LocationServices& services, const Responder& responder) {
   with_access(services, [services, responder](const Outcome<std::int32_t>& status) {
-    if (!status) return responder.fail(status.error);
-    if (*status.value != kAccessAllowed) return responder.fail(not_allowed(*status.value));
-    auto created = services.source.create_geolocator();
-    if (!created) return responder.fail("Failed to create geolocator: " + created.error);
-    std::shared_ptr<Geolocator> geolocator = std::move(*created.value);
-    if (auto failed = geolocator->set_desired_accuracy_high())
-      return responder.fail("Failed to set desired accuracy: " + *failed);
-    auto request = geolocator->get_geoposition();
-    if (!request) return responder.fail("Failed to start geolocation request: " + request.error);
+    auto geolocator = std::make_shared<std::shared_ptr<Geolocator>>();
+    auto request = start_single(services, status, *geolocator);
+    if (!request) {
+      geolocator.reset();  // what the command made goes before the answer
+      return responder.fail(request.error);
+    }
     // The geolocator lives until its answer came.
     request.value->then([geolocator, responder](Outcome<std::shared_ptr<const Geoposition>> position) {
-      if (!position) return responder.fail("Failed to get geolocation result: " + position.error);
-      const auto coordinate = (*position.value)->coordinate();
-      if (!coordinate) return responder.fail("Failed to read coordinates: " + coordinate.error);
-      const auto reading = read_native_location(**coordinate.value);
-      if (!reading) return responder.fail(reading.error);
-      responder.ok(location_reading_json(*reading.value));
+      auto answer = single_reading(position);
+      geolocator->reset();
+      if (!answer) return responder.fail(answer.error);
+      responder.ok(std::move(*answer.value));
     });
   });
 }
