@@ -1,19 +1,20 @@
-import { signal } from '@angular/core';
+import { Provider, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { DateService } from '../../core/clock/date.service';
+import { DocumentOwnershipTrackerService } from '../../documents/ownership/document-ownership-tracker.service';
 import { acceptingServer, setUpSyncTestBed } from '../testing/sync-test-bed';
 import { DepersonalizeService } from './depersonalize.service';
 import { DeviceStolenCheckStore, isStolenReply, stolenCheckInterval } from './device-stolen-check.store';
 
 const WIPE = ['clear ownership', 'delete files', 'remove keys'];
 
-function setUp(checkStolen: unknown = { success: true, data: 'no' }) {
+function setUp(checkStolen: unknown = { success: true, data: 'no' }, providers: Provider[] = []) {
   const date = signal(new Date(2026, 0, 5, 8));
   const bed = setUpSyncTestBed({
     server: acceptingServer().answer('syncregisterng/checkStolen', checkStolen),
-    providers: [{ provide: DateService, useValue: { currentDate: date } }],
+    providers: [{ provide: DateService, useValue: { currentDate: date } }, ...providers],
   });
   const store = TestBed.inject(DeviceStolenCheckStore);
   TestBed.tick();
@@ -61,6 +62,17 @@ describe('stolen-device check', () => {
     [-5, 600],
   ])('checks every %s s of automatic runs: interval %s', (seconds, interval) => {
     expect(stolenCheckInterval(seconds)).toBe(interval);
+  });
+
+  it('opens no ownership database before a wipe needs it', async () => {
+    const created: string[] = [];
+    const tracker = { provide: DocumentOwnershipTrackerService, useFactory: () => (created.push('tracker'), { clearDocumentOwnership: async () => undefined }) };
+    const { bed, store, tick } = setUp({ success: true, data: 'yes!' }, [tracker]);
+
+    tick(10);
+    expect(created).toEqual([]);
+    await store.checkStolen(bed.user()!.syncDevice!);
+    expect(created).toEqual(['tracker']);
   });
 
   it('wipes a stolen device in order and sends the client to its root', async () => {

@@ -1,4 +1,4 @@
-import { Injectable, inject } from '@angular/core';
+import { Injectable, Injector, inject } from '@angular/core';
 
 import { CleanUpFilesService } from '../../core/clean-up/clean-up-files.service';
 import { DocumentOwnershipTrackerService } from '../../documents/ownership/document-ownership-tracker.service';
@@ -10,11 +10,13 @@ import { DocumentOwnershipTrackerService } from '../../documents/ownership/docum
  */
 @Injectable({ providedIn: 'root' })
 export class DeviceWipeService {
-  private readonly ownership = inject(DocumentOwnershipTrackerService);
+  private readonly injector = inject(Injector);
   private readonly cleanUp = inject(CleanUpFilesService);
 
   async wipeLocalData(): Promise<void> {
-    await this.ownership.clearDocumentOwnership();
+    // Taken only now: the tracker opens its database when it is created, and the stolen-device
+    // check that holds this service lives from the first moment of the client.
+    await this.injector.get(DocumentOwnershipTrackerService).clearDocumentOwnership();
     await this.cleanUp.deleteAllFiles();
     await this.cleanUp.removeAllStorageKeys();
   }
