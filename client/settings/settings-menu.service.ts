@@ -20,6 +20,8 @@ export class SettingsMenuService {
   private readonly dialogs = inject(DialogService);
   private readonly loginService = inject(LoginService);
 
+  private readonly changePasswordItem: SettingsMenuItem = { titleKey: 'pageHeader.changePassword', url: 'change-password' };
+
   private readonly logoutItem: SettingsMenuItem = {
     titleKey: 'pageHeader.logout',
     titleCss: 'danger',
@@ -29,7 +31,7 @@ export class SettingsMenuService {
   readonly settingsItems = computed<readonly SettingsMenuItem[]>(() => {
     const options = this.identity.options();
     const multiUser = options.multiUserSupportAvailable === true && options.multiUserSupportEnabled === true;
-    return multiUser ? [this.logoutItem] : [];
+    return multiUser ? [this.changePasswordItem, this.logoutItem] : [this.changePasswordItem];
   });
 
   private async logout(): Promise<void> {

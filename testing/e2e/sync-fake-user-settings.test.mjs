@@ -61,7 +61,7 @@ describe('the fake\'s user settings', { timeout: 60_000 }, () => {
   for (const [name, proof, newPassword, expected] of [
     ['a wrong password', (c) => md5(SECRET_HASH.replace('W', 'X') + c), 'long enough', { success: false, backendError: 'Wrong password' }],
     ['a hash without the challenge', () => md5(SECRET_HASH), 'long enough', { success: false, backendError: 'Wrong password' }],
-    ['a short new password', (c) => md5(SECRET_HASH + c), 'short', { success: false, result: { errors: { newpassword: ['The password must have at least 8 characters.'] } } }],
+    ['a short new password', (c) => md5(SECRET_HASH + c), 'short', { success: false, result: { errors: { newpassword: [{ type: 'error', msg: 'The password must have at least 8 characters.' }] } } }],
   ]) {
     test(`refuses ${name}`, async () => {
       const given = await challenge();
@@ -69,6 +69,30 @@ describe('the fake\'s user settings', { timeout: 60_000 }, () => {
       assert.equal(user().password, 'secret');
     });
   }
+
+  test('reports each rule of the data set, met or broken', async () => {
+    fake.data.passwordRules = [
+      { minLength: 8, msg: 'At least 8 characters' },
+      { pattern: '[0-9]', msg: 'A digit' },
+    ];
+    const results = [];
+    for (const newPassword of ['short1', 'long enough', 'long enough 1']) {
+      const given = await challenge();
+      const answer = await changePassword(md5(SECRET_HASH + given.challenge), newPassword);
+      results.push(answer.result === 'Ok' ? 'Ok' : answer.result.errors.newpassword.map((rule) => rule.type));
+    }
+    assert.deepEqual(results, [['error', 'correct'], ['correct', 'error'], 'Ok']);
+    assert.equal(user().password, 'long enough 1');
+  });
+
+  test('demands a new password of a user until it has changed', async () => {
+    user().passwordChangeRequired = true;
+    const config = async () => (await post(fake.actionUrl('tamorlinkclient/getConfig'), { syncSecret: 's-ann', deviceIdCode: 'dev' })).result;
+    const before = await config();
+    const given = await challenge();
+    await changePassword(md5(SECRET_HASH + given.challenge), 'long enough');
+    assert.deepEqual([before, await config()], [{ passwordChangeRequired: true }, { passwordChangeRequired: false }]);
+  });
 
   test('changes the language, answers the configuration and the ticker messages of the user', async () => {
     const form = { syncSecret: 's-ann', deviceIdCode: 'dev' };

@@ -41,6 +41,8 @@ export function demoData() {
         lastName: 'Example',
         group: 'crew-south',
         language: 'en',
+        // The demo server asks this user for a new password at the first login.
+        passwordChangeRequired: true,
         identity: demoIdentity(),
       },
     ],

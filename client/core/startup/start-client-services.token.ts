@@ -2,7 +2,7 @@ import { InjectionToken, Injector, inject } from '@angular/core';
 import { Router } from '@angular/router';
 
 import { AutoSyncService } from '../stubs/auto-sync.service';
-import { ChangePasswordModalService } from '../stubs/change-password-modal.service';
+import { ChangePasswordModalService } from '../../identity/change-password/change-password-modal.service';
 import { CloseAppService } from '../window/close-app.service';
 import { DeviceStolenCheckStore } from '../../sync/stolen/device-stolen-check.store';
 import { DriveAdvisoryStore } from '../stubs/drive-advisory.store';

@@ -12,7 +12,7 @@ import { appProviders, provideClientRouter } from '../app.config';
 import { DialogService } from '../dialogs/dialog.service';
 import { LoggerService } from '../logging/logger.service';
 import { AutoSyncService } from '../stubs/auto-sync.service';
-import { ChangePasswordModalService } from '../stubs/change-password-modal.service';
+import { ChangePasswordModalService } from '../../identity/change-password/change-password-modal.service';
 import { CloseAppService } from '../window/close-app.service';
 import { DeviceStolenCheckStore } from '../../sync/stolen/device-stolen-check.store';
 import { DriveAdvisoryStore } from '../stubs/drive-advisory.store';

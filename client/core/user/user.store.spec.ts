@@ -295,7 +295,11 @@ describe('UserStore server calls', () => {
   it.each([
     { reply: { success: true, result: 'Ok' }, outcome: undefined },
     { reply: { success: false, backendError: 'Wrong password' }, outcome: 'Wrong password' },
-    { reply: { success: false, result: { errors: { newpassword: ['too short'] } } }, outcome: ['too short'] },
+    {
+      reply: { success: false, result: { errors: { newpassword: [{ type: 'correct', msg: 'a digit' }, { type: 'error', msg: 'too short' }] } } },
+      outcome: [{ type: 'correct', msg: 'a digit' }, { type: 'error', msg: 'too short' }],
+    },
+    { reply: { success: false, result: { errors: { newpassword: ['too short'] } } }, outcome: 'Unknown error' },
     { reply: { success: false }, outcome: 'Unknown error' },
   ])('password change answered $reply gives $outcome', async ({ reply, outcome }) => {
     host.http.reply((request) => {
@@ -305,10 +309,12 @@ describe('UserStore server calls', () => {
     });
     const { store } = await withDevice(signedIn);
 
-    await expect(store.changeUserPassword('', 'new pw')).resolves.toEqual(outcome);
+    // Blanks around the old password are dropped as at the login; the new one goes as typed.
+    await expect(store.changeUserPassword('  ', 'new pw')).resolves.toEqual(outcome);
 
     const change = host.http.requests.at(-1)!;
-    expect(new URLSearchParams(change.text).get('oldPassword')).toBe('21dfd958e7f726743ac8c27ce837fce8');
+    const form = new URLSearchParams(change.text);
+    expect([form.get('oldPassword'), form.get('newPassword')]).toEqual(['21dfd958e7f726743ac8c27ce837fce8', 'new pw']);
     expect(change.headers).toContainEqual(['sessionid', 'session-9']);
   });
 

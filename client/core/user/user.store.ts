@@ -3,6 +3,7 @@ import { TranslocoService } from '@jsverse/transloco';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withState } from '@ngrx/signals';
 
 import { firstValueFrom } from 'rxjs';
+import { z } from 'zod';
 
 import { DeviceStore } from '../device/device.store';
 import { deviceLanguageTag } from '../i18n/device-language';
@@ -36,6 +37,14 @@ interface UserState {
 export type UserUpdate = Partial<Pick<User, 'syncGroupName' | 'name' | 'email' | 'lang'>>;
 
 const UPDATABLE: readonly (keyof UserUpdate)[] = ['syncGroupName', 'name', 'email', 'lang'];
+
+/** One of the server's password rules and whether the new password meets it. */
+export interface PasswordRuleResult {
+  readonly type: 'correct' | 'error';
+  readonly msg: string;
+}
+
+const passwordRuleResults = z.array(z.object({ type: z.enum(['correct', 'error']), msg: z.string() }));
 
 function knownUserMap(list: readonly User[] | null | undefined): ReadonlyMap<UserId, User> | null {
   return list ? new Map(list.map((user) => [user.id, user])) : null;
@@ -196,8 +205,8 @@ export const UserStore = signalStore(
         }
       },
 
-      /** Nothing on success; else the server's objections to the new password or its message. */
-      async changeUserPassword(oldPassword: string, newPassword: string): Promise<string | readonly string[] | undefined> {
+      /** Nothing on success; else the server's rule results for the new password or its message. */
+      async changeUserPassword(oldPassword: string, newPassword: string): Promise<string | readonly PasswordRuleResult[] | undefined> {
         const user = store.currentUser();
         const device = user?.syncDevice;
         const deviceIdCode = deviceId();
@@ -217,7 +226,8 @@ export const UserStore = signalStore(
           if (loginData.success !== true) return 'Error on creating hash for password';
           let hash: string;
           try {
-            hash = await challengeHash(oldPassword, String(loginData.result?.bcryptSalt), String(loginData.result?.challenge ?? ''));
+            // Trimmed as the login trims it: the server only ever saw the trimmed password.
+            hash = await challengeHash(oldPassword.trim(), String(loginData.result?.bcryptSalt), String(loginData.result?.challenge ?? ''));
           } catch {
             return 'Error on creating hash for password';
           }
@@ -230,8 +240,11 @@ export const UserStore = signalStore(
             }),
           );
           if (reply.result === 'Ok') return undefined;
-          const objections = (reply.result as { errors?: { newpassword?: readonly string[] } } | null | undefined)?.errors?.newpassword;
-          if (objections !== undefined) return objections;
+          const objections = (reply.result as { errors?: { newpassword?: unknown } } | null | undefined)?.errors?.newpassword;
+          if (objections !== undefined) {
+            const rules = passwordRuleResults.safeParse(objections);
+            return rules.success ? rules.data : 'Unknown error';
+          }
           return reply.backendError || 'Unknown error';
         } catch (error) {
           store._error('', error);

@@ -8,6 +8,17 @@ import { UNKNOWN_DEVICE } from './registration.mjs';
 /** The server's shortest acceptable password. */
 export const MIN_PASSWORD_LENGTH = 8;
 
+/** The rules a new password must meet unless the data set names its own (`passwordRules`). */
+export const DEFAULT_PASSWORD_RULES = [{ minLength: MIN_PASSWORD_LENGTH, msg: `The password must have at least ${MIN_PASSWORD_LENGTH} characters.` }];
+
+/** Each rule with whether the password meets it, as the server reports them. */
+export function ruleResults(rules, password) {
+  return rules.map((rule) => {
+    const met = password.length >= (rule.minLength ?? 0) && (rule.pattern === undefined || new RegExp(rule.pattern).test(password));
+    return { type: met ? 'correct' : 'error', msg: rule.msg };
+  });
+}
+
 /** @param {import('../sync-fake.mjs').SyncFake} fake */
 export function installUserSettings(fake) {
   fake.action('syncusersettings/changeLanguage', (request) => {
@@ -22,17 +33,19 @@ export function installUserSettings(fake) {
     if (!user) return refused(UNKNOWN_DEVICE);
     if (!takeChallenge(user, request.form.oldPassword)) return refused('Wrong password');
     const next = request.form.newPassword ?? '';
-    if (next.length < MIN_PASSWORD_LENGTH) {
-      return { success: false, result: { errors: { newpassword: [`The password must have at least ${MIN_PASSWORD_LENGTH} characters.`] } } };
-    }
+    const results = ruleResults(fake.data.passwordRules ?? DEFAULT_PASSWORD_RULES, next);
+    if (results.some((result) => result.type === 'error')) return { success: false, result: { errors: { newpassword: results } } };
     user.password = next;
+    // The demand is met once the password has changed.
+    user.passwordChangeRequired = false;
     return ok('Ok');
   });
 
   fake.action('tamorlinkclient/getConfig', (request) => {
     const user = bySecret(fake, request.form.syncSecret);
     if (!user) return refused(UNKNOWN_DEVICE);
-    return ok(user.clientConfiguration ?? fake.data.clientConfiguration ?? {});
+    const configuration = user.clientConfiguration ?? fake.data.clientConfiguration ?? {};
+    return ok(user.passwordChangeRequired === undefined ? configuration : { ...configuration, passwordChangeRequired: user.passwordChangeRequired });
   });
 
   fake.action('syncng/getTickerMessages', (request) => {
