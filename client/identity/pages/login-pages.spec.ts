@@ -7,7 +7,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { registerAppIcons } from '../../core/icons/app-icons';
 import { LoggerService } from '../../core/logging/logger.service';
-import { UserDataCleanupService } from '../../core/stubs/user-data-cleanup.service';
+import { UserDataCleanupService } from '../user-cleanup/user-data-cleanup.service';
 import type { User } from '../../core/user/user';
 import { UserStore } from '../../core/user/user.store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
@@ -15,7 +15,7 @@ import { PageHeaderComponent } from '../../ui-components/page-header/page-header
 import { LoginService, ServerNotReachedError } from '../login.service';
 import { LoginPageComponent } from './login-page/login-page.component';
 import { LoginRoutes } from './login.routes';
-import type { UserProfileEntry } from '../../core/stubs/user-data-cleanup.service';
+import type { UserProfileEntry } from '../user-cleanup/user-data-cleanup.service';
 
 @Component({ selector: 'tamorlink-ui-components-page-header', template: '<ng-content />' })
 class FakePageHeader {}

@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
 import { IonList } from '@ionic/angular/standalone';
 
-import type { UserProfileEntry } from '../../../core/stubs/user-data-cleanup.service';
+import type { UserProfileEntry } from '../../user-cleanup/user-data-cleanup.service';
 import { UserSelectionListItemComponent } from './user-selection-list-item.component';
 
 /** The known profiles in their order, then the row for a new profile. */

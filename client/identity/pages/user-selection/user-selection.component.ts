@@ -3,7 +3,7 @@ import { ActivatedRoute, Router } from '@angular/router';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { LoggerService } from '../../../core/logging/logger.service';
-import { UserDataCleanupService, type UserProfileEntry } from '../../../core/stubs/user-data-cleanup.service';
+import { UserDataCleanupService, type UserProfileEntry } from '../../user-cleanup/user-data-cleanup.service';
 import { UserSelectionListComponent } from './user-selection-list.component';
 
 /** The choice among the profiles known on this device, or a new one. */

@@ -1,0 +1,74 @@
+import { Injectable, inject } from '@angular/core';
+
+import { DateService } from '../../core/clock/date.service';
+import { LoggerService } from '../../core/logging/logger.service';
+import type { User } from '../../core/user/user';
+import { UserStore } from '../../core/user/user.store';
+import { DocumentStorageService } from '../../documents/storage/document-storage.service';
+import { deletionDate, inactivityLimit, lastActivity, showDeletionWarning, userScopes } from './inactive-user';
+import { UserScopeDataService } from './user-scope-data.service';
+
+const CONTEXT = 'UserDataCleanupService';
+
+/** One remaining known user and when its data will be deleted. */
+export interface UserProfileEntry {
+  readonly user: User;
+  /** Absent when no limit applies. */
+  readonly deletionDate?: Date;
+  readonly showDeletionWarning: boolean;
+}
+
+/** Removes the local data of known users who stayed away longer than their server allows. */
+@Injectable({ providedIn: 'root' })
+export class UserDataCleanupService {
+  private readonly users = inject(UserStore);
+  private readonly clock = inject(DateService);
+  private readonly scopes = inject(UserScopeDataService);
+  private readonly documents = inject(DocumentStorageService);
+  private readonly logger = inject(LoggerService);
+
+  /** Deletes the users that are due and lists the others with their deletion dates. */
+  async cleanupInactiveUsers(): Promise<UserProfileEntry[]> {
+    const now = this.clock.currentDate();
+    const entries: UserProfileEntry[] = [];
+    for (const known of [...(this.users.knownUsers()?.values() ?? [])]) {
+      let user = known;
+      let deletion: Date | undefined;
+      let deleting = false;
+      try {
+        if (user.dataCleanupPending) {
+          deleting = true;
+          await this.deleteUser(user);
+          continue;
+        }
+        if (!lastActivity(user)) {
+          user = { ...user, lastLoginAt: now.toISOString() };
+          await this.users.updateKnownUser(user);
+        }
+        const identities = await Promise.all(userScopes(user).map((scope) => this.scopes.getRemoteIdentity(scope)));
+        deletion = deletionDate(lastActivity(user), inactivityLimit(identities));
+        if (deletion && now >= deletion) {
+          deleting = true;
+          await this.deleteUser(user);
+          continue;
+        }
+      } catch (error) {
+        this.logger.error(CONTEXT, `Could not clean up inactive user ${user.id}`, error);
+        if (deleting) continue;
+      }
+      entries.push({ user, deletionDate: deletion, showDeletionWarning: showDeletionWarning(deletion, now) });
+    }
+    return entries;
+  }
+
+  /** Deletes one known user's files, ownership rows and keys; never the current user. */
+  async deleteUser(user: User): Promise<void> {
+    if (this.users.currentUser()?.id === user.id) throw new Error('The current user cannot be deleted.');
+    // From here on every later run finishes the deletion, whatever the dates say.
+    if (!user.dataCleanupPending) await this.users.updateKnownUser({ ...user, dataCleanupPending: true });
+    const scopes = userScopes(user);
+    for (const scope of scopes) await this.documents.removeFilesForUser(scope);
+    for (const scope of scopes) await this.scopes.clear(scope);
+    await this.users.removeKnownUser(user.id);
+  }
+}
