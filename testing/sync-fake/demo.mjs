@@ -32,7 +32,9 @@ export async function main(argv = process.argv.slice(2)) {
       'TamorLink demo sync server',
       `  server address:        ${fake.serverHost}`,
       `  registration password: ${fake.data.registrationPassword}`,
-      ...fake.data.users.map((user) => `  user (e-mail/password): ${user.loginName} / ${user.password}`),
+      ...fake.data.users.map(
+        (user) => `  user (e-mail/password): ${user.loginName} / ${user.password}${user.passwordChangeRequired ? ' (asked for a new password)' : ''}`,
+      ),
       'ready',
       '',
     ].join('\n'),

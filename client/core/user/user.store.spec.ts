@@ -318,6 +318,22 @@ describe('UserStore server calls', () => {
     expect(change.headers).toContainEqual(['sessionid', 'session-9']);
   });
 
+  it('passes a failed change on and logs neither password', async () => {
+    host.http.reply((request) => {
+      if (request.url.endsWith('/ionicsync/login')) return { body: { success: true, result: 'session-9' } };
+      if (request.url.endsWith('/backend/user/getLoginData')) return { body: { success: true, result: { bcryptSalt: salt, challenge: 'chal' } } };
+      return { fail: 'error sending request: connection reset' };
+    });
+    const { store } = await withDevice(signedIn);
+    const logged = vi.spyOn(TestBed.inject(LoggerService), 'error');
+
+    await expect(store.changeUserPassword('Old-Secret-1', 'New-Secret-2')).rejects.toBeDefined();
+
+    expect(logged).toHaveBeenCalled();
+    const records = JSON.stringify(logged.mock.calls, (_, value) => (value instanceof Error ? `${value.message} ${String(value.cause)}` : value));
+    expect(records).not.toMatch(/Old-Secret-1|New-Secret-2/);
+  });
+
   it('gives the hash error when the login data is refused', async () => {
     host.http.reply((request) => ({ body: { success: !request.url.endsWith('/getLoginData') } }));
     const { store } = await withDevice(signedIn);
