@@ -52,7 +52,8 @@ describe('the database, opener and device-information sets', LIMIT, () => {
   after(() => app?.stop());
 
   test('a database below databases: load, change, read back, close', async () => {
-    const folder = join(app.dirs.appData, 'databases');
+    // A folder of its own: the client makes `databases` itself at start.
+    const folder = join(app.dirs.appData, 'databases', 'e2e');
     const key = `sqlite:${join(folder, 'e2e.db')}`;
     const missingFolder = await app.invoke('plugin:sql|load', { db: key });
     assert.equal(missingFolder.ok, false);
