@@ -3,16 +3,16 @@
 // them inlined), the page's own style sheets kept as they are. The bare baseline of
 // bench/startup.sh shows that file, so it draws the same look with nothing left to run.
 //
-// Usage (under a display): TAMORLINK_HOST=<host> node bench/start_page_snapshot.mjs <out.html>
-import { writeFile } from 'node:fs/promises';
+// Usage (under a display): TAMORLINK_HOST=<host> node bench/start_page_snapshot.mjs <client-build-folder> <out-folder>
+// writes <out-folder>: links to the build folder's files, and the copy as its index.html.
+import { mkdir, readdir, rm, symlink, writeFile } from 'node:fs/promises';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { inPage, startHost } from '../testing/e2e/harness.mjs';
 
-const out = process.argv[2];
-if (!out) throw new Error('usage: node bench/start_page_snapshot.mjs <out.html>');
-
-const app = await startHost({ name: 'bench-start-page' });
-try {
+/** The start page of a running program as static HTML. */
+export async function startPageHtml(app) {
   const html = await inPage(app.driver, `
     await document.fonts.ready;
     // Icons load their pictures after the page shows; the view is settled when all have one.
@@ -54,7 +54,26 @@ try {
     }
     return '<!doctype html>' + serialize(document.documentElement);`);
   if (typeof html !== 'string') throw new Error(`no snapshot: ${JSON.stringify(html)}`);
-  await writeFile(out, html);
-} finally {
-  await app.stop();
+  return html;
+}
+
+/** A folder the bare program can serve: the build's files, and `html` as its start page. */
+export async function writeStaticFolder(buildFolder, outFolder, html) {
+  await rm(outFolder, { recursive: true, force: true });
+  await mkdir(outFolder, { recursive: true });
+  for (const name of await readdir(buildFolder)) {
+    if (name !== 'index.html') await symlink(resolve(buildFolder, name), join(outFolder, name));
+  }
+  await writeFile(join(outFolder, 'index.html'), html);
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const [buildFolder, outFolder] = process.argv.slice(2);
+  if (!outFolder) throw new Error('usage: node bench/start_page_snapshot.mjs <client-build-folder> <out-folder>');
+  const app = await startHost({ name: 'bench-start-page' });
+  try {
+    await writeStaticFolder(buildFolder, outFolder, await startPageHtml(app));
+  } finally {
+    await app.stop();
+  }
 }

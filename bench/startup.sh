@@ -94,10 +94,7 @@ export GDK_BACKEND=x11
 # --- the baseline's page -------------------------------------------------------------------------
 # The build folder's files, with the start page as the program draws it in place of index.html.
 static=$work/static
-mkdir -p "$static"
-for f in "$(dirname "$page")"/*; do ln -s "$(realpath "$f")" "$static/"; done
-rm "$static/index.html"
-TAMORLINK_HOST="$host" node "$root/bench/start_page_snapshot.mjs" "$static/index.html" >"$work/snapshot.log" 2>&1 || {
+TAMORLINK_HOST="$host" node "$root/bench/start_page_snapshot.mjs" "$(dirname "$page")" "$static" >"$work/snapshot.log" 2>&1 || {
   cat "$work/snapshot.log" >&2
   echo "could not write the start page's static copy" >&2
   exit 1
