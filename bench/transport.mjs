@@ -1,14 +1,17 @@
 // Bridge transport: small-call throughput, the cost of 1 MiB each way, and a large download
 // through the HTTP and file commands from the page, against curl fetching the same URL from the
-// same server in the same run.
+// same server in the same run. The call figures are measured twice: on the direct channel of the
+// web process extension, and on a copy of the program without it (script messages, and requests
+// to the own scheme for bytes).
 //
 // Usage (under a display, e.g. from bench/transport.sh): [ROUNDS=3] node bench/transport.mjs [MiB]
 import { execFile } from 'node:child_process';
 import { stat, rm } from 'node:fs/promises';
+import os from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
-import { startHost, inPage } from '../testing/e2e/harness.mjs';
+import { startHost, startHostWithoutExtension, inPage } from '../testing/e2e/harness.mjs';
 import { startTestServer } from '../testing/servers/test-https-server.mjs';
 
 const run = promisify(execFile);
@@ -19,11 +22,12 @@ const rounds = Number(process.env.ROUNDS ?? 3);
 
 const server = await startTestServer();
 const url = `https://files.tamorlink.test:${server.port}/bytes/${bytes}`;
-const app = await startHost({ name: 'bench-transport' });
-try {
-  // Sequential small calls over the script-message channel.
+// Small calls, small byte calls and 1 MiB into the host, on one program.
+async function callFigures(app) {
+  // Sequential small calls; a first round lets the page finish starting and the JIT warm up.
   const small = await inPage(app.driver, `
     const invoke = window.__HOST_INTERNALS__.invoke;
+    for (let i = 0; i < ${calls / 5}; i++) await invoke('plugin:app|version');
     const t0 = performance.now();
     for (let i = 0; i < ${calls}; i++) await invoke('plugin:app|version');
     return (performance.now() - t0) / 1000;`);
@@ -48,6 +52,20 @@ try {
     const smallBytes = (performance.now() - t0) / 1000;
     await invoke('plugin:resources|close', { rid });
     return { asNumbers, asBody, smallBytes };`);
+  return { callsPerSecond: Math.round(calls / small), byteCallsPerSecond: Math.round(calls / 5 / perMiB.smallBytes), ...perMiB };
+}
+
+const slowApp = await startHostWithoutExtension({ name: 'bench-transport-slow' });
+let slow;
+try {
+  slow = await callFigures(slowApp);
+} finally {
+  await slowApp.stop();
+}
+
+const app = await startHost({ name: 'bench-transport' });
+try {
+  const fast = await callFigures(app);
 
   // The download: fetch, stream the body chunk by chunk into a file in data/. The time spent
   // waiting for each kind of call gives the cost per MiB of each direction under load (the host
@@ -103,15 +121,21 @@ try {
   const curlSeconds = median(curls);
 
   const rate = (s) => (mib / s).toFixed(1);
-  console.log(`small calls: ${calls} round trips in ${small.toFixed(2)} s = ${Math.round(calls / small)} per second`);
-  console.log(`small byte calls: ${Math.round(calls / 5 / perMiB.smallBytes)} per second`);
-  console.log(`1 MiB into the host: ${perMiB.asNumbers.toFixed(1)} ms as numbers in a message, ${perMiB.asBody.toFixed(2)} ms on the byte path`);
+  const row = (name, a, b, digits = 0) =>
+    console.log(`${name.padEnd(34)} ${a.toFixed(digits).padStart(14)} ${b.toFixed(digits).padStart(14)} ${(a / b).toFixed(2).padStart(10)}`);
+  console.log(`calls (${os.cpus().length} cores)                       direct channel   without it     direct/without`);
+  row('small calls per second', fast.callsPerSecond, slow.callsPerSecond);
+  row('small byte calls per second', fast.byteCallsPerSecond, slow.byteCallsPerSecond);
+  row('1 MiB into the host, bytes (ms)', fast.asBody, slow.asBody, 2);
+  row('1 MiB into the host, numbers (ms)', fast.asNumbers, slow.asNumbers, 1);
   console.log(`per MiB during the download: ${download.outMs.toFixed(2)} ms out of the host (fetch_read_body), ${download.inMs.toFixed(2)} ms into the host (fs|write)`);
   console.log(`download of ${mib} MiB, median of ${rounds}   tamorlink   curl -o   tamorlink/curl`);
   console.log(`seconds                                ${download.seconds.toFixed(2).padStart(9)} ${curlSeconds.toFixed(2).padStart(9)} ${(download.seconds / curlSeconds).toFixed(2).padStart(16)}`);
   console.log(`MiB/s                                  ${rate(download.seconds).padStart(9)} ${rate(curlSeconds).padStart(9)}`);
-  console.log(JSON.stringify({ calls_per_second: Math.round(calls / small), byte_calls_per_second: Math.round(calls / 5 / perMiB.smallBytes),
-    mib_ms_numbers: perMiB.asNumbers, mib_ms_in: perMiB.asBody,
+  console.log(JSON.stringify({ cores: os.cpus().length, load: os.loadavg()[0],
+    calls_per_second: { direct: fast.callsPerSecond, without: slow.callsPerSecond, target: 10000, ratio_to_target: fast.callsPerSecond / 10000 },
+    byte_calls_per_second: { direct: fast.byteCallsPerSecond, without: slow.byteCallsPerSecond, target: 5000, ratio_to_target: fast.byteCallsPerSecond / 5000 },
+    mib_ms_in: { direct: fast.asBody, without: slow.asBody }, mib_ms_numbers: { direct: fast.asNumbers, without: slow.asNumbers },
     download_mib_ms: { out: download.outMs, in: download.inMs },
     download_s: { tamorlink: download.seconds, curl: curlSeconds, ratio: download.seconds / curlSeconds } }));
 } finally {

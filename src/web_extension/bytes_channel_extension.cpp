@@ -1,6 +1,8 @@
 // Loaded by WebKit into the web process. Gives the host's page script one hidden function that
-// hands a call with bytes straight to the host as a user message and resolves with the answer:
-// a request to the own scheme would have its body and response moved in small pieces.
+// hands a call straight to the host and resolves with the answer: over the direct channel
+// (call_channel_client.hpp) once it is open, before that as a user message. A script message
+// would go through more hops, and a request to the own scheme would have its body and response
+// moved in small pieces.
 //
 // Only the main frame of the host's own page gets the function, and it refuses any caller that
 // does not know the per-run token (which only the page script holds).
@@ -16,12 +18,28 @@
 #include <vector>
 
 #include "bytes_channel.hpp"
+#include "call_channel_client.hpp"
+#include "pending_call.hpp"
+
+namespace tamorlink::extension {
+
+// A new ArrayBuffer of `size` bytes; JSC's own memory (see pending_call.hpp).
+JSCValue* new_buffer(JSCContext* context, gsize size, char** data) {
+  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+  *data = static_cast<char*>(jsc_value_typed_array_get_data(array, nullptr));
+  JSCValue* buffer = jsc_value_typed_array_get_buffer(array);
+  g_object_unref(array);
+  return buffer;
+}
+
+}  // namespace tamorlink::extension
 
 namespace {
 
+using namespace tamorlink::extension;
 namespace wire = tamorlink::bytes_channel;
 
-constexpr const char* kFunctionName = "__hostBytesCall";
+constexpr const char* kFunctionName = "__hostCall";
 constexpr const char* kOwnPagePrefix = "tamorlink://localhost/";
 constexpr const char* kRefused = "the bridge is not available to this page";
 // Exchange files kept for reuse, and the largest one worth keeping.
@@ -49,23 +67,9 @@ void give_back(int fd) {
     close(fd);
 }
 
-// A new ArrayBuffer of `size` bytes and where its bytes are. It has to be JSC's own memory:
-// the web process aborts on a buffer over outside memory (a mapping of the file, say).
-JSCValue* new_buffer(JSCContext* context, gsize size, char** data) {
-  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
-  *data = static_cast<char*>(jsc_value_typed_array_get_data(array, nullptr));
-  JSCValue* buffer = jsc_value_typed_array_get_buffer(array);
-  g_object_unref(array);
-  return buffer;
-}
+}  // namespace
 
-// One call waiting for the host's answer.
-struct Pending {
-  JSCContext* context;
-  JSCValue* resolve = nullptr;
-  JSCValue* reject = nullptr;
-  int exchange = -1;
-};
+namespace tamorlink::extension {
 
 void settle(Pending* p, JSCValue* with, bool ok) {
   JSCValue* result = jsc_value_function_call(ok ? p->resolve : p->reject, JSC_TYPE_VALUE, with, G_TYPE_NONE);
@@ -79,6 +83,19 @@ void settle(Pending* p, JSCValue* with, bool ok) {
 }
 
 void settle_error(Pending* p, const char* text) { settle(p, jsc_value_new_string(p->context, text), false); }
+
+void settle_json(Pending* p, const char* text) {
+  if (std::strcmp(text, "null") == 0)
+    settle(p, jsc_value_new_null(p->context), true);
+  else if (JSCValue* value = jsc_value_new_from_json(p->context, text))
+    settle(p, value, true);
+  else
+    settle_error(p, "the host sent an unreadable answer");
+}
+
+}  // namespace tamorlink::extension
+
+namespace {
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
   auto* p = static_cast<Pending*>(user_data);
@@ -119,10 +136,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
       settle_error(p, "the host's answer could not be read");
     }
   } else if (kind == wire::kJson) {
-    if (JSCValue* value = jsc_value_new_from_json(p->context, text))
-      settle(p, value, true);
-    else
-      settle_error(p, "the host sent an unreadable answer");
+    settle_json(p, text);
   } else {
     settle_error(p, text);
   }
@@ -173,15 +187,19 @@ JSCValue* bytes_call(GPtrArray* values, gpointer) {
 
   const char* data = nullptr;
   gsize size = 0;
+  bool has_bytes = false;
   if (values->len > 5) {
     auto* bytes = static_cast<JSCValue*>(values->pdata[5]);
     if (jsc_value_is_typed_array(bytes)) {
       data = static_cast<const char*>(jsc_value_typed_array_get_data(bytes, nullptr));
       size = jsc_value_typed_array_get_size(bytes);
+      has_bytes = true;
     } else if (jsc_value_is_array_buffer(bytes)) {
       data = static_cast<const char*>(jsc_value_array_buffer_get_data(bytes, &size));
+      has_bytes = true;
     }
   }
+  if (send_on_call_channel(p, {token, command, args, headers, key, has_bytes, data, size})) return promise;
 
   p->exchange = take_exchange();
   const bool in_exchange = size >= wire::kExchangeThreshold;
@@ -232,4 +250,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   g_idle = new std::vector<int>();
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
+  open_call_channel(extension, *g_token);
 }

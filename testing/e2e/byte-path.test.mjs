@@ -5,16 +5,15 @@
 // program's web process.)
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { copyFile, mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import { readFile, readdir } from 'node:fs/promises';
 import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
-import { basename, dirname, join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import { startTestServer } from '../servers/test-https-server.mjs';
-import { OWN_ORIGIN, hostBinary, inPage, startHost, waitForStartPage } from './harness.mjs';
+import { OWN_ORIGIN, inPage, startHost, startHostWithoutExtension, waitForStartPage } from './harness.mjs';
 
 const LIMIT = { timeout: 120_000 };
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
@@ -22,17 +21,7 @@ const DOWNLOAD = 300_000;
 
 // The program as built, or a copy of it alone in a folder (so without its extension).
 async function startProgram(name, withExtension) {
-  if (withExtension) return { app: await startHost({ name }), cleanup: async () => {} };
-  const folder = await mkdtemp(join(tmpdir(), 'tamorlink-bare-'));
-  const binary = join(folder, basename(hostBinary()));
-  await copyFile(hostBinary(), binary);
-  const saved = process.env.TAMORLINK_HOST;
-  process.env.TAMORLINK_HOST = binary;
-  try {
-    return { app: await startHost({ name }), cleanup: () => rm(folder, { recursive: true, force: true }) };
-  } finally {
-    process.env.TAMORLINK_HOST = saved;
-  }
+  return withExtension ? startHost({ name }) : startHostWithoutExtension({ name });
 }
 
 // Whether a web process below the program has the extension mapped.
@@ -89,7 +78,7 @@ const SCENARIO = `
   const refused = await invoke('plugin:fs|write', { rid: 987654, data: source }).then(
     (value) => ({ value }), (error) => ({ type: typeof error, error }));
   return { written, textAnswer, download: { total, intact, buffers }, refused,
-           hidden: typeof window.__hostBytesCall };`;
+           hidden: typeof window.__hostCall };`;
 
 describe('bytes between page and host', LIMIT, () => {
   let server;
@@ -105,7 +94,7 @@ describe('bytes between page and host', LIMIT, () => {
   ];
   for (const [name, withExtension] of cases) {
     test(name, async () => {
-      const { app, cleanup } = await startProgram(withExtension ? 'bytes-extension' : 'bytes-request', withExtension);
+      const app = await startProgram(withExtension ? 'bytes-extension' : 'bytes-request', withExtension);
       try {
         const textPath = join(app.dirs.appData, 'data', 'text.txt');
         const url = `https://files.tamorlink.test:${server.port}/bytes/${DOWNLOAD}`;
@@ -126,7 +115,6 @@ describe('bytes between page and host', LIMIT, () => {
         assert.equal(await readFile(textPath, 'utf8'), 'Grüße '.repeat(20_000));
       } finally {
         await app.stop();
-        await cleanup();
       }
     });
   }
@@ -151,7 +139,7 @@ describe('a main frame of another origin', LIMIT, () => {
   test('gets no byte channel, and the own page has it again after coming back', async () => {
     await app.driver.get(`http://127.0.0.1:${server.address().port}/`);
     const foreign = await app.driver.executeScript(
-      'return [document.title, typeof window.__hostBytesCall, typeof window.__HOST_INTERNALS__]',
+      'return [document.title, typeof window.__hostCall, typeof window.__HOST_INTERNALS__]',
     );
     assert.deepEqual(foreign, ['foreign', 'undefined', 'undefined']);
 

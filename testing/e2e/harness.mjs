@@ -4,11 +4,11 @@
 // status; the driver attaches to it through the program's remote inspector port.
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { copyFile, mkdtemp, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { createWriteStream } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
@@ -166,8 +166,9 @@ async function endGroup(proc) {
  * options.env: variables set (string) or removed (null) for the program only, e.g. its locale.
  * options.root: the folders of an earlier start (app.dirs.root after app.stop({ keep: true })),
  *   to start again on the same stored data.
+ * options.binary: the program to start, when not hostBinary().
  */
-export async function startHost({ files = {}, name = 'host', env: extraEnv = {}, root: reuse = null } = {}) {
+export async function startHost({ files = {}, name = 'host', env: extraEnv = {}, root: reuse = null, binary = hostBinary() } = {}) {
   await mkdir(artifactsDir, { recursive: true });
   const root = reuse ?? (await mkdtemp(join(tmpdir(), 'tamorlink-e2e-')));
   const dirs = {
@@ -205,7 +206,7 @@ export async function startHost({ files = {}, name = 'host', env: extraEnv = {},
   }
   if (!env.DISPLAY) throw new Error('DISPLAY is not set: run the end-to-end tests through testing/run-e2e.sh');
 
-  const host = spawnLogged(hostBinary(), [], { env, logName: `${name}.log` });
+  const host = spawnLogged(binary, [], { env, logName: `${name}.log` });
   let driverProc;
   const app = {
     dirs,
@@ -264,6 +265,28 @@ export async function startHost({ files = {}, name = 'host', env: extraEnv = {},
     return app.waitForExit();
   };
   return app;
+}
+
+/**
+ * startHost on a copy of the program alone in a folder, so without its web process extension:
+ * the page then calls through script messages and requests to the own scheme.
+ */
+export async function startHostWithoutExtension(options = {}) {
+  const folder = await mkdtemp(join(tmpdir(), 'tamorlink-alone-'));
+  const binary = join(folder, basename(hostBinary()));
+  try {
+    await copyFile(hostBinary(), binary);
+    const app = await startHost({ ...options, binary });
+    const stop = app.stop;
+    app.stop = async (how) => {
+      await stop(how);
+      await rm(folder, { recursive: true, force: true });
+    };
+    return app;
+  } catch (error) {
+    await rm(folder, { recursive: true, force: true });
+    throw error;
+  }
 }
 
 async function stopHost(app, driverProc, keep = false) {

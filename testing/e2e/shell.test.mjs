@@ -264,7 +264,7 @@ describe('a close request from the window manager', LIMIT, () => {
 // Runs in a foreign frame and reports what of the host it can reach.
 const probeScript = `(async () => {
   const out = { globals: [typeof window.isDesktopHost, typeof window.__HOST_INTERNALS__,
-                          typeof window.__HOST_EVENT_PLUGIN_INTERNALS__, typeof window.__hostBytesCall] };
+                          typeof window.__HOST_EVENT_PLUGIN_INTERNALS__, typeof window.__hostCall] };
   try { out.parent = typeof parent.__HOST_INTERNALS__; } catch (e) { out.parent = 'blocked'; }
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tamorlink;
   if (!channel) {

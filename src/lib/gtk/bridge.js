@@ -9,9 +9,9 @@
   // Bound now, so later page code cannot swap the channel under us.
   const post = handler.postMessage.bind(handler);
   const send = window.fetch.bind(window);
-  // The host's web process extension, when loaded, puts a direct byte channel here for us alone.
-  const bytesCall = typeof window.__hostBytesCall === 'function' ? window.__hostBytesCall : null;
-  delete window.__hostBytesCall;
+  // The host's web process extension, when loaded, puts a direct channel here for us alone.
+  const directCall = typeof window.__hostCall === 'function' ? window.__hostCall : null;
+  delete window.__hostCall;
 
   const callbacks = new Map();
   let nextCallbackId = Math.floor(Math.random() * 0x7fffffff) + 1;
@@ -53,8 +53,8 @@
   // Commands whose answer is bytes: fetched raw instead of as base64 text.
   const bytesResult = new Set(['plugin:http|fetch_read_body', 'plugin:fs|read_file', 'plugin:fs|read']);
 
-  // Bytes go through the extension's channel, else as the raw body of a request to the own
-  // scheme; the rest travels as a script message.
+  // Every call goes through the extension's channel when it is there. Without it, bytes go as
+  // the raw body of a request to the own scheme and the rest travels as a script message.
   async function invokeRaw(cmd, args, options) {
     let body = null;
     let bodyKey = '';
@@ -74,7 +74,7 @@
       }
     }
     const headers = JSON.stringify((options && options.headers) || {});
-    if (bytesCall) return bytesCall(token, cmd, encodeArgs(rest), headers, bodyKey, body);
+    if (directCall) return directCall(token, cmd, encodeArgs(rest), headers, bodyKey, body);
     const response = await send('/__host_ipc/' + encodeURIComponent(cmd), {
       method: 'POST',
       body: body || new Uint8Array(0),
@@ -103,7 +103,7 @@
 
   async function invoke(cmd, args = {}, options = undefined) {
     cmd = String(cmd);
-    const raw = bytesResult.has(cmd) || isBytes(args) ||
+    const raw = directCall !== null || bytesResult.has(cmd) || isBytes(args) ||
       (args && typeof args === 'object' && Object.keys(args).some((k) => isBytes(args[k])));
     const value = await (raw ? invokeRaw(cmd, args, options) : invokeMessage(cmd, args, options));
     if (cmd === 'plugin:event|listen' && args && typeof args.handler === 'number') {

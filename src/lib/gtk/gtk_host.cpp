@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bytes_channel_host.hpp"
+#include "call_channel_host.hpp"
 #include "edge.hpp"
 #include "location_commands.hpp"
 #include "main_window.hpp"
@@ -46,6 +47,11 @@ std::unique_ptr<LocationSource> location_source_from_settings() {
   if (!replay || !*replay) return nullptr;
   std::fprintf(stderr, "Positions are replayed from %s\n", replay);
   return ReplaySource::from_file(replay);
+}
+
+bool is_own_page(const char* uri) {
+  const std::string page = uri ? uri : "";
+  return page == kOwnOrigin || page.rfind(std::string(kOwnOrigin) + "/", 0) == 0;
 }
 
 unsigned worker_count() {
@@ -146,11 +152,6 @@ std::optional<std::string> GtkHost::open_url(const std::string& url) {
   return text;
 }
 
-bool GtkHost::page_is_local() const {
-  const char* uri = main_ ? webkit_web_view_get_uri(main_->view()) : nullptr;
-  const std::string page = uri ? uri : "";
-  return page == kOwnOrigin || page.rfind(std::string(kOwnOrigin) + "/", 0) == 0;
-}
 
 bool GtkHost::request_close() {
   if (events_.has_listener(kCloseRequested, "main")) {
@@ -185,6 +186,7 @@ void GtkHost::create_context() {
 
   register_schemes(context_, *this);
   load_web_extension(context_, *this);
+  accept_call_channels(context_, *this);
 
   content_ = webkit_user_content_manager_new();
   install_page_channel(content_, *this);
@@ -227,6 +229,9 @@ std::string GtkHost::setup_main_window() {
                                             content_, "settings", settings, "is-controlled-by-automation",
                                             automation_ ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
+  g_signal_connect(view, "notify::uri", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer self) {
+    static_cast<GtkHost*>(self)->page_local_ = is_own_page(webkit_web_view_get_uri(v));
+  }), this);
   main_ = MainWindow::create(*this, config, view);
   return {};
 }

@@ -48,8 +48,8 @@ class GtkHost final : public HostPlatform {
   const AssetScope& asset_scope() const { return asset_scope_; }
   // The secret the page script and the web extension present with every call.
   const std::string& token() const { return token_; }
-  // The main view shows one of our own pages (own scheme, top frame).
-  bool page_is_local() const;
+  // The main view shows one of our own pages (own scheme, top frame). Any thread.
+  bool page_is_local() const { return page_local_; }
 
   // A close request from the window manager or the page: the page decides when it listens.
   bool request_close();
@@ -79,6 +79,8 @@ class GtkHost final : public HostPlatform {
   std::mutex queued_mutex_;
   std::set<GSource*> queued_;  // posted from other threads, not yet run
   bool dropped_ = false;
+  // Follows the view's address, so calls handled off the main thread can ask too.
+  std::atomic<bool> page_local_{false};
   const std::string token_;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

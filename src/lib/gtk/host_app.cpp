@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app_context.hpp"
+#include "call_channel_host.hpp"
 #include "command_sets.hpp"
 #include "core_commands.hpp"
 #include "edge.hpp"
@@ -90,6 +91,7 @@ int run() {
     return G_SOURCE_REMOVE;
   }, host.get(), nullptr);
   gtk_main();
+  gtk::close_call_channels();
   host->drop_queued_jobs();
   shutdown_command_sets(host->app());
   return 0;

@@ -92,6 +92,20 @@ TEST(Router, HandlersGetTheCallerAndTheAdmittedScopes) {
   EXPECT_EQ(global_scope->allow.at(0), json({{"path", data}}));
 }
 
+TEST(Router, OnlyCallsOfWindowFreeSetsMayLeaveTheMainThread) {
+  const std::pair<const char*, bool> cases[] = {
+      {"plugin:app|version", false},        {"plugin:path|resolve_directory", false},
+      {"plugin:fs|write", false},           {"plugin:http|fetch_read_body", false},
+      {"plugin:sql|select", false},         {"plugin:resources|close", false},
+      {"plugin:window|set_fullscreen", true}, {"plugin:event|listen", true},
+      {"plugin:opener|open_url", true},     {"plugin:device-info|get_battery_info", true},
+      {"get_pending_locations", true},      {"plugin:fs", true},
+      {"plugin:fsx|write", true},           {"plugin:|write", true},
+      {"xplugin:fs|write", true},
+  };
+  for (const auto& [command, main] : cases) EXPECT_EQ(CommandRouter::needs_main_thread(command), main) << command;
+}
+
 TEST(Responder, SettlesOnceAcrossThreads) {
   std::atomic<int> sink_calls{0};
   std::atomic<int> winner{-1};

@@ -1,6 +1,8 @@
 #include "router.hpp"
 
 #include <exception>
+#include <set>
+#include <string_view>
 
 namespace tamorlink {
 
@@ -12,6 +14,13 @@ void CommandRouter::add(const std::string& set, const std::string& command, Comm
 }
 
 std::string CommandRouter::not_found_text(const std::string& command) { return "Command " + command + " not found"; }
+
+bool CommandRouter::needs_main_thread(const std::string& command) {
+  static const std::set<std::string, std::less<>> anywhere = {"app", "path", "fs", "http", "sql", "resources"};
+  if (command.rfind("plugin:", 0) != 0) return true;
+  const std::size_t bar = command.find('|');
+  return bar == std::string::npos || !anywhere.contains(std::string_view(command).substr(7, bar - 7));
+}
 
 void CommandRouter::invoke(const InvokeCall& call, Responder responder) {
   const auto admission =

@@ -33,10 +33,15 @@ class CommandRouter {
   // "plugin:<set>|<command>" handlers; `set` without the prefix.
   void add(const std::string& set, const std::string& command, CommandHandler handler);
 
-  // Admission, then dispatch. Main thread.
+  // Admission, then dispatch. Main thread, or any thread where needs_main_thread() is false.
   void invoke(const InvokeCall& call, Responder responder);
 
   static std::string not_found_text(const std::string& command);  // "Command X not found"
+
+  // False for the sets that touch neither a window nor the event hub (app, path, fs, http, sql,
+  // resources): their calls may be admitted and handled on any thread, and they hand their
+  // slow work to the pool themselves. Every other call runs on the main thread.
+  static bool needs_main_thread(const std::string& command);
 
  private:
   const AppContext& app_;

@@ -1,0 +1,76 @@
+#include "call_socket.hpp"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "call_socket_wire.hpp"
+
+namespace tamorlink {
+namespace {
+
+namespace wire = call_socket;
+
+bool read_exact(int fd, void* to, std::size_t size) {
+  auto* at = static_cast<char*>(to);
+  while (size > 0) {
+    const ssize_t n = read(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+CallSocket::CallSocket(int fd) : fd_(fd) {}
+
+CallSocket::~CallSocket() { close(fd_); }
+
+void CallSocket::shut() { shutdown(fd_, SHUT_RDWR); }
+
+void CallSocket::serve(const Dispatch& dispatch) {
+  for (;;) {
+    wire::CallHead head{};
+    if (!read_exact(fd_, &head, sizeof head)) return;
+    const std::uint64_t text = std::uint64_t(head.token_length) + head.command_length + head.args_length +
+                               head.headers_length + head.key_length;
+    if (text > wire::kMaxTextLength || head.body_length > wire::kMaxBodyLength) return;
+    // The texts arrive together: one read for all of them.
+    std::string texts(text, '\0');
+    SocketCall call;
+    call.body.resize(head.body_length);
+    if (!read_exact(fd_, texts.data(), texts.size()) || !read_exact(fd_, call.body.data(), call.body.size())) return;
+    std::size_t at = 0;
+    for (auto [field, length] : {std::pair{&call.token, head.token_length}, {&call.command, head.command_length},
+                                 {&call.args, head.args_length}, {&call.headers, head.headers_length},
+                                 {&call.key, head.key_length}}) {
+      field->assign(texts, at, length);
+      at += length;
+    }
+    call.has_bytes = head.flags & wire::kHasBytes;
+    dispatch(std::move(call),
+             Responder([self = shared_from_this(), id = head.id](InvokeResult result) { self->reply(id, std::move(result)); }));
+  }
+}
+
+void CallSocket::reply(std::uint32_t id, InvokeResult result) {
+  wire::ReplyKind kind = wire::kJson;
+  std::string body;
+  if (!result.ok) {
+    kind = wire::kError;
+    body = std::move(result.error);
+  } else if (result.bytes) {
+    kind = wire::kBytes;
+    body = std::move(*result.bytes);
+  } else {
+    body = result.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  wire::ReplyHead head{id, kind, {}, body.size()};
+  iovec parts[2] = {{&head, sizeof head}, {body.data(), body.size()}};
+  std::lock_guard lock(write_mutex_);
+  if (!broken_) broken_ = !wire::write_all(fd_, parts, 2);
+}
+
+}  // namespace tamorlink

@@ -1,0 +1,25 @@
+#pragma once
+// A call of the page waiting for the host's answer, in the web process: its promise and how it
+// is settled. Shared by the two ways a call travels (a user message, or the direct channel).
+#include <webkit2/webkit-web-extension.h>
+
+namespace tamorlink::extension {
+
+struct Pending {
+  JSCContext* context;
+  JSCValue* resolve = nullptr;
+  JSCValue* reject = nullptr;
+  int exchange = -1;  // the exchange file of a user-message call, or -1
+};
+
+// Settles the promise with `with` (taken over) and frees the call.
+void settle(Pending* p, JSCValue* with, bool ok);
+void settle_error(Pending* p, const char* text);
+// Settles with the JSON value `text`, or an error when it does not read.
+void settle_json(Pending* p, const char* text);
+
+// A new ArrayBuffer of `size` bytes and where its bytes are. It has to be JSC's own memory:
+// the web process aborts on a buffer over outside memory (a mapping of a file, say).
+JSCValue* new_buffer(JSCContext* context, gsize size, char** data);
+
+}  // namespace tamorlink::extension
