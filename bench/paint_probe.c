@@ -41,7 +41,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { MIN_COLOURS = 3, MAX_PROCS = 256, THUMB_STEP = 4, SAME_PERMILLE = 2, MAX_FRAMES = 4096 };
+enum { MIN_COLOURS = 8, MAX_PROCS = 256, THUMB_STEP = 4, SAME_PERMILLE = 2, MAX_FRAMES = 4096 };
 
 static int verbose;
 
@@ -405,7 +405,8 @@ int main(int argc, char **argv) {
     } else {
       free(t.px);
     }
-    if (paint_ms >= 0 && at - changed_ms >= stable) break;
+    /* Settled: no change for `stable` since the page began to be drawn. */
+    if (paint_ms >= 0 && at - (changed_ms > paint_ms ? changed_ms : paint_ms) >= stable) break;
   }
   grab_release(d, &grab);
 

@@ -94,11 +94,13 @@ async function clickAll(app, css) {
 const goTo = (app, path) =>
   app.driver.executeScript(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, path);
 
-/** Logged in with a user whose pages fill the menu: a page reload. */
+/** Logged in with a user whose pages fill the menu and who may sign out: a page reload. */
 async function logIn(app) {
+  const identity = seededIdentity();
+  identity.options = { ...identity.options, multiUserSupportAvailable: true, multiUserSupportEnabled: true };
   await seedAndReload(app, seededUser({ syncDevice: { lastSyncTime: '2026-03-01T08:00:00Z' } }), {
     path: '/home',
-    perUser: { 'remote-identity': seededIdentity() },
+    perUser: { 'remote-identity': identity },
   });
   await waitFor('the home page', async () => (await address(app)) === '/home', { alive: app.running });
 }

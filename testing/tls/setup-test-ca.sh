@@ -82,7 +82,9 @@ for h in "${hosts[@]}"; do
     missing_hosts+=("$h")
 done
 
-if trusted && [ ${#missing_hosts[@]} -eq 0 ]; then
+# Our own file in the store, not only a trusted bundle: another checkout's file of the old,
+# shared name may be what trusts us right now.
+if trusted && cmp -s "$state/ca.crt" "$system_ca" && [ ${#missing_hosts[@]} -eq 0 ]; then
   exit 0
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -91,7 +93,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 3
 fi
 
-if ! trusted; then
+if ! trusted || ! cmp -s "$state/ca.crt" "$system_ca"; then
   if ! cmp -s "$state/ca.crt" "$system_ca"; then
     install -m 644 "$state/ca.crt" "$system_ca"
   fi

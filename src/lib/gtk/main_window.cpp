@@ -4,6 +4,39 @@
 #include "gtk_host.hpp"
 
 namespace tamorlink::gtk {
+namespace {
+
+// The start page's background: white, or the dark palette's background when the desktop asks
+// for dark (the page follows the same setting). Window and view start in it, so the window
+// shows neither the toolkit's grey nor a white flash before the first page is drawn.
+constexpr const char* kLightBackground = "#ffffff";
+constexpr const char* kDarkBackground = "#121212";
+
+bool desktop_prefers_dark() {
+  gboolean prefer_dark = FALSE;
+  gchar* theme = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme,
+               nullptr);
+  const char* forced = g_getenv("GTK_THEME");  // "Adwaita:dark" wins over the settings
+  const bool dark = prefer_dark || (theme && g_str_has_suffix(theme, "-dark")) || (forced && g_str_has_suffix(forced, ":dark"));
+  g_free(theme);
+  return dark;
+}
+
+void paint_like_the_page(::GtkWindow* window, WebKitWebView* view) {
+  const char* colour = desktop_prefers_dark() ? kDarkBackground : kLightBackground;
+  GdkRGBA rgba;
+  gdk_rgba_parse(&rgba, colour);
+  webkit_web_view_set_background_color(view, &rgba);
+  GtkCssProvider* css = gtk_css_provider_new();
+  const std::string rule = std::string("window { background-color: ") + colour + "; }";
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
+}  // namespace
 
 std::unique_ptr<MainWindow> MainWindow::create(GtkHost& host, const WindowConfig& config, WebKitWebView* view) {
   ::GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -16,6 +49,7 @@ std::unique_ptr<MainWindow> MainWindow::create(GtkHost& host, const WindowConfig
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorations);
   gtk_window_set_accept_focus(window, config.focus);
+  paint_like_the_page(window, view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   std::unique_ptr<MainWindow> main(new MainWindow(host, config.label, window, view));
 
