@@ -138,22 +138,35 @@ describe('the map in the program', LIMIT, () => {
     assert.deepEqual(foreign, []);
     assert.ok(state.resources.some((url) => tileOrigins.some((o) => url.startsWith(o))), 'tile loads are among the page resources');
 
-    const png = PNG.sync.read(await app.screenshot('map-1400x900.png'));
-    const scale = png.width / 1400;
-    const colours = new Map();
-    let line = 0;
-    for (let y = Math.ceil(state.map.top * scale); y < Math.floor(state.map.bottom * scale); y += 1) {
-      for (let x = Math.ceil(state.map.left * scale); x < Math.floor(state.map.right * scale); x += 1) {
-        const i = (y * png.width + x) * 4;
-        const [r, g, b] = png.data.subarray(i, i + 3);
-        colours.set((r << 16) | (g << 8) | b, (colours.get((r << 16) | (g << 8) | b) ?? 0) + 1);
-        // The red line behind the markers.
-        if (Math.abs(r - 0xcf) < 8 && Math.abs(g - 0x3c) < 8 && Math.abs(b - 0x4f) < 8) line += 1;
+    // Loaded tiles may still be fading or zooming in on a busy machine: look again until they show.
+    const painted = async () => {
+      const png = PNG.sync.read(await app.screenshot('map-1400x900.png'));
+      const scale = png.width / 1400;
+      const colours = new Map();
+      let line = 0;
+      for (let y = Math.ceil(state.map.top * scale); y < Math.floor(state.map.bottom * scale); y += 1) {
+        for (let x = Math.ceil(state.map.left * scale); x < Math.floor(state.map.right * scale); x += 1) {
+          const i = (y * png.width + x) * 4;
+          const [r, g, b] = png.data.subarray(i, i + 3);
+          colours.set((r << 16) | (g << 8) | b, (colours.get((r << 16) | (g << 8) | b) ?? 0) + 1);
+          // The red line behind the markers.
+          if (Math.abs(r - 0xcf) < 8 && Math.abs(g - 0x3c) < 8 && Math.abs(b - 0x4f) < 8) line += 1;
+        }
       }
-    }
-    const area = [...colours.values()].reduce((a, b) => a + b, 0);
-    const commonest = Math.max(...colours.values());
-    assert.ok(colours.size >= 8, `${colours.size} colours in the map area`);
+      const area = [...colours.values()].reduce((a, b) => a + b, 0);
+      return { count: colours.size, commonest: Math.max(...colours.values()), area, line };
+    };
+    let seenPicture;
+    await waitFor(
+      'the map to show its tiles',
+      async () => {
+        const p = (seenPicture = await painted());
+        return p.count >= 8 && p.commonest < p.area * 0.6 && p.line > 100;
+      },
+      { alive: app.running, limitMs: 20_000, stepMs: 250 },
+    ).catch(() => {});
+    const { count, commonest, area, line } = seenPicture;
+    assert.ok(count >= 8, `${count} colours in the map area`);
     assert.ok(commonest < area * 0.6, 'no colour covers most of the map area');
     assert.ok(line > 100, `${line} pixels of the line`);
   });
