@@ -8,6 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 state="$here/.state/demo"
 mkdir -p "$state"
 log="$state/sync-fake.log"
+# Positions come from a looping demo track; access starts at "prompt-required".
+export TAMORLINK_POSITION_REPLAY="${TAMORLINK_POSITION_REPLAY:-$here/sync-fake/demo-track.jsonl}"
 
 # The demo server needs the test authority trusted and its host name on loopback.
 if ! "$here/tls/setup-test-ca.sh"; then

@@ -50,6 +50,16 @@ TEST(ReplayTrack, AMalformedLineIsNamedWithItsReason) {
   for (const auto& [text, error] : cases) EXPECT_EQ(parse_replay_track(text).error, error) << text;
 }
 
+TEST(ReplayTrack, TheDemoTrackLoopsAndStartsAtPromptRequired) {
+  std::ifstream in(std::string(TAMORLINK_SOURCE_DIR) + "/testing/sync-fake/demo-track.jsonl");
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  const auto track = parse_replay_track(text);
+  ASSERT_TRUE(track) << track.error;
+  EXPECT_EQ(track.value->access, kUserPromptRequired);
+  EXPECT_TRUE(track.value->loop);
+  EXPECT_GT(track.value->positions.size(), 10u);
+}
+
 TEST(ReplaySource, AccessFollowsTheRequestAndTheSettings) {
   ReplayTrack track;
   track.access = kUserPromptRequired;
