@@ -1,7 +1,7 @@
 // Two crew members on one device, in the real program against the sync-server fake: one of them
 // has stayed away past the server's limit. When the other signs out, the profile choice lists only
 // the one who stays, and the other's documents, ownership rows and keys are gone; a document both
-// used stays for the one who remains.
+// used stays for the one who remains. A third, away for 20 of the 30 days, is listed with the notice.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { readdir } from 'node:fs/promises';
@@ -68,15 +68,21 @@ describe('a device shared by two crew members', { timeout: 300_000 }, () => {
       email: 'otto@tamor-sync.test',
       lastLoginAt: new Date(Date.now() - 45 * DAY_MS).toISOString(),
     };
+    const warnedLogin = new Date(Date.now() - 20 * DAY_MS);
+    const warned = { ...away, id: 4713, name: 'Wanda Maier', email: 'wanda@tamor-sync.test', lastLoginAt: warnedLogin.toISOString() };
+    const deletion = new Date(warnedLogin);
+    deletion.setDate(deletion.getDate() + 30);
+    const shownDate = [deletion.getDate(), deletion.getMonth() + 1].map((part) => String(part).padStart(2, '0')).join('.') + `.${deletion.getFullYear()}`;
     const seeded = await inPage(
       app.driver,
       `${KV}
-       const [current, away, identity] = args;
+       const [current, away, warned, identity] = args;
        current.syncDevice.lastSyncTime = new Date(current.syncDevice.lastSyncTime);
        const entries = [
          ['currentUser', current],
          ['customerProfile', { customerId: 12, name: 'Tamor Rail' }],
-         ['knownUsers', [away]],
+         ['knownUsers', [away, warned]],
+         ['4713_12_remote-identity', identity],
          ['4711_12_remote-identity', identity],
          ['4712_12_remote-identity', identity],
          ['4712_12_favorites', ['kept only for Otto']],
@@ -86,6 +92,7 @@ describe('a device shared by two crew members', { timeout: 300_000 }, () => {
        return true;`,
       current,
       away,
+      warned,
       identity,
     );
     assert.equal(seeded, true);
@@ -103,7 +110,11 @@ describe('a device shared by two crew members', { timeout: 300_000 }, () => {
     await click(app, 'ion-alert button.confirm-button');
     await waitForAddress(app, '/login/selection');
 
-    assert.deepEqual(await profileRows(app), ['EM Erika Muster erika@tamor-sync.test', 'New profile']);
+    assert.deepEqual(await profileRows(app), [
+      `WM Wanda Maier wanda@tamor-sync.test This profile will be deleted automatically on ${shownDate}.`,
+      'EM Erika Muster erika@tamor-sync.test',
+      'New profile',
+    ]);
     assert.deepEqual(await rowsOnDisk(app), [[documents.logo.checksum, '4711_12', '1']]);
     assert.deepEqual((await readdir(join(app.dirs.appData, 'data'))).sort(), [documents.logo.checksum]);
     const keys = await storedKeys(app);
