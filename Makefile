@@ -32,8 +32,11 @@ deps:
 client: deps
 	./scripts/build-client.sh
 
+# Configured again only when the flags changed; the build itself reruns CMake when its files change.
+CONFIGURE := -DTAMORLINK_HTTP_TEST_PORTS=$(HTTP_TEST_PORTS) $(CMAKE_FLAGS)
 host: client
-	cmake -S . -B $(BUILD) -DTAMORLINK_HTTP_TEST_PORTS=$(HTTP_TEST_PORTS) $(CMAKE_FLAGS)
+	@if [ ! -f $(BUILD)/CMakeCache.txt ] || [ "$$(cat $(BUILD)/.configured-with 2>/dev/null)" != '$(CONFIGURE)' ]; then \
+	  cmake -S . -B $(BUILD) $(CONFIGURE) && echo '$(CONFIGURE)' >$(BUILD)/.configured-with; fi
 	cmake --build $(BUILD) -j $(JOBS)
 
 bench: host
