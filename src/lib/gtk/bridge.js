@@ -50,11 +50,15 @@
 
   const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
   const asBytes = (v) => (v instanceof ArrayBuffer ? new Uint8Array(v) : new Uint8Array(v.buffer, v.byteOffset, v.byteLength));
+  // The sets that touch no window and no event take the extension's channel when it is there;
+  // the others keep the script messages, whose answers reach the page in order with the host's
+  // events (the channel's answers may overtake them).
+  const directSets = /^plugin:(app|path|fs|http|sql|resources)\|/;
   // Commands whose answer is bytes: fetched raw instead of as base64 text.
   const bytesResult = new Set(['plugin:http|fetch_read_body', 'plugin:fs|read_file', 'plugin:fs|read']);
 
-  // Every call goes through the extension's channel when it is there. Without it, bytes go as
-  // the raw body of a request to the own scheme and the rest travels as a script message.
+  // Through the extension's channel when it is there; without it, bytes go as the raw body of a
+  // request to the own scheme.
   async function invokeRaw(cmd, args, options) {
     let body = null;
     let bodyKey = '';
@@ -103,7 +107,7 @@
 
   async function invoke(cmd, args = {}, options = undefined) {
     cmd = String(cmd);
-    const raw = directCall !== null || bytesResult.has(cmd) || isBytes(args) ||
+    const raw = (directCall !== null && directSets.test(cmd)) || bytesResult.has(cmd) || isBytes(args) ||
       (args && typeof args === 'object' && Object.keys(args).some((k) => isBytes(args[k])));
     const value = await (raw ? invokeRaw(cmd, args, options) : invokeMessage(cmd, args, options));
     if (cmd === 'plugin:event|listen' && args && typeof args.handler === 'number') {
