@@ -12,9 +12,10 @@ import { promisify } from 'node:util';
 
 import { allActions } from '../sync-fake/actions/index.mjs';
 import { demoData } from '../sync-fake/demo-data.mjs';
+import { withHomeData } from '../sync-fake/demo-documents.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
-import { address, quit, submit, typeInto, waitForAddress } from './login-steps.mjs';
+import { address, click, quit, submit, typeInto, waitForAddress } from './login-steps.mjs';
 import { KV } from './seed.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
@@ -121,6 +122,36 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
     await quit(app);
     app = await startHost({ name: 'sync-run-restarted', root });
     await settledOn(app, '/home');
+  });
+
+  test('a switched knowledge collection starts another run once its page is left', async () => {
+    fake.data = await withHomeData(demoData());
+    app = await startHost({ name: 'sync-run-knowledge' });
+    await waitForAddress(app, '/login/server');
+    await typeInto(app, 'server', fake.hostName);
+    await typeInto(app, 'registrationPassword', fake.data.registrationPassword);
+    await submit(app);
+    await waitForAddress(app, '/login/user');
+    await typeInto(app, 'email', dana().email);
+    await typeInto(app, 'password', dana().password);
+    await submit(app);
+    await settledOn(app, '/home');
+    await waitFor('the first run to end', async () => fake.requests('clientsync/finished').length === 1, { alive: app.running });
+
+    await app.driver.get(`${OWN_ORIGIN}/settings/subscribe-knowledge`);
+    await settledOn(app, '/settings/subscribe-knowledge');
+    await waitFor('the knowledge groups', async () => (await app.driver.executeScript(`return document.querySelectorAll('.knowledge-group').length;`)) > 0, { alive: app.running });
+    const before = fake.requests('syncregisterng/checkStolen').length;
+    await click(app, '.knowledge-group');
+    await waitFor('the collections', async () => (await app.driver.executeScript(`return document.querySelectorAll('.knowledge').length;`)) > 0, { alive: app.running });
+    await click(app, '.knowledge');
+    await waitFor('the switch at the server', async () =>
+      fake.requests('syncuserknowledge/subscribeUser').length + fake.requests('syncuserknowledge/unsubscribeUser').length === 1, { alive: app.running });
+    assert.equal(fake.requests('syncregisterng/checkStolen').length, before, 'no run while the page is open');
+
+    await click(app, '.col-list-back-button');
+    await waitFor('a run after leaving', async () => fake.requests('syncregisterng/checkStolen').length > before, { alive: app.running });
+    await waitFor('that run to finish', async () => fake.requests('clientsync/finished').length === 2, { alive: app.running });
   });
 
   test('a pre-synchronisation that fails leaves no last synchronisation time: the next start shows the first run again', async () => {
