@@ -4,4 +4,4 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 host=$(realpath "${1:?usage: $0 <host-binary> [MiB]}")
-TAMORLINK_HOST="$host" exec "$here/../testing/with-display.sh" node "$here/transport.mjs" "${2:-200}"
+TAMORLINK_DIRECT_CHANNEL=1 TAMORLINK_HOST="$host" exec "$here/../testing/with-display.sh" node "$here/transport.mjs" "${2:-200}"

@@ -23,7 +23,7 @@ const REFUSED = 'the bridge is not available to this page';
 const REACH = `(w) => [typeof w.__HOST_INTERNALS__, typeof w.__hostCall, typeof w.isDesktopHost]`;
 
 const channels = [
-  ['the direct channel', (name) => startHost({ name })],
+  ['the direct channel', (name) => startHost({ name, env: { TAMORLINK_DIRECT_CHANNEL: '1' } })],
   ['script messages and requests', (name) => startHostWithoutExtension({ name })],
 ];
 
