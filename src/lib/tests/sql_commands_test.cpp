@@ -251,12 +251,17 @@ TEST_F(SqlCommands, RunawayQueriesStarveNothingAndCloseEndsThem) {
                     register_fs_commands(router);
                   }};
   const std::string endless = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r";
+  // One database more than the set has workers (its pool size): the last query has not started
+  // when its close comes, and must still be ended.
+  const int count = static_cast<int>(std::max(4u, std::thread::hardware_concurrency())) + 1;
   std::vector<std::string> keys;
-  std::vector<fakes::PendingAnswer> running(8);
-  for (int i = 0; i < 8; ++i) {
+  std::vector<fakes::PendingAnswer> running(count);
+  for (int i = 0; i < count; ++i) {  // loads need a worker of that pool too
     keys.push_back(url("databases/runaway-" + std::to_string(i) + ".db"));
     ASSERT_TRUE(both.call("plugin:sql|load", {{"db", keys.back()}}).result.ok);
-    both.router.invoke({"plugin:sql|select", {{"db", keys.back()}, {"query", endless}, {"values", json::array()}},
+  }
+  for (int i = 0; i < count; ++i) {
+    both.router.invoke({"plugin:sql|select", {{"db", keys[i]}, {"query", endless}, {"values", json::array()}},
                         fakes::main_origin()},
                        running[i].responder());
   }
@@ -267,12 +272,17 @@ TEST_F(SqlCommands, RunawayQueriesStarveNothingAndCloseEndsThem) {
   ASSERT_EQ(exists.future.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "fs|exists starved";
   EXPECT_EQ(exists.get().result.value, true);
 
-  for (int i = 0; i < 8; ++i) {
+  // The last close first, while its query still waits for a worker; the others free one.
+  std::vector<fakes::PendingAnswer> closed(count);
+  std::vector<int> order{count - 1};
+  for (int i = 0; i < count - 1; ++i) order.push_back(i);
+  for (const int i : order) {
+    both.router.invoke({"plugin:sql|close", {{"db", keys[i]}}, fakes::main_origin()}, closed[i].responder());
+  }
+  for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(keys[i]);
-    fakes::PendingAnswer closed;
-    both.router.invoke({"plugin:sql|close", {{"db", keys[i]}}, fakes::main_origin()}, closed.responder());
-    ASSERT_EQ(closed.future.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "close waited";
-    EXPECT_TRUE(closed.get().result.ok);
+    ASSERT_EQ(closed[i].future.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "close waited";
+    EXPECT_TRUE(closed[i].get().result.ok);
     const auto ended = running[i].get();
     EXPECT_FALSE(ended.result.ok);
     EXPECT_EQ(ended.result.error, "error returned from database: (code: 9) interrupted");

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <deque>
@@ -188,16 +189,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   using Job = std::function<void(sqlite3* db)>;  // db is nullptr once closed
 
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db) : db_(db) {
+    // sqlite3_interrupt is lost on a statement that has not started yet; the progress handler
+    // catches the call in flight whenever its statement gets going.
+    if (db_ != nullptr) sqlite3_progress_handler(db_, kProgressSteps, &Connection::on_progress, this);
+  }
   ~Connection() {
     if (db_ != nullptr) sqlite3_close_v2(db_);
   }
 
-  // Ends the statement running now with SQLITE_INTERRUPT; safe from any thread.
-  void interrupt() {
-    std::lock_guard lock(handle_mutex_);
-    if (db_ != nullptr) sqlite3_interrupt(db_);
-  }
+  // Ends the oldest call not yet answered (the one running now, or the next to run) with
+  // SQLITE_INTERRUPT; the calls queued behind it still run. Safe from any thread.
+  void interrupt() { interrupt_from(done_.load() + 1); }
+  // Ends every call, running or still queued: for the end of the program.
+  void interrupt_all() { interrupt_from(kEverything); }
   // Called from a job: the connection is closed for good.
   void close_now() {
     std::lock_guard lock(handle_mutex_);
@@ -210,7 +215,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void post(TaskPool& pool, Job job) {
     {
       std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
+      jobs_.push_back({++posted_, std::move(job)});
       if (running_) return;
       running_ = true;
     }
@@ -220,23 +225,48 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   void drain() {
     for (;;) {
-      Job job;
+      Queued next;
       {
         std::lock_guard lock(mutex_);
         if (jobs_.empty()) {
           running_ = false;
           return;
         }
-        job = std::move(jobs_.front());
+        next = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      job(db_);  // only drain touches db_ besides interrupt and close_now
+      current_.store(next.seq);
+      next.job(db_);  // only drain touches db_ besides interrupt and close_now
+      done_.store(next.seq);
     }
   }
 
+  static constexpr int kProgressSteps = 1000;
+  static constexpr std::uint64_t kEverything = std::numeric_limits<std::uint64_t>::max();
+
+  static int on_progress(void* self) {
+    const auto* c = static_cast<const Connection*>(self);
+    const std::uint64_t from = c->interrupt_from_.load();
+    return from != 0 && (from == kEverything || c->current_.load() == from) ? 1 : 0;
+  }
+
+  void interrupt_from(std::uint64_t from) {
+    interrupt_from_.store(from);
+    std::lock_guard lock(handle_mutex_);
+    if (db_ != nullptr) sqlite3_interrupt(db_);
+  }
+
+  struct Queued {
+    std::uint64_t seq = 0;
+    Job job;
+  };
   std::mutex mutex_;  // the queue
-  std::deque<Job> jobs_;
+  std::deque<Queued> jobs_;
   bool running_ = false;
+  std::uint64_t posted_ = 0;                 // under mutex_
+  std::atomic<std::uint64_t> current_{0};    // the call running now
+  std::atomic<std::uint64_t> done_{0};       // every call up to this one has ended
+  std::atomic<std::uint64_t> interrupt_from_{0};  // 0: none
   std::mutex handle_mutex_;  // db_ against interrupt while it closes
   sqlite3* db_ = nullptr;
 };
@@ -249,7 +279,7 @@ struct Databases {
 
   // The pool joins its workers next: a query that never ends must not hold the program.
   ~Databases() {
-    for (auto& [key, connection] : open) connection->interrupt();
+    for (auto& [key, connection] : open) connection->interrupt_all();
   }
 
   std::shared_ptr<Connection> find(const std::string& key) {
