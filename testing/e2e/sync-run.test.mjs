@@ -29,7 +29,14 @@ const storedKeys = (app) => inPage(app.driver, `${KV} const keys = await run('re
 const readKey = (app, key) => inPage(app.driver, `${KV} const value = await run('readonly', (store) => store.get(args[0])); db.close(); return value ?? null;`, key);
 
 /** Where the client is once it settled on a page of the given path. */
-const settledOn = (app, path) => waitFor(`the address ${path}`, async () => ((await address(app)).startsWith(path) ? address(app) : false), { alive: app.running });
+const settledOn = async (app, path) => {
+  let last;
+  return waitFor(`the address ${path}`, async () => ((last = await address(app)).startsWith(path) ? last : false), { alive: app.running }).catch(async (error) => {
+    const view = await app.driver.executeScript('return document.body?.innerText?.slice(0, 300);').catch(() => null);
+    error.message += ` (on ${last}: ${JSON.stringify(view)})`;
+    throw error;
+  });
+};
 
 /** The labels of the side menu's entries. */
 const menuEntries = (app) =>
@@ -49,7 +56,8 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
   const dana = () => fake.data.users[0];
 
   /** A device registered at the fake and personalised for Dana, as the client keeps it after a login. */
-  async function startPersonalized(name, { files = {}, device = {} } = {}) {
+  /** `scripts` runs after the fake forgot the requests of the start, so its scripts stay. */
+  async function startPersonalized(name, { files = {}, device = {}, scripts = () => {} } = {}) {
     fake.data.devices.push({ deviceId: 1, deviceIdCode: DEVICE_ID, syncSecret: SECRET, userId: dana().id, migrated: true, ...device });
     dana().syncSecret = SECRET;
     app = await startHost({ name, files });
@@ -75,6 +83,7 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
       DEVICE_ID,
     );
     fake.reset();
+    scripts();
     // Opened at the first synchronisation's page, so that leaving it shows the run has ended.
     await app.driver.get(`${OWN_ORIGIN}/initial-sync`);
   }
@@ -155,8 +164,8 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
   });
 
   test('a pre-synchronisation that fails leaves no last synchronisation time: the next start shows the first run again', async () => {
-    fake.script('clientsync/preSync', { status: 500, statusText: 'Internal Server Error' }, { times: Infinity });
-    await startPersonalized('sync-run-presync-500');
+    const failPreSync = () => fake.script('clientsync/preSync', { status: 500, statusText: 'Internal Server Error' }, { times: Infinity });
+    await startPersonalized('sync-run-presync-500', { scripts: failPreSync });
     await settledOn(app, '/initial-sync');
     await fake.waitForRequests('clientsync/preSync', 1);
     const stored = await readKey(app, 'currentUser');
@@ -166,7 +175,7 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
     const root = app.dirs.root;
     await quit(app);
     fake.reset();
-    fake.script('clientsync/preSync', { status: 500, statusText: 'Internal Server Error' }, { times: Infinity });
+    failPreSync();
     app = await startHost({ name: 'sync-run-presync-500-restarted', root });
     await settledOn(app, '/initial-sync');
     await fake.waitForRequests('clientsync/preSync', 1);
