@@ -56,6 +56,18 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
   const dana = () => fake.data.users[0];
 
   /** A device registered at the fake and personalised for Dana, as the client keeps it after a login. */
+  /** Registration and Dana's login typed into the program, as a person does. */
+  async function registerAndLogIn() {
+    await waitForAddress(app, '/login/server');
+    await typeInto(app, 'server', fake.hostName);
+    await typeInto(app, 'registrationPassword', fake.data.registrationPassword);
+    await submit(app);
+    await waitForAddress(app, '/login/user');
+    await typeInto(app, 'email', dana().email);
+    await typeInto(app, 'password', dana().password);
+    await submit(app);
+  }
+
   /** `scripts` runs after the fake forgot the requests of the start, so its scripts stay. */
   async function startPersonalized(name, { files = {}, device = {}, scripts = () => {} } = {}) {
     fake.data.devices.push({ deviceId: 1, deviceIdCode: DEVICE_ID, syncSecret: SECRET, userId: dana().id, migrated: true, ...device });
@@ -105,14 +117,7 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
 
   test('after the login the first run brings the demo identity, and the frame moves home for good', async () => {
     app = await startHost({ name: 'sync-run-login' });
-    await waitForAddress(app, '/login/server');
-    await typeInto(app, 'server', fake.hostName);
-    await typeInto(app, 'registrationPassword', fake.data.registrationPassword);
-    await submit(app);
-    await waitForAddress(app, '/login/user');
-    await typeInto(app, 'email', dana().email);
-    await typeInto(app, 'password', dana().password);
-    await submit(app);
+    await registerAndLogIn();
 
     await settledOn(app, '/home');
     const RUN = ['syncregisterng/checkStolen', 'clientsync/preSync', 'tamorlinkclient/getConfig', 'ionicsync/syncConfirmations', 'clientsync/finished'];
@@ -136,14 +141,7 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
   test('a switched knowledge collection starts another run once its page is left', async () => {
     fake.data = await withHomeData(demoData());
     app = await startHost({ name: 'sync-run-knowledge' });
-    await waitForAddress(app, '/login/server');
-    await typeInto(app, 'server', fake.hostName);
-    await typeInto(app, 'registrationPassword', fake.data.registrationPassword);
-    await submit(app);
-    await waitForAddress(app, '/login/user');
-    await typeInto(app, 'email', dana().email);
-    await typeInto(app, 'password', dana().password);
-    await submit(app);
+    await registerAndLogIn();
     await settledOn(app, '/home');
     await waitFor('the first run to end', async () => fake.requests('clientsync/finished').length === 1, { alive: app.running });
 
