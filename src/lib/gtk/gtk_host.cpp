@@ -186,9 +186,8 @@ void GtkHost::create_context() {
 
   register_schemes(context_, *this);
   load_web_extension(context_, *this);
-  // The direct call channel stays off unless asked for: with it, a journey that restarts during a
-  // failing synchronisation hangs now and then under load, and the cause is not found yet.
-  if (const char* direct = std::getenv("TAMORLINK_DIRECT_CHANNEL"); direct && std::string(direct) == "1")
+  // TAMORLINK_DIRECT_CHANNEL=0 keeps the page on the slower channels (to compare or rule it out).
+  if (const char* direct = std::getenv("TAMORLINK_DIRECT_CHANNEL"); !direct || std::string(direct) != "0")
     accept_call_channels(context_, *this);
 
   content_ = webkit_user_content_manager_new();
