@@ -9,3 +9,6 @@ export { PageHeaderButtonsComponent, type PageHeaderButtonsContext, type PageHea
 export { PageHeaderComponent } from './page-header/page-header.component';
 export { TemplateNameDirective, templatesByName } from './template-name/template-name.directive';
 export { TickerComponent } from './ticker/ticker.component';
+export { SignatureInputComponent } from './signature/signature-input.component';
+export { SignaturePopupComponent } from './signature/signature-popup.component';
+export { SignaturePopupService, type SignaturePopupTexts } from './signature/signature-popup.service';
