@@ -1,0 +1,82 @@
+// The backend's records as far as the client reads them; unknown fields travel along unread.
+import { z } from 'zod';
+
+const id = z.number();
+const text = z.string();
+
+export const railwaySystemLineSchema = z.looseObject({ id, name: text });
+export type RailwaySystemLine = z.infer<typeof railwaySystemLineSchema>;
+
+export const railwayStationSchema = z.looseObject({
+  id,
+  name: text,
+  idCode: text.nullish(),
+  latitude: z.number().nullish(),
+  longitude: z.number().nullish(),
+  type: z.number().nullish(),
+  fenceRadius: z.number().nullish(),
+  outerRadius: z.number().nullish(),
+  railwaySystemName: text.nullish(),
+  railwayId: z.unknown().optional(),
+  trailKm: z.unknown().optional(),
+  railwaySystemLine: z.array(railwaySystemLineSchema).nullish(),
+  isLink: z.boolean().nullish(),
+  enhancedName: text.nullish(),
+});
+export type RailwayStation = z.infer<typeof railwayStationSchema>;
+
+export const junctionEntrySchema = z.looseObject({ junction: railwayStationSchema, stationsBetween: z.array(railwayStationSchema) });
+export type JunctionEntry = z.infer<typeof junctionEntrySchema>;
+
+export const nextStationsReplySchema = z.looseObject({
+  nextStations: z.array(railwayStationSchema),
+  junctions: z.array(junctionEntrySchema),
+});
+export type NextStationsReply = z.infer<typeof nextStationsReplySchema>;
+
+export const railwaySystemSchema = z.looseObject({ id, name: text, shortName: text.nullish(), systemIdentifier: text.nullish() });
+export type RailwaySystem = z.infer<typeof railwaySystemSchema>;
+
+export const lineGroupSchema = z.looseObject({ id, name: text, customLine: z.boolean(), railwaySystemId: id.nullish() });
+export type LineGroup = z.infer<typeof lineGroupSchema>;
+
+export const lineInformationSchema = z.looseObject({
+  lineId: z.union([id, text]),
+  lineName: text.nullish(),
+  start: text.nullish(),
+  destination: text.nullish(),
+  lastDriven: text.nullish(),
+  validUntil: text.nullish(),
+  coverage: z.number().nullish(),
+  validCoverage: z.number().nullish(),
+  hasSoonExpiringKnowledge: z.boolean().nullish(),
+  customLine: z.boolean(),
+  routeknowledgeLineId: id.nullish(),
+  railwaySystemLineId: id.nullish(),
+});
+export type LineInformation = z.infer<typeof lineInformationSchema>;
+
+export const userSegmentKnowledgeSchema = z.looseObject({
+  segmentId: id,
+  startStation: text.nullish(),
+  destination: text.nullish(),
+  lastDriven: text.nullish(),
+  knowledgeUntil: text.nullish(),
+  knowledgeState: text.nullish(),
+  externalVideoIds: z.array(z.union([id, text])).nullish(),
+});
+export type UserSegmentKnowledge = z.infer<typeof userSegmentKnowledgeSchema>;
+
+export const routeKnowledgeMapEntrySchema = z.looseObject({
+  coordinates: z.array(z.unknown()),
+  validity: text.nullish(),
+  fromStationName: text.nullish(),
+  toStationName: text.nullish(),
+  railwaySystemName: text.nullish(),
+  railwaySystemLineName: text.nullish(),
+});
+export type RouteKnowledgeMapEntry = z.infer<typeof routeKnowledgeMapEntrySchema>;
+
+/** Lists whose records later pages read field by field. */
+export const recordListSchema = z.array(z.looseObject({}));
+export type BackendRecord = z.infer<typeof recordListSchema>[number];
