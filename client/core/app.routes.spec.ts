@@ -13,6 +13,7 @@ import { registerAppIcons } from './icons/app-icons';
 import { NotImplementedPage } from './stubs/not-implemented.page';
 import { InitialSynchronizationPage } from '../sync/initial-synchronization.page';
 import { HomePageComponent } from '../documents/home/home-page.component';
+import { DocumentsPageComponent } from '../documents/page/documents-page.component';
 import { SubscribeKnowledgePage } from '../documents/knowledge/subscribe-knowledge.page';
 
 async function setUp() {
@@ -47,9 +48,9 @@ describe('the route table', () => {
     ['/', '/home', 'Home', HomePageComponent],
     ['/no/such/page', '/home', 'Home', HomePageComponent],
     ['/home', '/home', 'Home', HomePageComponent],
-    ['/documents', '/documents', 'Documents'],
-    ['/documents/dailyla', '/documents/dailyla', 'Documents'],
-    ['/documents/dailyla/f-1', '/documents/dailyla/f-1', 'Documents'],
+    ['/documents', '/documents', 'Documents', DocumentsPageComponent],
+    ['/documents/dailyla', '/documents/dailyla', 'Documents', DocumentsPageComponent],
+    ['/documents/dailyla/f-1', '/documents/dailyla/f-1', 'Documents', DocumentsPageComponent],
     ['/documents/dailyla/f-1/more', '/home', 'Home', HomePageComponent],
     ['/track-ride', '/track-ride', 'Track ride'],
     ['/forms', '/forms', 'Forms'],

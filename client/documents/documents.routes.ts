@@ -1,10 +1,20 @@
-// Stand-in: the documents subsystem (documents page and viewer) replaces this table with its pages.
 import { Routes } from '@angular/router';
 
-import { NotImplementedPage } from '../core/stubs/not-implemented.page';
-
+// The documents page stays while the user moves between document pages; each page uid and file
+// uuid gets a selection page of its own (routes are reused only while their parameters hold).
 export const DocumentsRoutes: Routes = [
-  { path: '', component: NotImplementedPage },
-  { path: ':pageUid', component: NotImplementedPage },
-  { path: ':pageUid/:fileUuid', component: NotImplementedPage },
+  {
+    path: '',
+    loadComponent: () => import('./page/documents-page.component').then((m) => m.DocumentsPageComponent),
+    children: [
+      {
+        path: ':pageUid/:fileUuid',
+        loadComponent: () => import('./selection/documents-selection.page').then((m) => m.DocumentsSelectionPage),
+      },
+      {
+        path: ':pageUid',
+        loadComponent: () => import('./selection/documents-selection.page').then((m) => m.DocumentsSelectionPage),
+      },
+    ],
+  },
 ];
