@@ -5,13 +5,13 @@ import { join } from 'node:path';
 
 import { tlsDir } from '../sync-fake/sync-fake.mjs';
 
-/** The reply body parsed as JSON. */
-export function post(url, fields) {
+/** The reply body parsed as JSON; `headers` are added to the content type. */
+export function post(url, fields, headers = {}) {
   const body = new URLSearchParams(fields).toString();
   return new Promise((resolve, reject) => {
     const req = httpsRequest(
       url,
-      { method: 'POST', headers: { 'content-type': 'application/x-www-form-urlencoded' }, ca: readFileSync(join(tlsDir, 'ca.crt')), agent: false },
+      { method: 'POST', headers: { 'content-type': 'application/x-www-form-urlencoded', ...headers }, ca: readFileSync(join(tlsDir, 'ca.crt')), agent: false },
       (res) => {
         const chunks = [];
         res.on('data', (chunk) => chunks.push(chunk));

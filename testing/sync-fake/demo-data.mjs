@@ -2,7 +2,7 @@
 // in, and what the first synchronisation brings. Login names are e-mail addresses.
 import { demoHomeOptions } from './demo-documents.mjs';
 
-/** What the pre-synchronisation gives every demo user: folder pages, the daily La and the options. */
+/** What the pre-synchronisation gives every demo user: folder pages, the daily La, route knowledge and the options. */
 export function demoIdentity() {
   return {
     pages: [
@@ -10,6 +10,7 @@ export function demoIdentity() {
       { id: 'group', type: 'folder', title: { de: 'Dokumente der Gruppe', en: 'Group documents' }, config: { path: 'documents/groups/{usergroup}' } },
       { id: 'everyone', type: 'folder', title: { de: 'Dokumente für alle', en: 'Documents for everyone' }, config: { path: 'documents/everyone' } },
       { id: 'la', type: 'dailyla', title: { de: 'Tägliche La', en: 'Daily La' }, config: { path: 'dailyla/{usergroup}' } },
+      { id: 'rk', type: 'routeknowledge', title: { de: 'Streckenkenntnis', en: 'Routeknowledge' } },
     ],
     options: { ...demoHomeOptions(), autoSync: { onAppStart: true, interval: 900 } },
   };

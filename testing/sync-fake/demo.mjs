@@ -4,6 +4,7 @@
 import { pathToFileURL } from 'node:url';
 import { resolve } from 'node:path';
 
+import { installRailwayKnowledge } from '../railway-knowledge-fake/railway-knowledge-fake.mjs';
 import { endWithParent } from '../servers/loopback-service.mjs';
 import { allActions } from './actions/index.mjs';
 import { demoData } from './demo-data.mjs';
@@ -13,7 +14,7 @@ import { startSyncFake } from './sync-fake.mjs';
 
 // The program takes a bare host name as server address, so the demo must be reachable on 443.
 async function start(port) {
-  const options = { data: await withHomeData({ ...demoData(), ...(await demoDocuments()) }), actions: allActions };
+  const options = { data: await withHomeData({ ...demoData(), ...(await demoDocuments()) }), actions: [...allActions, (fake) => void installRailwayKnowledge(fake)] };
   if (port !== undefined) return startSyncFake({ ...options, port });
   try {
     return await startSyncFake({ ...options, port: 443 });
