@@ -15,6 +15,7 @@ import { InitialSynchronizationPage } from '../sync/initial-synchronization.page
 import { HomePageComponent } from '../documents/home/home-page.component';
 import { DocumentsPageComponent } from '../documents/page/documents-page.component';
 import { SubscribeKnowledgePage } from '../documents/knowledge/subscribe-knowledge.page';
+import { TrackRidePage } from '../geolocation/track-ride.page';
 
 async function setUp() {
   TestBed.configureTestingModule({
@@ -52,7 +53,7 @@ describe('the route table', () => {
     ['/documents/dailyla', '/documents/dailyla', 'Documents', DocumentsPageComponent],
     ['/documents/dailyla/f-1', '/documents/dailyla/f-1', 'Documents', DocumentsPageComponent],
     ['/documents/dailyla/f-1/more', '/home', 'Home', HomePageComponent],
-    ['/track-ride', '/track-ride', 'Track ride'],
+    ['/track-ride', '/track-ride', 'Track ride', TrackRidePage],
     ['/forms', '/forms', 'Forms'],
     ['/settings/sync-reports', '/settings/sync-reports', 'Client'],
     ['/settings/subscribe-knowledge', '/settings/subscribe-knowledge', 'Client', SubscribeKnowledgePage],

@@ -1,6 +1,5 @@
-// Stand-in: geolocation and ride tracking replaces this table with its pages.
 import { Routes } from '@angular/router';
 
-import { NotImplementedPage } from '../core/stubs/not-implemented.page';
+import { TrackRidePage } from './track-ride.page';
 
-export const TrackRideRoutes: Routes = [{ path: '', component: NotImplementedPage }];
+export const TrackRideRoutes: Routes = [{ path: '', component: TrackRidePage }];

@@ -12,7 +12,8 @@ export function demoIdentity() {
       { id: 'la', type: 'dailyla', title: { de: 'Tägliche La', en: 'Daily La' }, config: { path: 'dailyla/{usergroup}' } },
       { id: 'rk', type: 'routeknowledge', title: { de: 'Streckenkenntnis', en: 'Routeknowledge' } },
     ],
-    options: { ...demoHomeOptions(), autoSync: { onAppStart: true, interval: 900 } },
+    // "Track ride" records over the replayed demo track.
+    options: { ...demoHomeOptions(), autoSync: { onAppStart: true, interval: 900 }, enableGpsTracking: true },
   };
 }
 
