@@ -1,6 +1,7 @@
 // The small data set of the demo server: what a person needs to register the device and log
 // in, and what the first synchronisation brings. Login names are e-mail addresses.
 import { demoHomeOptions } from './demo-documents.mjs';
+import { demoForms } from './demo-forms.mjs';
 
 /** What the pre-synchronisation gives every demo user: folder pages, the daily La, route knowledge and the options. */
 export function demoIdentity() {
@@ -13,7 +14,7 @@ export function demoIdentity() {
       { id: 'rk', type: 'routeknowledge', title: { de: 'Streckenkenntnis', en: 'Routeknowledge' } },
     ],
     // "Track ride" records over the replayed demo track.
-    options: { ...demoHomeOptions(), autoSync: { onAppStart: true, interval: 900 }, enableGpsTracking: true },
+    options: { ...demoHomeOptions(), autoSync: { onAppStart: true, interval: 900 }, enableGpsTracking: true, enableForms: true },
   };
 }
 
@@ -50,6 +51,7 @@ export function demoData() {
     ],
     /** Filled by the registrations. */
     devices: [],
+    forms: demoForms(),
     tickerMessages: [{ id: 1, text: 'Willkommen beim TamorLink-Demoserver.' }],
     identity: { pages: [], options: demoHomeOptions() },
   };

@@ -45,6 +45,12 @@ export async function main(argv = process.argv.slice(2)) {
     process.stdout.write(`${new Date().toISOString()} ${request.method} ${what}${request.preflight ? ' (preflight)' : ''}\n`);
   });
 
+  // A submitted form with its decoded parts; the credential stays out of the log.
+  fake.on('formSubmitted', ({ accepted, fileName, fields, json }) => {
+    const data = JSON.stringify(json ?? null).replace(/"(data:[^;"]*;base64,)[^"]{24,}"/g, (_all, head) => `"${head}…"`);
+    process.stdout.write(`  form ${fields.formId} (${fileName}) ${accepted ? 'accepted' : 'refused'}: ${data}\n`);
+  });
+
   endWithParent(() => fake.close().then(() => process.exit(0)));
   return fake;
 }

@@ -6,7 +6,7 @@ import { ConfigurationStore } from '../../core/configuration/configuration.store
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
 import { LogLevel } from '../../core/logging/log-level';
 import { DriveStore } from '../../core/stubs/drive.store';
-import { FormsStore } from '../../core/stubs/forms.store';
+import { FormsStore } from '../../forms/store/forms.store';
 import { RideStore } from '../../core/stubs/ride.store';
 import { ConfirmationsStore } from '../../documents/confirmations/confirmations.store';
 import { SynchronizationCancelledError } from '../sync-errors';

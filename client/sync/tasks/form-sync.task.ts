@@ -1,5 +1,5 @@
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
-import { FormsStore } from '../../core/stubs/forms.store';
+import { FormsStore } from '../../forms/store/forms.store';
 import { SynchronizationCancelledError } from '../sync-errors';
 import { SyncTask } from '../sync-task';
 

@@ -5,6 +5,7 @@
 import { installConfirmations } from './confirmations.mjs';
 import { installKnowledgeSubscriptions } from './knowledge-subscriptions.mjs';
 import { installDocuments } from './documents.mjs';
+import { installForms } from './forms.mjs';
 import { installLogin } from './login.mjs';
 import { installRegistration } from './registration.mjs';
 import { installSynchronization } from './synchronization.mjs';
@@ -19,4 +20,5 @@ export const allActions = [
   installKnowledgeSubscriptions,
   installDocuments,
   installSynchronization,
+  installForms,
 ];
