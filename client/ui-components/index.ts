@@ -12,3 +12,7 @@ export { TickerComponent } from './ticker/ticker.component';
 export { SignatureInputComponent } from './signature/signature-input.component';
 export { SignaturePopupComponent } from './signature/signature-popup.component';
 export { SignaturePopupService, type SignaturePopupTexts } from './signature/signature-popup.service';
+export { type SplitDirection, splitPosition } from './splitter/split-position';
+export { SplitterAreaComponent } from './splitter/splitter-area.component';
+export { SplitterGutterComponent } from './splitter/splitter-gutter.component';
+export { SplitterComponent } from './splitter/splitter.component';
