@@ -16,6 +16,7 @@ import { HomePageComponent } from '../documents/home/home-page.component';
 import { DocumentsPageComponent } from '../documents/page/documents-page.component';
 import { SubscribeKnowledgePage } from '../documents/knowledge/subscribe-knowledge.page';
 import { TrackRidePage } from '../geolocation/track-ride.page';
+import { RailwayKnowledgePage } from '../railway-knowledge/frame/railway-knowledge.page';
 
 async function setUp() {
   TestBed.configureTestingModule({
@@ -57,7 +58,7 @@ describe('the route table', () => {
     ['/forms', '/forms', 'Forms'],
     ['/settings/sync-reports', '/settings/sync-reports', 'Client'],
     ['/settings/subscribe-knowledge', '/settings/subscribe-knowledge', 'Client', SubscribeKnowledgePage],
-    ['/railway-knowledge', '/railway-knowledge', 'Client'],
+    ['/railway-knowledge', '/railway-knowledge/route-knowledge', 'Client', RailwayKnowledgePage],
     ['/digital-order-qxb', '/digital-order-qxb', 'Client'],
     ['/digital-order-velb', '/digital-order-velb', 'Client'],
     ['/drive-advisory', '/drive-advisory', 'Client'],

@@ -1,6 +1,29 @@
-// Stand-in: railway knowledge replaces this table with its pages.
-import { Routes } from '@angular/router';
+import type { CanDeactivateFn, Routes } from '@angular/router';
 
-import { NotImplementedPage } from '../core/stubs/not-implemented.page';
+import { NotAvailableYetComponent } from '../core/stubs/not-available-yet.component';
+import { RailwayKnowledgePage } from './frame/railway-knowledge.page';
 
-export const RailwayKnowledgeRoutes: Routes = [{ path: '', component: NotImplementedPage }];
+/** A page that may ask before it is left. */
+export interface LeaveGuarded {
+  canLeave?(): Promise<boolean>;
+}
+
+/** Leaving the add-route page waits for its answer (it asks while a route is unsaved). */
+export const canLeaveAddRouteKnowledge: CanDeactivateFn<LeaveGuarded> = (page) => page?.canLeave?.() ?? true;
+
+export const RailwayKnowledgeRoutes: Routes = [
+  {
+    path: '',
+    component: RailwayKnowledgePage,
+    children: [
+      { path: '', pathMatch: 'full', redirectTo: 'route-knowledge' },
+      { path: 'route-knowledge', loadComponent: () => import('./route-knowledge/route-knowledge.page').then((m) => m.RouteKnowledgePage) },
+      { path: 'station-knowledge', component: NotAvailableYetComponent },
+      { path: 'loco-type-knowledge', component: NotAvailableYetComponent },
+      { path: 'add-route-knowledge', component: NotAvailableYetComponent, canDeactivate: [canLeaveAddRouteKnowledge] },
+      { path: 'tracked-rides', component: NotAvailableYetComponent },
+      { path: 'tracked-rides/:rideId', component: NotAvailableYetComponent },
+      { path: 'user-knowledge-map', component: NotAvailableYetComponent },
+    ],
+  },
+];
