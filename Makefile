@@ -7,6 +7,14 @@ JOBS ?= $(shell nproc)
 # ports: the builds made here admit those beside 443. `make host HTTP_TEST_PORTS=` builds as
 # for production (README, Build settings).
 HTTP_TEST_PORTS ?= 1024-65535
+# The client's deployment settings (README, Build settings). The Makefile's builds point them at
+# the loopback test services of testing/ (support service, remote-log intake), whose values these
+# must match; `make host SUPPORT_SERVER_URL= ...` builds with the repository's empty placeholders.
+SUPPORT_SERVER_URL ?= https://support.tamorlink.test:8444/support
+SUPPORT_CLIENT_TOKEN ?= 5e1f0c7a9b3d42e8a6c1f0b9d2e4a7c3
+REMOTE_LOG_CLIENT_TOKEN ?= pub0f3c9a7e51d84b26a9e0c4d7f1b3a582
+REMOTE_LOG_SITE ?= datadoghq.eu
+REMOTE_LOG_INTAKE_URL ?= https://logs.tamorlink.test:8445/intake
 # Seconds each fuzz target runs in `make test`; `make fuzz FUZZ_SECONDS=600` for a long run.
 FUZZ_SECONDS ?= 5
 
@@ -30,7 +38,9 @@ deps:
 
 # Rebuilt only when the client's sources or installed packages changed (scripts/build-client.sh).
 client: deps
-	./scripts/build-client.sh
+	TAMORLINK_SUPPORT_SERVER_URL='$(SUPPORT_SERVER_URL)' TAMORLINK_SUPPORT_CLIENT_TOKEN='$(SUPPORT_CLIENT_TOKEN)' \
+	TAMORLINK_REMOTE_LOG_CLIENT_TOKEN='$(REMOTE_LOG_CLIENT_TOKEN)' TAMORLINK_REMOTE_LOG_SITE='$(REMOTE_LOG_SITE)' \
+	TAMORLINK_REMOTE_LOG_INTAKE_URL='$(REMOTE_LOG_INTAKE_URL)' ./scripts/build-client.sh
 
 # Configured again only when the flags changed; the build itself reruns CMake when its files change.
 CONFIGURE := -DTAMORLINK_HTTP_TEST_PORTS=$(HTTP_TEST_PORTS) $(CMAKE_FLAGS)

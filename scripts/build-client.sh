@@ -4,6 +4,11 @@
 # rewrites node_modules/.package-lock.json). A listing of path, size and modification time is
 # kept beside the build output; any difference, a file added or removed included, rebuilds.
 # FORCE=1 always builds.
+#
+# Deployment settings come from the environment and are compiled into the client (README, Build
+# settings); unset or empty ones keep the repository's placeholders. A change of them rebuilds too.
+#   TAMORLINK_SUPPORT_SERVER_URL, TAMORLINK_SUPPORT_CLIENT_TOKEN,
+#   TAMORLINK_REMOTE_LOG_CLIENT_TOKEN, TAMORLINK_REMOTE_LOG_SITE, TAMORLINK_REMOTE_LOG_INTAKE_URL
 set -euo pipefail
 client=$(cd "$(dirname "$0")/../client" && pwd)
 stamp="$client/dist/.build-inputs"
@@ -15,12 +20,24 @@ inputs() {
   find node_modules/.package-lock.json -printf '%p %s %T@\n' 2>/dev/null || true
 }
 
-current=$(inputs | LC_ALL=C sort)
+# As a JSON object (node does the quoting), handed to the build as one defined constant.
+settings=$(node -e '
+  const e = process.env;
+  const all = {
+    supportServerUrl: e.TAMORLINK_SUPPORT_SERVER_URL,
+    supportClientToken: e.TAMORLINK_SUPPORT_CLIENT_TOKEN,
+    remoteLogClientToken: e.TAMORLINK_REMOTE_LOG_CLIENT_TOKEN,
+    remoteLogSite: e.TAMORLINK_REMOTE_LOG_SITE,
+    remoteLogIntakeUrl: e.TAMORLINK_REMOTE_LOG_INTAKE_URL,
+  };
+  process.stdout.write(JSON.stringify(Object.fromEntries(Object.entries(all).filter(([, v]) => v))));')
+
+current=$(inputs | LC_ALL=C sort; printf 'settings %s\n' "$settings")
 if [ "${FORCE:-0}" != 1 ] && [ -f "$stamp" ] && [ -f "$client/dist/browser/index.html" ] &&
    [ "$current" = "$(cat "$stamp")" ]; then
   echo "client: up to date"
   exit 0
 fi
 rm -f "$stamp"
-(cd "$client" && npm run build)
+(cd "$client" && npm run build -- --define "TAMORLINK_BUILD_SETTINGS=$settings")
 printf '%s\n' "$current" >"$stamp"

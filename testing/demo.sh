@@ -22,9 +22,14 @@ fake=$!
 # The maps' tiles come from a local tile service; without it the maps show no tiles.
 node "$here/tile-service/tile-service.mjs" >"$state/tile-service.log" 2>&1 &
 tiles=$!
+# Support mode talks to the support service, and sends its records to the log intake.
+node "$here/support-fake/support-fake.mjs" >"$state/support.log" 2>&1 &
+support=$!
+node "$here/log-intake/log-intake.mjs" >"$state/log-intake.log" 2>&1 &
+intake=$!
 stop_fake() {
-  kill "$fake" "$tiles" 2>/dev/null || true
-  wait "$fake" "$tiles" 2>/dev/null || true
+  kill "$fake" "$tiles" "$support" "$intake" 2>/dev/null || true
+  wait "$fake" "$tiles" "$support" "$intake" 2>/dev/null || true
 }
 trap stop_fake EXIT
 
@@ -43,16 +48,26 @@ if ! grep -qx ready "$log"; then
 fi
 sed '/^ready$/q' "$log" | grep -vx ready
 echo "  (requests are logged to $log)"
-for _ in $(seq 1 50); do
-  grep -qx ready "$state/tile-service.log" && break
-  kill -0 "$tiles" 2>/dev/null || break
-  sleep 0.1
-done
-if grep -qx ready "$state/tile-service.log"; then
-  echo "Map tiles: local tile service (requests logged to $state/tile-service.log)"
-else
-  echo "The map tile service did not start; maps show no tiles:" >&2
-  cat "$state/tile-service.log" >&2
-fi
+# Waits for a helper service's "ready" line, then prints its banner, or why it is missing.
+service_banner() {
+  local pid=$1 log=$2 missing=$3
+  for _ in $(seq 1 50); do
+    grep -qx ready "$log" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if grep -qx ready "$log"; then
+    sed '/^ready$/q' "$log" | grep -vx ready | sed 's/^/  /'
+    echo "  (logged to $log)"
+  else
+    echo "$missing:" >&2
+    cat "$log" >&2
+  fi
+}
+echo "Map tiles:"
+service_banner "$tiles" "$state/tile-service.log" "The map tile service did not start; maps show no tiles"
+echo "Support mode (approve, reject or end a request on the portal page):"
+service_banner "$support" "$state/support.log" "The support service did not start; support requests fail"
+service_banner "$intake" "$state/log-intake.log" "The log intake did not start; support mode sends its records nowhere"
 
 "$host"

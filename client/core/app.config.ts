@@ -27,7 +27,7 @@ import { AppErrorHandler } from './startup/app-error-handler';
 import { provideTextPreload } from './startup/preload-texts.initializer';
 import { provideKeyValueStorage } from './storage/key-value-storage.providers';
 import { RouteTitleStrategy } from './frame/route-title.strategy';
-import { provideSupportMode } from './stubs/support-mode.providers';
+import { provideSupportMode } from '../identity/support-mode/support-mode.providers';
 import { provideDocumentTestSeam } from '../documents/test-seam/document-test-seam';
 
 /** Routing waits for the start-up: the first navigation is started with the long-running services. */

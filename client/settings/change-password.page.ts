@@ -8,11 +8,14 @@ import { ChangePasswordFormComponent } from '../identity/change-password/change-
   selector: 'client-pages-settings-change-password',
   imports: [ChangePasswordFormComponent, TranslocoPipe],
   template: `
-    <div class="ion-padding">
+    <div class="settings-heading">
       <h2>{{ 'pageHeader.changePassword' | transloco }}</h2>
+    </div>
+    <div class="settings-body">
       <tamorlink-ui-components-change-password-form />
     </div>
   `,
+  styleUrl: './settings-child-page.scss',
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class ChangePasswordPage {}

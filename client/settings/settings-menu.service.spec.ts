@@ -43,10 +43,13 @@ describe('the settings menu', () => {
     expect(logout() !== undefined).toBe(offered);
   });
 
-  it('always leads to the password change, before log-out', () => {
-    expect(menu.settingsItems().map((item) => [item.titleKey, item.url])).toEqual([['pageHeader.changePassword', 'change-password']]);
+  it('always leads to the user settings and the password change, before log-out', () => {
+    expect(menu.settingsItems().map((item) => [item.titleKey, item.url])).toEqual([
+      ['pageHeader.userSettings', 'user-settings'],
+      ['pageHeader.changePassword', 'change-password'],
+    ]);
     options.set({ multiUserSupportAvailable: true, multiUserSupportEnabled: true });
-    expect(menu.settingsItems().map((item) => item.titleKey)).toEqual(['pageHeader.changePassword', 'pageHeader.logout']);
+    expect(menu.settingsItems().map((item) => item.titleKey)).toEqual(['pageHeader.userSettings', 'pageHeader.changePassword', 'pageHeader.logout']);
   });
 
   it('shows log-out in the danger colour as an action, and follows the options as they change', () => {

@@ -20,6 +20,7 @@ export class SettingsMenuService {
   private readonly dialogs = inject(DialogService);
   private readonly loginService = inject(LoginService);
 
+  private readonly userSettingsItem: SettingsMenuItem = { titleKey: 'pageHeader.userSettings', url: 'user-settings' };
   private readonly changePasswordItem: SettingsMenuItem = { titleKey: 'pageHeader.changePassword', url: 'change-password' };
 
   private readonly logoutItem: SettingsMenuItem = {
@@ -31,7 +32,8 @@ export class SettingsMenuService {
   readonly settingsItems = computed<readonly SettingsMenuItem[]>(() => {
     const options = this.identity.options();
     const multiUser = options.multiUserSupportAvailable === true && options.multiUserSupportEnabled === true;
-    return multiUser ? [this.changePasswordItem, this.logoutItem] : [this.changePasswordItem];
+    const pages = [this.userSettingsItem, this.changePasswordItem];
+    return multiUser ? [...pages, this.logoutItem] : pages;
   });
 
   private async logout(): Promise<void> {

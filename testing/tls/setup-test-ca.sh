@@ -74,8 +74,10 @@ fi
 # --- trust and names: system-wide, so root only -----------------------------------------------
 trusted() { openssl verify -CAfile "$bundle" "$state/server.crt" >/dev/null 2>&1; }
 hosts=()
-# tile-a/b/c: the subdomains of the map tile address.
-for d in "${domains[@]}"; do hosts+=("sync.$d" "files.$d" "other.$d" "tile-a.$d" "tile-b.$d" "tile-c.$d"); done
+# tile-a/b/c: the subdomains of the map tile address; support and logs: the support service and the log intake.
+for d in "${domains[@]}"; do
+  hosts+=("sync.$d" "files.$d" "other.$d" "tile-a.$d" "tile-b.$d" "tile-c.$d" "support.$d" "logs.$d")
+done
 missing_hosts=()
 for h in "${hosts[@]}"; do
   grep -Eq "^[[:space:]]*127\.0\.0\.1([[:space:]]+[^#[:space:]]+)*[[:space:]]+${h//./\\.}([[:space:]]|\$)" "$hosts_file" ||

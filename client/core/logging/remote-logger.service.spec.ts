@@ -50,6 +50,15 @@ describe('RemoteLoggerService start', () => {
   });
 
   it.each([
+    { intakeUrl: undefined, proxy: undefined },
+    { intakeUrl: 'https://logs.example.test:8445/intake', proxy: 'https://logs.example.test:8445/intake' },
+  ])('sends to the configured intake $intakeUrl instead of the site', ({ intakeUrl, proxy }) => {
+    const { library } = setUp({ datadog: { ...usable, ...(intakeUrl ? { intakeUrl } : {}) } });
+    expect(library.configuration?.proxy).toBe(proxy);
+    expect(library.configuration?.site).toBe('datadoghq.eu');
+  });
+
+  it.each([
     { case: 'no configuration', datadog: undefined },
     { case: 'empty placeholders', datadog: { ...usable, clientToken: '', site: '' } },
     { case: 'token of the wrong shape', datadog: { ...usable, clientToken: 'pub123' } },

@@ -143,6 +143,7 @@ export class RemoteLoggerService {
         trackingConsent: 'not-granted',
         silentMultipleInit: true,
         beforeSend: createRemoteLogSendFilter(() => this.uploading),
+        ...(configuration.intakeUrl ? { proxy: configuration.intakeUrl } : {}),
       });
       library.logger.setHandler('silent');
     } catch {

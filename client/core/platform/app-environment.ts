@@ -4,6 +4,8 @@ export interface RemoteLogConfiguration {
   readonly clientToken: string;
   readonly site: string;
   readonly service: string;
+  /** Address of an intake that takes the library's batches in place of the vendor's site. */
+  readonly intakeUrl?: string;
 }
 
 /** Build-time constants of the client. */
@@ -13,7 +15,7 @@ export interface AppEnvironment {
   readonly production: boolean;
   /** Base address of the support server; a deployment setting. */
   readonly supportServerUrl: string;
-  /** Client token of the support-mode socket channel; a deployment setting. */
+  /** Client token of the support-mode socket channel (32 hexadecimal digits); a deployment setting. */
   readonly supportClientToken: string;
   /**
    * Address template of the maps' base tiles, with the placeholders {s} (subdomain), {z}, {x} and
@@ -24,16 +26,40 @@ export interface AppEnvironment {
   readonly datadog?: RemoteLogConfiguration;
 }
 
-// Deployment settings stay empty in the repository: a release build fills them in.
-export const environment: AppEnvironment = {
-  version: '1.1.2',
-  buildNumber: 63,
-  production: true,
-  supportServerUrl: 'https://support.invalid',
-  supportClientToken: '',
-  mapTileUrl: 'https://tile-{s}.tamorlink.test:8443/{z}/{x}/{y}.png',
-  datadog: { clientToken: '', site: '', service: 'tamorlink-monitoring' },
-};
+/** The deployment settings a build is given (scripts/build-client.sh); each one absent keeps its placeholder. */
+export interface BuildSettings {
+  readonly supportServerUrl?: string;
+  readonly supportClientToken?: string;
+  readonly remoteLogClientToken?: string;
+  readonly remoteLogSite?: string;
+  readonly remoteLogIntakeUrl?: string;
+}
+
+// Replaced by the build with the settings it was given; unit tests and plain builds have none.
+declare const TAMORLINK_BUILD_SETTINGS: BuildSettings | undefined;
+
+const settings: BuildSettings =
+  typeof TAMORLINK_BUILD_SETTINGS === 'object' && TAMORLINK_BUILD_SETTINGS !== null ? TAMORLINK_BUILD_SETTINGS : {};
+
+/** The environment record with the given deployment settings over the repository's empty placeholders. */
+export function environmentWith(given: BuildSettings): AppEnvironment {
+  return {
+    version: '1.1.2',
+    buildNumber: 63,
+    production: true,
+    supportServerUrl: given.supportServerUrl ?? '',
+    supportClientToken: given.supportClientToken ?? '',
+    mapTileUrl: 'https://tile-{s}.tamorlink.test:8443/{z}/{x}/{y}.png',
+    datadog: {
+      clientToken: given.remoteLogClientToken ?? '',
+      site: given.remoteLogSite ?? '',
+      service: 'tamorlink-monitoring',
+      ...(given.remoteLogIntakeUrl ? { intakeUrl: given.remoteLogIntakeUrl } : {}),
+    },
+  };
+}
+
+export const environment: AppEnvironment = environmentWith(settings);
 
 export const appEnvironment = new InjectionToken<AppEnvironment>('appEnvironment', {
   providedIn: 'root',

@@ -23,6 +23,8 @@ describe('an uncaught error outside the framework', () => {
     const forwarded = vi.fn();
     const type = kind === 'window error' ? 'error' : 'unhandledrejection';
     window.addEventListener(type, forwarded);
+    // Records of the start itself (such as a setting that is missing) are not what this is about.
+    remote.log.mockClear();
 
     window.dispatchEvent(event());
 

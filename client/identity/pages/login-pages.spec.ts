@@ -7,6 +7,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { registerAppIcons } from '../../core/icons/app-icons';
 import { LoggerService } from '../../core/logging/logger.service';
+import { SupportRequestService } from '../support-mode/support-request.service';
 import { UserDataCleanupService } from '../user-cleanup/user-data-cleanup.service';
 import type { User } from '../../core/user/user';
 import { UserStore } from '../../core/user/user.store';
@@ -50,6 +51,10 @@ async function setUp({ registered = false, knownUsers = [] as User[], entries = 
       },
       { provide: UserStore, useValue: { hasKnownUsers: signal(knownUsers.length > 0), knownUsers: signal(new Map(knownUsers.map((u) => [u.id, u]))) } },
       { provide: UserDataCleanupService, useValue: { cleanupInactiveUsers: async () => entries } },
+      {
+        provide: SupportRequestService,
+        useValue: { configured: true, supportModeActive: signal(false), supportRequestPending: signal(false) },
+      },
       { provide: LoggerService, useValue: { error: (...args: unknown[]) => errors.push(args), debug() {}, info() {}, warn() {}, log() {} } },
     ],
   });
@@ -86,9 +91,12 @@ describe('the login page picks the step from the stored state', () => {
   it.each(cases)('%s', async (_, given, url) => {
     const { router, page } = await setUp(given);
     expect(router.url).toBe(url);
-    // Wordmark and support note stand on every step.
+    // Wordmark, support note and switch stand on every step.
     expect(page().querySelector('img.wordmark')?.getAttribute('src')).toBe('assets/images/Link-Text_schwarz.svg');
     expect(page().querySelector('.support-mode-note')?.textContent).toContain('loginForm.supportModeNote');
+    const toggle = page().querySelector('tq-supp-support-mode-activation-button ion-toggle');
+    expect(toggle?.textContent).toContain('loginForm.supportModeLabel');
+    expect(toggle?.querySelector('.footnote-marker')).not.toBeNull();
   });
 
   it('moves on to the user login once the registration is stored', async () => {

@@ -2,6 +2,7 @@ import { ChangeDetectionStrategy, Component } from '@angular/core';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { AlertBoxComponent } from '../../../ui-components/alert-box/alert-box.component';
+import { SupportModeActivationButtonComponent } from '../../support-mode/support-mode-activation-button.component';
 import { BaseLoginComponent } from '../base-login.component';
 import { LoginField, LoginFormValues } from '../login-form/login-field';
 import { LoginFormComponent } from '../login-form/login-form.component';
@@ -14,7 +15,7 @@ export const SERVER_LOGIN_FIELDS: readonly LoginField[] = [
 /** The one-time registration of the device at a sync server. */
 @Component({
   selector: 'client-pages-login-server-login',
-  imports: [AlertBoxComponent, LoginFormComponent, TranslocoPipe],
+  imports: [AlertBoxComponent, LoginFormComponent, SupportModeActivationButtonComponent, TranslocoPipe],
   templateUrl: './server-login.component.html',
   styleUrl: '../login-step.scss',
   changeDetection: ChangeDetectionStrategy.OnPush,

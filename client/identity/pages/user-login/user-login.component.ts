@@ -4,6 +4,7 @@ import { TranslocoPipe } from '@jsverse/transloco';
 
 import { UserStore } from '../../../core/user/user.store';
 import { AlertBoxComponent } from '../../../ui-components/alert-box/alert-box.component';
+import { SupportModeActivationButtonComponent } from '../../support-mode/support-mode-activation-button.component';
 import { BaseLoginComponent } from '../base-login.component';
 import { LoginField, LoginFormValues } from '../login-form/login-field';
 import { LoginFormComponent } from '../login-form/login-form.component';
@@ -18,7 +19,7 @@ export function userLoginFields(email = ''): readonly LoginField[] {
 /** The login of a user on a registered device. */
 @Component({
   selector: 'client-pages-login-user-login',
-  imports: [AlertBoxComponent, LoginFormComponent, TranslocoPipe],
+  imports: [AlertBoxComponent, LoginFormComponent, SupportModeActivationButtonComponent, TranslocoPipe],
   templateUrl: './user-login.component.html',
   styleUrl: '../login-step.scss',
   changeDetection: ChangeDetectionStrategy.OnPush,

@@ -3,13 +3,14 @@ import { ActivatedRoute, Router } from '@angular/router';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { LoggerService } from '../../../core/logging/logger.service';
+import { SupportModeActivationButtonComponent } from '../../support-mode/support-mode-activation-button.component';
 import { UserDataCleanupService, type UserProfileEntry } from '../../user-cleanup/user-data-cleanup.service';
 import { UserSelectionListComponent } from './user-selection-list.component';
 
 /** The choice among the profiles known on this device, or a new one. */
 @Component({
   selector: 'client-pages-login-user-selection',
-  imports: [TranslocoPipe, UserSelectionListComponent],
+  imports: [SupportModeActivationButtonComponent, TranslocoPipe, UserSelectionListComponent],
   templateUrl: './user-selection.component.html',
   styleUrl: '../login-step.scss',
   changeDetection: ChangeDetectionStrategy.OnPush,
