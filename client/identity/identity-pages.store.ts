@@ -5,7 +5,7 @@ import { ConfigurationStore } from '../core/configuration/configuration.store';
 import { withCurrentUser } from '../core/store/current-user.feature';
 import { withLogger } from '../core/store/logger.feature';
 import { AlmanacStore } from '../documents/catalogue/almanac.store';
-import { almanacIdentifierByPath, isWebsitePage } from './identity-helpers';
+import { almanacIdentifierByPath, isWebsitePage, resolvePlaceholders } from './identity-helpers';
 import { IdentityStore } from './identity.store';
 import { buildFolderPages, buildPages } from './page-list';
 import { type Page, PageType } from './predefined-pages';
@@ -41,7 +41,11 @@ export const IdentityPagesStore = signalStore(
       pagesForGroup: ofType(PageType.ReceiveForGroup),
       pagesForEveryone: ofType(PageType.ReceiveForEveryone),
       pagesForWebsites: computed(() => (_identity.remoteIdentity()?.pages ?? []).filter(isWebsitePage)),
-      dailyLaAlmanacIdentifier: computed(() => almanacIdentifierByPath(_almanacs, _identity.dailyLaAlmanacPath())),
+      // The stored path keeps its placeholders; the almanac lies at the user's resolved one.
+      dailyLaAlmanacIdentifier: computed(() => {
+        const user = _currentUser();
+        return user ? almanacIdentifierByPath(_almanacs, resolvePlaceholders(_identity.dailyLaAlmanacPath(), user)) : undefined;
+      }),
     };
   }),
   withMethods(({ pages }) => ({

@@ -165,7 +165,7 @@ describe('almanac path normalisation across callers', () => {
       pages: [undefined, 'a', 'ts'],
       folders: ['a'],
     });
-    // The La page finds its almanac only where the stored path has no placeholders.
-    expect(pages.dailyLaAlmanacIdentifier()).toBe(identityPath.includes('{') ? undefined : 'a');
+    // The La page finds its almanac at the path with the user's placeholders filled in.
+    expect(pages.dailyLaAlmanacIdentifier()).toBe('a');
   });
 });

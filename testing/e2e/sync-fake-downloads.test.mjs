@@ -48,7 +48,7 @@ describe('the fake’s documents', { timeout: 60_000 }, () => {
     delete fake.data.downloadMode;
   });
 
-  const manifestUrl = (id) => fake.url(`/capsules/syncmanager/api/v1.0/almanac/download/${id}`);
+  const manifestUrl = (id) => fake.url(`/capsules/syncmanager/backend/api/v1.0/almanac/download/${id}`);
   const downloadUrl = (uuid, { action = 'downloadFile', code = 'D1', secret = 'dev-secret' } = {}) =>
     `${fake.actionUrl(`clientsync/${action}`)}?syncDeviceIdCode=${code}&syncSecret=${secret}&uuid=${uuid}`;
 

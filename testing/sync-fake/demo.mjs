@@ -12,9 +12,20 @@ import { withHomeData } from './demo-documents.mjs';
 import { demoDocuments } from './documents.mjs';
 import { startSyncFake } from './sync-fake.mjs';
 
+// The server lists it too; the program never fetches it.
+const SOFTWARE = { identifier: 'software', version: '1', path: 'data/software/', files: [] };
+// Paced so that the first synchronisation after a login lasts about ten seconds, long enough to watch.
+const DEMO_PACE = { chunkSize: 256, pauseMs: 700 };
+
+/** The demo's data set: users, identity, the documents and the home page's almanacs. */
+export async function demoServerData() {
+  const data = await withHomeData({ ...demoData(), ...(await demoDocuments()) });
+  return { ...data, almanacs: [...data.almanacs, SOFTWARE], downloadMode: DEMO_PACE };
+}
+
 // The program takes a bare host name as server address, so the demo must be reachable on 443.
 async function start(port) {
-  const options = { data: await withHomeData({ ...demoData(), ...(await demoDocuments()) }), actions: [...allActions, (fake) => void installRailwayKnowledge(fake)] };
+  const options = { data: await demoServerData(), actions: [...allActions, (fake) => void installRailwayKnowledge(fake)] };
   if (port !== undefined) return startSyncFake({ ...options, port });
   try {
     return await startSyncFake({ ...options, port: 443 });

@@ -75,13 +75,14 @@ function served(bytes, checksum = sha256(bytes), timetable = false) {
 
 /**
  * The demo set: almanacs for everyone, per group (one document in both groups), timetables and
- * the daily La regions, with their documents by uuid.
+ * the daily La regions of each group, with their documents by uuid. An almanac's `groups` say
+ * whom the pre-synchronisation lists it for; the manifest is served without them.
  * @param {Date} today  the fake's today, for the daily La names
  */
 export async function demoDocuments(today = new Date()) {
   const documents = {};
   const almanacs = [];
-  const almanac = async (identifier, path, build) => {
+  const almanac = async (identifier, path, build, published = {}) => {
     const files = [];
     const folder = (uuid, parentUuid, name) => files.push({ uuid, parentUuid, name, fileType: 'dir', size: 0 });
     const file = async (uuid, parentUuid, name, given) => {
@@ -91,11 +92,12 @@ export async function demoDocuments(today = new Date()) {
       files.push({ uuid, parentUuid, name, title: name.replace(/\.[^.]+$/, ''), fileType, checksum: document.checksum, size: document.size });
     };
     await build(folder, file);
-    almanacs.push({ identifier, version: '1', path, files, root: { uuid: identifier }, shareConfirmationRequests: false, confirmationTypes: [] });
+    almanacs.push({ identifier, version: '1', path, files, root: { uuid: identifier }, shareConfirmationRequests: false, confirmationTypes: [], ...published });
   };
 
+  // The paths are those of the demo identity's pages, with the server's "data/" in front.
   const sharedNotice = served(await pdfDocument('Betriebsanweisung 12/2024', 3));
-  await almanac('alm-everyone', 'data/everyone/', async (folder, file) => {
+  await almanac('alm-everyone', 'data/documents/everyone/', async (folder, file) => {
     folder('ev-rules', 'alm-everyone', 'Regelwerk');
     await file('ev-handbook', 'ev-rules', 'Handbuch.pdf');
     await file('ev-map', 'alm-everyone', 'Streckenkarte.png', served(PNG));
@@ -105,26 +107,30 @@ export async function demoDocuments(today = new Date()) {
     const legacy = Buffer.from('Kontaktliste der Leitstelle\n');
     await file('ev-contacts', 'alm-everyone', 'Kontakte.txt', served(legacy, createHash('sha1').update(legacy).digest('base64url')));
   });
-  await almanac('alm-crew-north', 'data/groups/crew-north/', async (_folder, file) => {
+  await almanac('alm-crew-north', 'data/documents/groups/crew-north/', async (_folder, file) => {
     await file('north-notice', 'alm-crew-north', 'Betriebsanweisung.pdf', sharedNotice);
     await file('north-roster', 'alm-crew-north', 'Dienstplan Nord.pdf');
-  });
-  await almanac('alm-crew-south', 'data/groups/crew-south/', async (_folder, file) => {
+  }, { groups: ['crew-north'] });
+  await almanac('alm-crew-south', 'data/documents/groups/crew-south/', async (_folder, file) => {
     await file('south-notice', 'alm-crew-south', 'Betriebsanweisung.pdf', sharedNotice);
     await file('south-roster', 'alm-crew-south', 'Dienstplan Süd.pdf');
-  });
+  }, { groups: ['crew-south'] });
   await almanac('alm-timetables', 'trainschedules/de/', async (folder, file) => {
     folder('tt-2024', 'alm-timetables', 'Jahresfahrplan');
     for (const train of ['RE 1', 'RE 2']) {
       await file(`tt-${train.replace(' ', '').toLowerCase()}`, 'tt-2024', `${train}.pdf`, { ...served(await pdfDocument(train)), timetable: true });
     }
   });
-  await almanac('alm-dailyla', 'data/dailyla/', async (folder, file) => {
-    for (const region of ['Nord', 'RVX', 'NL', 'CZ']) {
-      folder(`la-${region}`, 'alm-dailyla', region);
-      for (const [i, name] of dailyLaNames(region, today).entries()) await file(`la-${region}-${i}`, `la-${region}`, name);
-    }
-  });
+  // One daily La almanac per crew group, as the identity's "dailyla/{usergroup}" names them.
+  for (const group of ['crew-north', 'crew-south']) {
+    const identifier = `alm-dailyla-${group}`;
+    await almanac(identifier, `data/dailyla/${group}/`, async (folder, file) => {
+      for (const region of ['Nord', 'RVX', 'NL', 'CZ']) {
+        folder(`la-${group}-${region}`, identifier, region);
+        for (const [i, name] of dailyLaNames(region, today).entries()) await file(`la-${group}-${region}-${i}`, `la-${group}-${region}`, name);
+      }
+    }, { groups: [group] });
+  }
   return { almanacs, documents };
 }
 

@@ -57,6 +57,7 @@ export const PAGE_ORIGIN = 'tamorlink://localhost';
  * @property {boolean} [reset]       drop the connection without an answer
  * @property {number} [chunkSize]    send the body in chunks of this many bytes ...
  * @property {number} [pauseMs]      ... with this pause before each chunk after the first
+ * @property {number} [bytesPerSecond]  send the body no faster than this (in chunks of 16 KiB unless given)
  * @property {number | null} [contentLength]  send this length instead of the body's (null: none)
  * @property {number} [resetAfter]   drop the connection after this many body bytes
  * @property {number} [stallAfter]   send this many body bytes, then nothing more (until the fake closes)
@@ -374,7 +375,8 @@ export class SyncFake extends EventEmitter {
     const status = given.status ?? 200;
     if (given.statusText !== undefined) res.writeHead(status, given.statusText, headers);
     else res.writeHead(status, headers);
-    const streamed = given.chunkSize !== undefined || given.resetAfter !== undefined || given.stallAfter !== undefined;
+    const streamed =
+      given.chunkSize !== undefined || given.bytesPerSecond !== undefined || given.resetAfter !== undefined || given.stallAfter !== undefined;
     if (!streamed && given.contentLength === undefined) {
       res.end(bytes);
       return;
@@ -385,9 +387,15 @@ export class SyncFake extends EventEmitter {
   // A body in pieces, with pauses, breaking off where the reply says.
   async #stream(res, bytes, given) {
     const limit = Math.min(bytes.length, given.resetAfter ?? given.stallAfter ?? bytes.length);
-    const size = Math.max(1, given.chunkSize ?? limit);
+    const size = Math.max(1, given.chunkSize ?? (given.bytesPerSecond ? 16 * 1024 : limit));
+    const started = Date.now();
     for (let at = 0; at < limit && !res.destroyed; at += size) {
       if (at > 0 && given.pauseMs) await this.#pause(given.pauseMs);
+      // The rate holds over the whole body: wait until the bytes sent so far are due.
+      if (at > 0 && given.bytesPerSecond) {
+        const due = started + (at / given.bytesPerSecond) * 1000 - Date.now();
+        if (due > 0) await this.#pause(due);
+      }
       const chunk = bytes.subarray(at, Math.min(limit, at + size));
       if (!res.write(chunk)) await new Promise((done) => res.once('drain', done).once('close', done));
     }

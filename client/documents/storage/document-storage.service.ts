@@ -23,6 +23,11 @@ interface DirEntry {
   readonly isFile: boolean;
 }
 
+/** Whether the store takes the checksum as a file name; others fail every operation. */
+export function isStorableChecksum(checksum: unknown): checksum is string {
+  return typeof checksum === 'string' && CHECKSUM.test(checksum);
+}
+
 function checked(checksum: string): string {
   if (typeof checksum !== 'string' || !CHECKSUM.test(checksum)) throw new Error(INVALID_CHECKSUM);
   return checksum;
@@ -139,6 +144,24 @@ export class DocumentStorageService {
 
   async fileExistsForUser(checksum: string, profile: UserProfile): Promise<boolean> {
     return (await this.ownership.hasFileOwnership(checksum, profile)) && (await this.fileExists(checksum));
+  }
+
+  /**
+   * Of the given checksums, those for which `fileExistsForUser` holds, from one listing of the
+   * documents folder instead of a question per file.
+   */
+  async checksumsOnDeviceForUser(checksums: Iterable<string>, profile: UserProfile): Promise<Set<string>> {
+    await this.ready();
+    const folder = await this.files.getAbsoluteAppDataPath('data');
+    const entries = await invokeHost<DirEntry[]>('plugin:fs|read_dir', { path: folder });
+    const onDisk = new Set(entries.filter((entry) => entry.isFile).map((entry) => entry.name));
+    const present = new Set<string>();
+    for (const checksum of checksums) {
+      if (isStorableChecksum(checksum) && onDisk.has(checksum) && (await this.ownership.hasFileOwnership(checksum, profile))) {
+        present.add(checksum);
+      }
+    }
+    return present;
   }
 
   /** The folder, and no temporary files left by a program that was killed mid-download. */

@@ -1,16 +1,601 @@
-import { SyncTask } from '../sync-task';
+import { HttpClient, HttpContext, HttpEventType, HttpHeaders } from '@angular/common/http';
+import { InjectionToken, Injector } from '@angular/core';
+import { Observable, lastValueFrom, timeout } from 'rxjs';
 
-// Placeholder until almanac synchronisation lands: it shows its progress text and returns.
+import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
+import type { DiagnosticRecord } from '../../core/diagnostics/diagnostic-record';
+import { HTTP_DIAGNOSTIC_CONTEXT } from '../../core/diagnostics/http-diagnostic-context';
+import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
+import type { AlmanacManifest, FileEntry } from '../../documents/catalogue/file-entry';
+import { FilesStore } from '../../documents/catalogue/files.store';
+import { documentDownloadUrl } from '../../documents/storage/document-download.service';
+import { DocumentStorageService, isStorableChecksum } from '../../documents/storage/document-storage.service';
+import { resolvePlaceholders } from '../../identity/identity-helpers';
+import { predefinedPages } from '../../identity/predefined-pages';
+import { getAlmanacsToDelete, getAlmanacsToDownload, generateAlmanacName } from '../almanac/almanac-choice';
+import { compareAlmanacs } from '../almanac/almanac-comparison';
+import { parseManifest } from '../almanac/almanac-manifest';
+import { type ReconcileContext, YIELD_INTERVAL, updateAlmanacFileStorageEntries } from '../almanac/almanac-reconciliation';
+import { SyncReportBuilder } from '../reports/sync-report-builder';
+import { SynchronizationReportStore } from '../reports/synchronization-report.store';
+import { SynchronizationCancelledError, errorText } from '../sync-errors';
+import { type Personalization, SyncTask } from '../sync-task';
+import type { SynchronizationUtil } from '../synchronization-util';
+
+/** Listed but never fetched. */
+export const ALMANACS_TO_EXCLUDE: ReadonlySet<string> = new Set(['software']);
+/** Reconciled and stored but never reported. */
+export const ALMANACS_TO_IGNORE: ReadonlySet<string> = new Set(['system', 'software', 'customer-data']);
+export const DOWNLOAD_WORKERS = 8;
+export const BACKEND_PATH = '/capsules/syncmanager/backend';
+/** The host gives up on a transfer after as long without a byte; a manifest must not wait longer. Tests shorten it. */
+export const MANIFEST_STALL_MS = new InjectionToken<number>('MANIFEST_STALL_MS', { providedIn: 'root', factory: () => 60_000 });
+
+const SYNC_ERROR = 'Almanac Sync Error';
+const DOWNLOAD_ERROR = 'FileDownloadError';
+const DELETE_ERROR = 'FileDeleteError';
+
+type Phase =
+  | 'fetch_manifest'
+  | 'reconcile_manifest'
+  | 'register_file_references'
+  | 'remove_file_entries'
+  | 'persist_file_entries'
+  | 'persist_manifest'
+  | 'delete_manifest'
+  | 'check_storage'
+  | 'delete_file'
+  | 'remove_ownership'
+  | 'transfer'
+  | 'sync';
+
+const isFolder = (entry: FileEntry) => entry.fileType === 'dir';
+const isDocument = (entry: FileEntry): entry is FileEntry & { checksum: string } => !isFolder(entry) && !!entry.checksum;
+const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+const causeText = (error: unknown) => (error instanceof DiagnosticError && error.cause !== undefined ? errorText(error.cause) : errorText(error));
+
+/** Gives the event loop a turn every 500 steps; steps that arrive during a turn wait for it. */
+class LoopTurns {
+  private count = 0;
+  private pending: Promise<void> | undefined;
+
+  constructor(private readonly check?: () => void) {}
+
+  async step(): Promise<void> {
+    this.count += 1;
+    if (this.count % YIELD_INTERVAL === 0 && !this.pending) {
+      this.pending = (async () => {
+        this.check?.();
+        await nextTurn();
+        this.check?.();
+      })().finally(() => (this.pending = undefined));
+    }
+    if (this.pending) await this.pending;
+  }
+}
+
+/**
+ * Brings the user's almanacs in step with the server: removes those no longer published, fetches
+ * and reconciles the changed manifests into file entries with their ownership counts, reports the
+ * changes and downloads the documents missing for this user, eight at a time. The stored manifest
+ * is written last, so an almanac whose work failed is compared again in the next run.
+ */
 export class AlmanacSynchronizationTask extends SyncTask {
   protected override className = 'AlmanacSynchronizationTask';
 
   static readonly taskName = 'AlmanacSynchronizationTask';
+
+  /** Manifests fetched in this run, reconciled once they are. */
+  readonly downloadedAlmanacs = new Map<string, AlmanacManifest>();
+
+  private readonly profile: UserProfile;
+  private readonly files: InstanceType<typeof FilesStore>;
+  private readonly storage: DocumentStorageService;
+  private readonly reports: InstanceType<typeof SynchronizationReportStore>;
+  private readonly httpClient: HttpClient;
+  /** Which almanac wrote a uuid in this run: another almanac's removal leaves it alone. */
+  private readonly writtenBy = new Map<string, string>();
+
+  constructor(injector: Injector, personalization: Personalization, util: SynchronizationUtil) {
+    super(injector, personalization, util);
+    const profile = this.userStore.userProfile();
+    if (!profile) throw new Error('No user profile found');
+    this.profile = profile;
+    this.files = injector.get(FilesStore);
+    this.storage = injector.get(DocumentStorageService);
+    this.reports = injector.get(SynchronizationReportStore);
+    this.httpClient = injector.get(HttpClient);
+  }
 
   getTaskName(): string {
     return AlmanacSynchronizationTask.taskName;
   }
 
   async executeSyncTask(): Promise<void> {
-    await this.progress.updateTaskDescription('syncTask.AlmanacSynchronizationTask');
+    const stored = new Map(this.almanacStore.almanacs() ?? []);
+    const remote = this.synchronizationUtil.getAlmanacInfos();
+    const toDownload = getAlmanacsToDownload(stored, remote);
+    const toDelete = getAlmanacsToDelete(stored, remote);
+    const report = new SyncReportBuilder();
+
+    if (toDownload.length === 0 && toDelete.length === 0) {
+      const missing = await this.findMissing(this.files.files().filter((entry) => !entry.parentUuid || !entry.onDemand));
+      if (missing.length === 0) {
+        this.logger.debug(this.className, 'Everything up to date', this.diagnosticContext());
+        return;
+      }
+    }
+
+    try {
+      for (const identifier of toDelete) await this.removeAlmanac(identifier, stored.get(identifier), report);
+
+      await this.progress.updateTotal(toDownload.length, 0);
+      for (const identifier of toDownload) {
+        if (ALMANACS_TO_EXCLUDE.has(identifier)) continue;
+        await this.syncAlmanac(identifier, stored.get(identifier), report);
+      }
+
+      await this.progress.updateTaskDescription('syncTask.DocumentDownloadTask');
+      await this.progress.updateTotal(0, 0);
+      const first = await this.findMissing(this.files.files().filter((entry) => !entry.parentUuid));
+      await this.downloadFiles(first);
+      const fetched = new Set<string | undefined>(first.map((entry) => entry.checksum));
+      const second = await this.findMissing(this.files.files().filter((entry) => !entry.onDemand && !fetched.has(entry.checksum)));
+      await this.downloadFiles(second);
+    } catch (error) {
+      if (error instanceof SynchronizationCancelledError) throw error;
+      this.addSyncError(
+        SYNC_ERROR,
+        errorText(error),
+        new DiagnosticError('Almanac synchronization failed.', { operation: 'sync_almanac', phase: 'sync' }, error),
+      );
+    } finally {
+      await this.reports.addSyncReport(report.getSyncReport());
+    }
+  }
+
+  /** An almanac the server no longer lists: its entries, the documents nobody needs, its manifest. */
+  private async removeAlmanac(identifier: string, manifest: AlmanacManifest | undefined, report: SyncReportBuilder): Promise<void> {
+    let phase: Phase = 'remove_file_entries';
+    try {
+      this.checkIfCanceled();
+      const entries = this.releasable(identifier, manifest?.files ?? []);
+      await this.removeEntries(entries);
+      await this.deleteObsoleteFiles(entries.filter((entry) => !isFolder(entry)), identifier);
+      phase = 'delete_manifest';
+      this.checkProfile();
+      await this.almanacStore.deleteAlmanac(identifier);
+      if (manifest && !ALMANACS_TO_IGNORE.has(identifier)) {
+        report.createAlmanacSyncReport(this.almanacName(manifest), identifier, [], (manifest.files ?? []).filter((e) => !isFolder(e)), []);
+      }
+      this.checkIfCanceled();
+    } catch (error) {
+      this.collectAlmanacFailure(identifier, phase, error);
+    }
+  }
+
+  /** A new or changed almanac: fetch, reconcile, book, write, and last the manifest. */
+  private async syncAlmanac(identifier: string, stored: AlmanacManifest | undefined, report: SyncReportBuilder): Promise<void> {
+    let phase: Phase = 'fetch_manifest';
+    try {
+      this.checkIfCanceled();
+      const info = this.synchronizationUtil.getAlmanacInfos().get(identifier);
+      const name = this.almanacName(info ?? { path: stored?.path ?? '' });
+      await this.progress.updateCurrentFileLabel(name);
+      const fetched = await this.downloadAlmanac(identifier, info?.path);
+      this.checkIfCanceled();
+      await this.progress.increaseCurrentFileCount();
+
+      phase = 'reconcile_manifest';
+      const reconciled = await updateAlmanacFileStorageEntries(fetched, this.reconcileContext());
+      this.downloadedAlmanacs.set(identifier, reconciled);
+      this.checkIfCanceled();
+      const { addedEntries, removedEntries, metadataChangedEntries } = await compareAlmanacs(stored?.files ?? [], reconciled.files, () =>
+        this.cancellableTurn(),
+      );
+      this.checkIfCanceled();
+
+      phase = 'register_file_references';
+      await this.registerAddedEntries(identifier, addedEntries);
+      this.checkIfCanceled();
+
+      phase = 'remove_file_entries';
+      const removed = this.releasable(identifier, removedEntries);
+      await this.removeEntries(removed);
+      await this.deleteObsoleteFiles(removed.filter((entry) => !isFolder(entry)), identifier);
+
+      phase = 'persist_file_entries';
+      await this.writeChangedEntries(identifier, metadataChangedEntries);
+
+      phase = 'persist_manifest';
+      this.checkProfile();
+      await this.almanacStore.addAlmanac(reconciled);
+
+      if (!ALMANACS_TO_IGNORE.has(identifier)) {
+        const documents = (entries: readonly FileEntry[]) => entries.filter((entry) => !isFolder(entry));
+        report.createAlmanacSyncReport(name, identifier, documents(addedEntries), documents(removedEntries), documents(metadataChangedEntries));
+      }
+      this.checkIfCanceled();
+    } catch (error) {
+      this.collectAlmanacFailure(identifier, phase, error);
+    }
+  }
+
+  /** The manifest of this run, fetched once. */
+  private async downloadAlmanac(identifier: string, listedPath: string | undefined): Promise<AlmanacManifest> {
+    const known = this.downloadedAlmanacs.get(identifier);
+    if (known) return known;
+    await this.progress.updateByteCounts(0, 0);
+    try {
+      const body = await this.doGetRequest(identifier);
+      if (body === null || body === undefined || body === '') throw new Error('Empty response body');
+      const manifest = parseManifest(identifier, body, listedPath);
+      this.downloadedAlmanacs.set(identifier, manifest);
+      return manifest;
+    } catch (error) {
+      if (error instanceof SynchronizationCancelledError) throw error;
+      this.checkIfCanceled();
+      throw new DiagnosticError(
+        `Could not download Almanac ${identifier}`,
+        { operation: 'fetch_manifest', phase: 'fetch_manifest' },
+        error,
+      );
+    }
+  }
+
+  /**
+   * The manifest's body, through the webview's HTTP client with download progress. A server that
+   * sends nothing for as long as the host would wait fails it, so it cannot hold the run.
+   */
+  private async doGetRequest(identifier: string): Promise<unknown> {
+    const url = `https://${this.syncDevice.serverUrl}${BACKEND_PATH}/api/v1.0/almanac/download/${encodeURIComponent(identifier)}`;
+    const context = new HttpContext().set(HTTP_DIAGNOSTIC_CONTEXT, {
+      context: this.diagnosticContext({ almanacUid: identifier, operation: 'fetch_manifest', phase: 'fetch_manifest' }),
+    });
+    const events = this.httpClient.get(url, {
+      headers: new HttpHeaders({ Authorization: `Bearer ${this.syncDevice.syncSecret ?? ''}` }),
+      observe: 'events',
+      reportProgress: true,
+      responseType: 'json',
+      context,
+    });
+    let updates: Promise<void> = Promise.resolve();
+    const later = (update: () => Promise<void>) => (updates = updates.then(update));
+    let body: unknown;
+    await lastValueFrom(
+      new Observable<void>((subscriber) =>
+        events.pipe(timeout({ each: this.injector.get(MANIFEST_STALL_MS) })).subscribe({
+          next: (event) => {
+            if (event.type === HttpEventType.ResponseHeader) {
+              const length = Number(event.headers.get('Content-Length'));
+              later(() => this.progress.updateTotalByteCount(Number.isFinite(length) && length > 0 ? length : 0));
+            } else if (event.type === HttpEventType.DownloadProgress) {
+              const loaded = event.loaded;
+              later(() => this.progress.updateCurrentByteCount(loaded));
+            } else if (event.type === HttpEventType.Response) {
+              body = event.body;
+            }
+          },
+          error: (error: unknown) => subscriber.error(error),
+          complete: () => {
+            subscriber.next();
+            subscriber.complete();
+          },
+        }),
+      ),
+    );
+    await updates;
+    return body;
+  }
+
+  private reconcileContext(): ReconcileContext {
+    const user = this.userStore.currentUser();
+    const knowledge = predefinedPages.knowledge.title;
+    return {
+      assigned: this.identityStore.assignedAlmanacIdentities(),
+      dailyLaPath: user ? resolvePlaceholders(this.identityStore.dailyLaAlmanacPath(), user) : undefined,
+      importantDocumentsPath: this.identityStore.importantDocumentsPath(),
+      knowledgePaths: this.knowledgePaths(),
+      knowledgeTitle: { de: knowledge.de, en: knowledge.en },
+      checkCanceled: () => this.checkIfCanceled(),
+      nextTurn,
+    };
+  }
+
+  private knowledgePaths(): (string | undefined)[] {
+    return (this.synchronizationUtil.preSyncResult?.knowledges ?? []).map((knowledge) => knowledge.path);
+  }
+
+  private almanacName(almanac: { readonly path: string }): string {
+    return generateAlmanacName(almanac, this.knowledgePaths());
+  }
+
+  /**
+   * Books the added entries the user already owns (the others are booked by their download) and
+   * writes them; what was done is written even when a later entry fails.
+   */
+  private async registerAddedEntries(identifier: string, added: readonly FileEntry[]): Promise<void> {
+    this.checkIfCanceled();
+    if (added.length === 0) return;
+    const index = new Map(this.files.files().map((entry) => [entry.uuid, entry]));
+    const done: FileEntry[] = [];
+    const turns = new LoopTurns(() => this.checkIfCanceled());
+    try {
+      for (const entry of added) {
+        this.checkIfCanceled();
+        if (isDocument(entry) && index.get(entry.uuid)?.checksum !== entry.checksum) {
+          await this.countUp(identifier, entry);
+        }
+        done.push(entry);
+        index.set(entry.uuid, entry);
+        await turns.step();
+      }
+    } finally {
+      await this.writeEntries(identifier, done);
+    }
+  }
+
+  private async countUp(identifier: string, entry: FileEntry & { checksum: string }): Promise<void> {
+    // A checksum the store refuses fails at its download, as that document's error alone.
+    if (!isStorableChecksum(entry.checksum)) return;
+    try {
+      await this.storage.countUpOwnershipIfExists(
+        entry.checksum,
+        this.profile,
+        this.diagnosticContext({ almanacUid: identifier, fileUid: entry.uuid, operation: 'register_file_references' }),
+      );
+    } catch (error) {
+      throw new DiagnosticError('Could not register file ownership.', { fileUid: entry.uuid, phase: 'register_file_references' }, error);
+    }
+  }
+
+  /**
+   * Writes changed entries. A new checksum is booked as for an added entry and the old one
+   * released afterwards; both are decided from the entry as stored before, so a repeated run
+   * neither books nor releases twice.
+   */
+  private async writeChangedEntries(identifier: string, changed: readonly FileEntry[]): Promise<void> {
+    if (changed.length === 0) return;
+    const index = new Map(this.files.files().map((entry) => [entry.uuid, entry]));
+    const replaced: FileEntry[] = [];
+    const turns = new LoopTurns(() => this.checkIfCanceled());
+    for (const entry of changed) {
+      const before = index.get(entry.uuid);
+      if (isDocument(entry) && before?.checksum !== entry.checksum) {
+        await this.countUp(identifier, entry);
+        if (before && isDocument(before)) replaced.push(before);
+      }
+      await turns.step();
+    }
+    await this.writeEntries(identifier, changed);
+    await this.deleteObsoleteFiles(replaced, identifier);
+  }
+
+  /** Of an almanac's entries to remove, those no other almanac holds now. */
+  private releasable(identifier: string, entries: readonly FileEntry[]): FileEntry[] {
+    const heldElsewhere = new Set<string>();
+    for (const [uuid, writer] of this.writtenBy) if (writer !== identifier) heldElsewhere.add(uuid);
+    for (const [other, manifest] of this.almanacStore.almanacs() ?? []) {
+      if (other === identifier) continue;
+      for (const entry of manifest.files) heldElsewhere.add(entry.uuid);
+    }
+    return entries.filter((entry) => !heldElsewhere.has(entry.uuid));
+  }
+
+  private async writeEntries(identifier: string, entries: readonly FileEntry[]): Promise<void> {
+    if (entries.length === 0) return;
+    this.checkProfile();
+    try {
+      await this.files.addOrUpdateFiles(entries, true);
+    } catch (error) {
+      throw this.persistFailure('persist_file_entries', entries, error);
+    }
+    for (const entry of entries) this.writtenBy.set(entry.uuid, identifier);
+  }
+
+  private async removeEntries(entries: readonly FileEntry[]): Promise<void> {
+    if (entries.length === 0) return;
+    this.checkProfile();
+    try {
+      await this.files.removeFiles(entries, true);
+    } catch (error) {
+      throw this.persistFailure('remove_file_entries', entries, error);
+    }
+  }
+
+  private persistFailure(phase: Phase, entries: readonly FileEntry[], error: unknown): DiagnosticError {
+    const which = entries.length === 1 ? { fileUid: entries[0].uuid } : { fileUids: entries.slice(0, 20).map((entry) => entry.uuid) };
+    return new DiagnosticError('Could not persist Almanac file references.', { phase, entryCount: entries.length, ...which }, error);
+  }
+
+  /**
+   * Releases the user's reference of each entry's document and deletes the file when nobody needs
+   * it. Once begun, an almanac's documents are all handled: no cancellation check in between.
+   */
+  async deleteObsoleteFiles(entries: readonly FileEntry[], identifier: string): Promise<void> {
+    const turns = new LoopTurns();
+    for (const entry of entries) {
+      let phase: Phase = 'check_storage';
+      const context = (at: Phase) => this.diagnosticContext({ almanacUid: identifier, fileUid: entry.uuid, operation: 'delete_file', phase: at });
+      try {
+        if (!entry.checksum) throw new Error('No checksum provided!');
+        if (!(await this.storage.fileExistsForUser(entry.checksum, this.profile))) {
+          this.logger.debug(this.className, `Almanac file ${entry.uuid} is unavailable. Removal skipped.`, { ...context(phase), outcome: 'skipped' });
+        } else {
+          phase = 'delete_file';
+          const deleted = await this.storage.removeFile(entry.checksum, this.profile);
+          phase = deleted ? 'delete_file' : 'remove_ownership';
+          const text = deleted ? 'deleted from local storage' : 'reference removed';
+          this.logger.debug(this.className, `Almanac file ${entry.uuid} ${text}.`, { ...context(phase), outcome: 'success' });
+        }
+      } catch (error) {
+        this.addSyncError(
+          DELETE_ERROR,
+          `${entry.name} with uid ${entry.uuid} with error: ${causeText(error)}`,
+          new DiagnosticError(
+            `Almanac file ${entry.uuid} removal failed.`,
+            {
+              operation: 'delete_file',
+              phase: 'check_storage',
+              ...(error instanceof DiagnosticError ? error.diagnostic : {}),
+              almanacUid: identifier,
+              fileUid: entry.uuid,
+            },
+            error instanceof DiagnosticError && error.cause !== undefined ? error.cause : error,
+          ),
+        );
+      }
+      await turns.step();
+    }
+  }
+
+  /**
+   * The given documents that are not on the device for this user, in order: one listing of the
+   * documents folder and the ownership copy answer for every checksum.
+   */
+  private async findMissing(entries: readonly FileEntry[]): Promise<(FileEntry & { checksum: string })[]> {
+    this.checkIfCanceled();
+    const documents = entries.filter(isDocument);
+    const checksums = new Set(documents.map((entry) => entry.checksum));
+    const present = checksums.size === 0 ? new Set<string>() : await this.storage.checksumsOnDeviceForUser(checksums, this.profile);
+    this.checkIfCanceled();
+    const missing: (FileEntry & { checksum: string })[] = [];
+    const turns = new LoopTurns(() => this.checkIfCanceled());
+    for (const entry of documents) {
+      if (!present.has(entry.checksum)) missing.push(entry);
+      await turns.step();
+    }
+    return missing;
+  }
+
+  /** One download per checksum, eight at a time, each booking the user's entries of it. */
+  async downloadFiles(entries: readonly (FileEntry & { checksum: string })[]): Promise<void> {
+    const counts = new Map<string, number>();
+    for (const entry of this.files.files()) {
+      if (isDocument(entry)) counts.set(entry.checksum, (counts.get(entry.checksum) ?? 0) + 1);
+    }
+    const groups = new Map<string, { entry: FileEntry & { checksum: string }; size: number }>();
+    for (const entry of entries) {
+      const group = groups.get(entry.checksum);
+      if (group) group.size += 1;
+      else groups.set(entry.checksum, { entry, size: 1 });
+    }
+    const downloads = [...groups.values()].map(({ entry, size }) => ({ entry, count: counts.get(entry.checksum) ?? size }));
+    if (downloads.length === 0) return;
+    await this.progress.updateTotal(
+      downloads.length,
+      downloads.reduce((sum, { entry }) => sum + (Number.isFinite(entry.size) ? (entry.size ?? 0) : 0), 0),
+    );
+
+    let next = 0;
+    let stopped = false;
+    let failure: { error: unknown } | undefined;
+    const stop = (error: unknown) => {
+      if (!failure || error instanceof SynchronizationCancelledError) failure = { error };
+      stopped = true;
+    };
+    const pending = new Set<Promise<void>>();
+    const track = (update: Promise<void>) => {
+      pending.add(update);
+      update.catch(stop).finally(() => pending.delete(update));
+    };
+    const running: { label: string }[] = [];
+    const showLabel = () => this.progress.updateCurrentFileLabel(running.at(-1)?.label ?? '');
+
+    const worker = async () => {
+      try {
+        while (!stopped && next < downloads.length) {
+          this.checkIfCanceled();
+          const { entry, count } = downloads[next++];
+          const slot = { label: entry.name };
+          running.push(slot);
+          try {
+            await showLabel();
+            this.checkIfCanceled();
+            if (stopped) return;
+            await this.downloadOne(entry, count, track);
+          } finally {
+            running.splice(running.indexOf(slot), 1);
+            await showLabel();
+          }
+        }
+      } catch (error) {
+        stop(error);
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(DOWNLOAD_WORKERS, downloads.length) }, worker));
+    while (pending.size > 0) await Promise.allSettled([...pending]);
+    this.checkIfCanceled();
+    if (failure) throw failure.error;
+  }
+
+  private async downloadOne(entry: FileEntry & { checksum: string }, count: number, track: (update: Promise<void>) => void): Promise<void> {
+    let counted = 0;
+    let ended = false;
+    const addBytes = (bytes: number) => {
+      if (ended || !Number.isFinite(bytes)) return;
+      const increase = bytes - counted;
+      if (increase <= 0) return;
+      counted = bytes;
+      track(this.progress.addToCurrentBytesCount(increase));
+    };
+    try {
+      await this.storage.downloadFileFrom(
+        entry.checksum,
+        this.getDownloadUrl(entry),
+        this.profile,
+        count,
+        (bytes) => addBytes(bytes),
+        this.diagnosticContext({ fileUid: entry.uuid, operation: 'download_file' }),
+      );
+      addBytes(entry.size ?? 0);
+      ended = true;
+      await this.progress.increaseCurrentFileCount();
+    } catch (error) {
+      ended = true;
+      if (error instanceof SynchronizationCancelledError) throw error;
+      this.checkIfCanceled();
+      this.addSyncError(
+        DOWNLOAD_ERROR,
+        `${entry.name} with uid ${entry.uuid} with error: ${errorText(error)}`,
+        new DiagnosticError(
+          `Almanac file ${entry.uuid} download failed.`,
+          { operation: 'download_file', phase: 'transfer', ...(error instanceof DiagnosticError ? error.diagnostic : {}), fileUid: entry.uuid },
+          error instanceof DiagnosticError && error.cause !== undefined ? error.cause : error,
+        ),
+      );
+    }
+  }
+
+  getDownloadUrl(entry: FileEntry): string {
+    return documentDownloadUrl(this.syncDevice.serverUrl ?? '', this.deviceIdCode, this.syncDevice.syncSecret ?? '', entry);
+  }
+
+  private async cancellableTurn(): Promise<void> {
+    this.checkIfCanceled();
+    await nextTurn();
+    this.checkIfCanceled();
+  }
+
+  /** Entries of one user never land in another's list: a profile switch ends the task. */
+  private checkProfile(): void {
+    if (!sameUserProfile(this.userStore.userProfile(), this.profile)) throw new SynchronizationCancelledError();
+  }
+
+  private collectAlmanacFailure(identifier: string, phase: Phase, error: unknown): void {
+    if (error instanceof SynchronizationCancelledError) throw error;
+    this.checkIfCanceled();
+    const useCause = error instanceof DiagnosticError && phase !== 'fetch_manifest' && error.cause !== undefined;
+    const message = `${identifier}: ${useCause ? errorText(error.cause) : errorText(error)}`;
+    const own: DiagnosticRecord = error instanceof DiagnosticError ? error.diagnostic : {};
+    this.addSyncError(
+      SYNC_ERROR,
+      message,
+      new DiagnosticError(
+        `Almanac ${identifier} processing failed.`,
+        { operation: 'sync_almanac', phase, ...own, almanacUid: identifier },
+        error instanceof DiagnosticError && error.cause !== undefined ? error.cause : error,
+      ),
+    );
   }
 }

@@ -2,14 +2,17 @@
 // form) and `fake.data.documents` (bytes and checksum by entry uuid).
 //
 // How a download is answered can be changed for all of them (`fake.data.downloadMode`) or for one
-// uuid (`fake.data.downloadModes[uuid]`): any of the streaming options of a reply, such as
-// `{ chunkSize, pauseMs }`, `{ contentLength }`, `{ resetAfter }`, `{ stallAfter }` or `{ gzip }`.
+// uuid (`fake.data.downloadModes[uuid]`): any of the options of a reply, such as
+// `{ chunkSize, pauseMs }`, `{ bytesPerSecond }`, `{ contentLength }`, `{ resetAfter }`,
+// `{ stallAfter }`, `{ gzip }`, or a fault (`{ status: 500 }`, `{ hang: true }`). Manifests take the
+// same by identifier (`fake.data.manifestModes[identifier]`), a fault or a `body` in place of the
+// manifest included.
 import { reply } from '../sync-fake.mjs';
 import { deviceBySecret } from './registration.mjs';
 import { bySecret } from './login.mjs';
 
 export const MANIFEST_ROUTE = 'almanacManifest';
-export const MANIFEST_PATH = '/capsules/syncmanager/api/v1.0/almanac/download/:identifier';
+export const MANIFEST_PATH = '/capsules/syncmanager/backend/api/v1.0/almanac/download/:identifier';
 
 const notFound = (text) => reply({ status: 404, body: `${text}\n` });
 
@@ -22,7 +25,11 @@ export function installDocuments(fake) {
       const secret = /^Bearer (.+)$/.exec(request.header('authorization') ?? '')?.[1];
       if (!bySecret(fake, secret)) return reply({ status: 401, body: 'unknown sync secret\n' });
       const manifest = (fake.data.almanacs ?? []).find((almanac) => almanac.identifier === request.params.identifier);
-      return manifest ?? notFound('no such almanac');
+      if (!manifest) return notFound('no such almanac');
+      // Whom it is published to is the server's business, not the manifest's.
+      const { users: _users, groups: _groups, ...body } = manifest;
+      const mode = fake.data.manifestModes?.[request.params.identifier];
+      return mode ? reply({ json: body, ...mode }) : body;
     },
     MANIFEST_ROUTE,
   );
