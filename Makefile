@@ -15,6 +15,8 @@ SUPPORT_CLIENT_TOKEN ?= 5e1f0c7a9b3d42e8a6c1f0b9d2e4a7c3
 REMOTE_LOG_CLIENT_TOKEN ?= pub0f3c9a7e51d84b26a9e0c4d7f1b3a582
 REMOTE_LOG_SITE ?= datadoghq.eu
 REMOTE_LOG_INTAKE_URL ?= https://logs.tamorlink.test:8445/intake
+# The favicon service of web-site entries: the sync fake answers it.
+FAVICON_SERVICE_URL ?= https://sync.tamor-sync.test
 # Seconds each fuzz target runs in `make test`; `make fuzz FUZZ_SECONDS=600` for a long run.
 FUZZ_SECONDS ?= 5
 
@@ -40,7 +42,8 @@ deps:
 client: deps
 	TAMORLINK_SUPPORT_SERVER_URL='$(SUPPORT_SERVER_URL)' TAMORLINK_SUPPORT_CLIENT_TOKEN='$(SUPPORT_CLIENT_TOKEN)' \
 	TAMORLINK_REMOTE_LOG_CLIENT_TOKEN='$(REMOTE_LOG_CLIENT_TOKEN)' TAMORLINK_REMOTE_LOG_SITE='$(REMOTE_LOG_SITE)' \
-	TAMORLINK_REMOTE_LOG_INTAKE_URL='$(REMOTE_LOG_INTAKE_URL)' ./scripts/build-client.sh
+	TAMORLINK_REMOTE_LOG_INTAKE_URL='$(REMOTE_LOG_INTAKE_URL)' TAMORLINK_FAVICON_SERVICE_URL='$(FAVICON_SERVICE_URL)' \
+	./scripts/build-client.sh
 
 # Configured again only when the flags changed; the build itself reruns CMake when its files change.
 CONFIGURE := -DTAMORLINK_HTTP_TEST_PORTS=$(HTTP_TEST_PORTS) $(CMAKE_FLAGS)

@@ -8,7 +8,8 @@
 # Deployment settings come from the environment and are compiled into the client (README, Build
 # settings); unset or empty ones keep the repository's placeholders. A change of them rebuilds too.
 #   TAMORLINK_SUPPORT_SERVER_URL, TAMORLINK_SUPPORT_CLIENT_TOKEN,
-#   TAMORLINK_REMOTE_LOG_CLIENT_TOKEN, TAMORLINK_REMOTE_LOG_SITE, TAMORLINK_REMOTE_LOG_INTAKE_URL
+#   TAMORLINK_REMOTE_LOG_CLIENT_TOKEN, TAMORLINK_REMOTE_LOG_SITE, TAMORLINK_REMOTE_LOG_INTAKE_URL,
+#   TAMORLINK_FAVICON_SERVICE_URL
 set -euo pipefail
 client=$(cd "$(dirname "$0")/../client" && pwd)
 stamp="$client/dist/.build-inputs"
@@ -29,6 +30,7 @@ settings=$(node -e '
     remoteLogClientToken: e.TAMORLINK_REMOTE_LOG_CLIENT_TOKEN,
     remoteLogSite: e.TAMORLINK_REMOTE_LOG_SITE,
     remoteLogIntakeUrl: e.TAMORLINK_REMOTE_LOG_INTAKE_URL,
+    faviconServiceUrl: e.TAMORLINK_FAVICON_SERVICE_URL,
   };
   process.stdout.write(JSON.stringify(Object.fromEntries(Object.entries(all).filter(([, v]) => v))));')
 

@@ -48,7 +48,13 @@ export const IdentityPagesStore = signalStore(
       }),
     };
   }),
-  withMethods(({ pages }) => ({
+  withMethods(({ pages, pagesForEveryone, pagesForGroup, pagesForMe }) => ({
+    /** The folder pages of "everyone", "group" or "me"; none for any other page uid. */
+    folderPagesOf(pageUid: string): readonly Page[] {
+      if (pageUid === 'everyone') return pagesForEveryone();
+      if (pageUid === 'group') return pagesForGroup();
+      return pageUid === 'me' ? pagesForMe() : [];
+    },
     getPageByUid(uid: string): Page | undefined {
       return pages().find((page) => page.pageUid === uid);
     },

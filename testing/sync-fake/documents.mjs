@@ -26,7 +26,7 @@ export async function pdfDocument(title, pages = 2) {
 }
 
 // An 8 x 8 PNG in the operator's red, written out once.
-const PNG = Buffer.from(
+export const PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEUlEQVR42mM4w8CAFTEMLQkAIPQzAWg3IxUAAAAASUVORK5CYII=',
   'base64',
 );

@@ -11,6 +11,7 @@ import { RecordingLogger, provideRecordingLogger } from '../../testing/recording
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { SideMenuComponent } from '../side-menu/side-menu.component';
 import { DriveStore } from '../stubs/drive.store';
+import { SearchStore } from '../../documents/search/search.store';
 import { TickerMessageStore } from '../ticker/ticker-message.store';
 import type { User } from '../user/user';
 import type { UserProfile } from '../user/user-profile';
@@ -74,6 +75,7 @@ async function frameAt(url: string, { user = null as User | null, withProfile = 
       { provide: UserStore, useValue: { currentUser: state.currentUser, userProfile: state.userProfile } },
       { provide: TickerMessageStore, useValue: { messages: state.messages } },
       { provide: DriveStore, useValue: { runningDigitalOrderVelb: state.velb, runningDriveAdvisory: state.advisory } },
+      { provide: SearchStore, useValue: { visible: signal(false) } },
     ],
   });
   TestBed.overrideComponent(AppComponent, {

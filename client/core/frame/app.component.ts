@@ -12,7 +12,7 @@ import {
   DriveAdvisoryBottomBarComponent,
 } from '../stubs/drive-components';
 import { DriveStore } from '../stubs/drive.store';
-import { SearchOverlayComponent } from '../stubs/search-overlay.component';
+import { SearchOverlayComponent } from '../../documents/search/overlay/search-overlay.component';
 import { TickerMessageStore } from '../ticker/ticker-message.store';
 import { UserStore } from '../user/user.store';
 import { TickerComponent } from '../../ui-components/ticker/ticker.component';

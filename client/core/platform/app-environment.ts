@@ -22,6 +22,11 @@ export interface AppEnvironment {
    * {y}; a deployment setting. The repository's value is the local tile service of testing/.
    */
   readonly mapTileUrl: string;
+  /**
+   * Base address of the public favicon service that names the icons of web-site entries; a
+   * deployment setting, empty for none (the Makefile's builds point it at the sync fake of testing/).
+   */
+  readonly faviconServiceUrl: string;
   /** Remote-log intake; without a usable token and site the remote logger does nothing at all. */
   readonly datadog?: RemoteLogConfiguration;
 }
@@ -33,6 +38,7 @@ export interface BuildSettings {
   readonly remoteLogClientToken?: string;
   readonly remoteLogSite?: string;
   readonly remoteLogIntakeUrl?: string;
+  readonly faviconServiceUrl?: string;
 }
 
 // Replaced by the build with the settings it was given; unit tests and plain builds have none.
@@ -50,6 +56,7 @@ export function environmentWith(given: BuildSettings): AppEnvironment {
     supportServerUrl: given.supportServerUrl ?? '',
     supportClientToken: given.supportClientToken ?? '',
     mapTileUrl: 'https://tile-{s}.tamorlink.test:8443/{z}/{x}/{y}.png',
+    faviconServiceUrl: given.faviconServiceUrl ?? '',
     datadog: {
       clientToken: given.remoteLogClientToken ?? '',
       site: given.remoteLogSite ?? '',

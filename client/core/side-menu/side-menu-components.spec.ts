@@ -10,7 +10,7 @@ import type { MenuItemGroup } from '../../ui-components/side-menu-model/menu-ite
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { registerAppIcons } from '../icons/app-icons';
 import { DriveStore } from '../stubs/drive.store';
-import { SearchStore } from '../stubs/documents.stores';
+import { SearchStore } from '../../documents/search/search.store';
 import { UserStore } from '../user/user.store';
 import { SideMenuFooterComponent } from './side-menu-footer.component';
 import { SideMenuHeaderComponent } from './side-menu-header.component';

@@ -7,7 +7,7 @@ import { MenuBadgeState } from '../../identity/predefined-pages';
 import { IconComponent } from '../../ui-components/icon/icon.component';
 import type { MenuItem } from '../../ui-components/side-menu-model/menu-item';
 import { DriveStore } from '../stubs/drive.store';
-import { SearchStore } from '../stubs/documents.stores';
+import { SearchStore } from '../../documents/search/search.store';
 import { injectCurrentUrl, isAtOrBelow } from './current-url';
 import { SideMenuService } from './side-menu.service';
 

@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, inject, input } from '@angular/core';
 import { IonButton, IonIcon } from '@ionic/angular/standalone';
 
-import { SearchStore } from '../stubs/documents.stores';
+import { SearchStore } from '../../documents/search/search.store';
 
 /** Shows or hides the search overlay. */
 @Component({

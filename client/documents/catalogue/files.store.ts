@@ -19,6 +19,7 @@ import { dailyLaValidityTitles } from '../daily-la/daily-la-validity';
 import { DocumentOwnershipTrackerService, ownershipScope } from '../ownership/document-ownership-tracker.service';
 import { AlmanacStore } from './almanac.store';
 import type { FileEntry } from './file-entry';
+import { indexByParent } from './files-by-parent';
 import { asEntries, storedEntry } from './stored-entries';
 
 interface FilesState {
@@ -109,6 +110,7 @@ export const FilesStore = signalStore(
       _owned: owned,
       files,
       filesMap: computed<ReadonlyMap<string, FileEntry>>(() => new Map(files().map((entry) => [entry.uuid, entry]))),
+      filesByParent: computed(() => indexByParent(files())),
       importantDocuments: computed(() => {
         const path = store._identity.importantDocumentsPath();
         const almanac = path ? store._almanacs.getAlmanacByPath(path) : undefined;

@@ -5,6 +5,7 @@
 import { installConfirmations } from './confirmations.mjs';
 import { installKnowledgeSubscriptions } from './knowledge-subscriptions.mjs';
 import { installDocuments } from './documents.mjs';
+import { installFavicons } from './favicons.mjs';
 import { installForms } from './forms.mjs';
 import { installLogin } from './login.mjs';
 import { installRegistration } from './registration.mjs';
@@ -21,4 +22,5 @@ export const allActions = [
   installDocuments,
   installSynchronization,
   installForms,
+  installFavicons,
 ];

@@ -1,0 +1,230 @@
+import { Signal, computed, effect, inject, untracked } from '@angular/core';
+import { toSignal } from '@angular/core/rxjs-interop';
+import { NavigationEnd, Router } from '@angular/router';
+import { TranslocoService } from '@jsverse/transloco';
+import { patchState, signalStore, withComputed, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
+import { filter } from 'rxjs';
+import { z } from 'zod';
+
+import { ScopedKeyValueStorageService } from '../../core/storage/scoped-key-value-storage.service';
+import { UserStorageKeys } from '../../core/storage/storage-keys';
+import { abortableYield } from '../../core/store/abortable-yield';
+import { withCallState } from '../../core/store/call-state.feature';
+import { withCurrentUser } from '../../core/store/current-user.feature';
+import { withLogger } from '../../core/store/logger.feature';
+import { runFirstLoad } from '../../core/store/run-first-load';
+import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
+import { IdentityPagesStore } from '../../identity/identity-pages.store';
+import { MenuGroup } from '../../identity/predefined-pages';
+import { AlmanacStore } from '../catalogue/almanac.store';
+import { FilesStore } from '../catalogue/files.store';
+import { ConfirmationRequestHelper } from '../confirmations/confirmation-request.helper';
+import { DossierStore } from '../dossiers/dossier.store';
+import { FOLDER_PAGE_UIDS, type FileListEntry } from '../lists/file-list-entry';
+import {
+  type SearchContext,
+  type SearchResult,
+  type SearchableEntries,
+  entriesBelow,
+  normalizedTerm,
+  sameResults,
+  searchIn,
+  searchable,
+  withSearchTerm,
+} from './search-entries';
+
+const storedTermsSchema = z.array(z.string());
+
+interface SearchState {
+  visible: boolean;
+  searchTerm: string;
+  /** A `pageUid`; empty for all pages. */
+  searchContext: string;
+  lastSearchTerms: readonly string[];
+  searchResults: readonly SearchResult[];
+  _computing: boolean;
+}
+
+/**
+ * The search overlay's state, the results page by page, and the user's last search terms. Each
+ * page's searchable files are prepared once per change of what they come from, so a keystroke
+ * is one linear filter.
+ */
+export const SearchStore = signalStore(
+  { providedIn: 'root' },
+  withCallState(),
+  withLogger('SearchStore'),
+  withCurrentUser(),
+  withState<SearchState>({
+    visible: false,
+    searchTerm: '',
+    searchContext: '',
+    lastSearchTerms: [],
+    searchResults: [],
+    _computing: false,
+  }),
+  withProps(() => {
+    const texts = inject(TranslocoService);
+    return {
+      _pages: inject(IdentityPagesStore),
+      _files: inject(FilesStore),
+      _almanacs: inject(AlmanacStore),
+      _dossiers: inject(DossierStore),
+      _confirmations: inject(ConfirmationRequestHelper),
+      _lang: toSignal(texts.langChanges$, { initialValue: texts.getActiveLang() }),
+      _byContext: new Map<string, Signal<SearchableEntries>>(),
+      _run: undefined as AbortController | undefined,
+    };
+  }),
+  withComputed((store) => ({
+    allSearchContexts: computed<readonly SearchContext[]>(() => {
+      const pages = store._pages.pages();
+      return [MenuGroup.View, MenuGroup.Receive].flatMap((group) =>
+        pages.filter((page) => page.groupDefinition === group).map((page) => ({ key: page.pageUid, title: page.title })),
+      );
+    }),
+  })),
+  withComputed((store) => ({
+    searchResultsLoading: computed(
+      () =>
+        normalizedTerm(store.searchTerm(), store._lang()) !== undefined &&
+        (store._computing() || !store._files.initialized() || !store._pages.initialized()),
+    ),
+  })),
+  withMethods((store) => {
+    /** The entries of one page, before they are made searchable. */
+    const entriesOf = (key: string): readonly FileListEntry[] => {
+      const byParent = store._files.filesByParent();
+      if (FOLDER_PAGE_UIDS.has(key)) {
+        const pages = store._pages.folderPagesOf(key);
+        return entriesBelow(byParent, pages.map((page) => page.config.almanacIdentifier ?? page.pageUid));
+      }
+      switch (key) {
+        case 'dossiers': {
+          const files = store._files.filesMap();
+          return store._dossiers.dossiers().flatMap((dossier) =>
+            dossier.dossierItems.flatMap((item) => {
+              const file = files.get(item.fileStorageEntryUuid);
+              return file ? [{ ...file, dossierItem: item, dossierUid: dossier.uid }] : [];
+            }),
+          );
+        }
+        case 'favorites':
+          return store._files.remoteAndLocalFavoriteFiles();
+        case 'sync-knowledge':
+          return entriesBelow(byParent, store._almanacs.knowledgeAlmanacs().map((almanac) => almanac.identifier));
+        case 'dailyla':
+          return store._files.dailyLaFiles();
+        case 'confirmations-page':
+          return store._confirmations.filesWithConfirmationRequests();
+        default: {
+          const identifier = store._pages.getPageByUid(key)?.config.almanacIdentifier;
+          return identifier ? entriesBelow(byParent, [identifier]) : [];
+        }
+      }
+    };
+    return {
+      /** Prepared once per change of the page's sources, not per keystroke. */
+      _searchableOf(key: string): SearchableEntries {
+        let prepared = store._byContext.get(key);
+        if (!prepared) {
+          prepared = computed(() => searchable(entriesOf(key), store._lang()));
+          store._byContext.set(key, prepared);
+        }
+        return prepared();
+      },
+    };
+  }),
+  withMethods((store, storage = inject(ScopedKeyValueStorageService)) => ({
+    addSearchTerm(term: string): void {
+      const profile = store._currentUserProfile();
+      if (!profile) return;
+      const terms = withSearchTerm(store.lastSearchTerms(), term, store._lang());
+      patchState(store, { lastSearchTerms: terms });
+      storage.set(UserStorageKeys.lastSearchTerms, profile, terms).catch((error: unknown) => store._error('Could not store the last search terms.', error));
+    },
+    toggleVisibility(): void {
+      if (store.visible()) patchState(store, { visible: false, searchTerm: '', searchContext: '' });
+      else patchState(store, { visible: true });
+    },
+    setSearchTerm(searchTerm: string): void {
+      patchState(store, { searchTerm });
+    },
+    setSearchContext(searchContext: string): void {
+      patchState(store, { searchContext });
+    },
+    clearSearch(): void {
+      patchState(store, { searchTerm: '', searchContext: '' });
+    },
+    closeAndClearSearch(): void {
+      patchState(store, { visible: false, searchTerm: '', searchContext: '' });
+    },
+    showSearchForPage(pageUid: string, searchTerm = ''): void {
+      patchState(store, { searchContext: pageUid, searchTerm, visible: true });
+    },
+    /** Runs after one turn of the event loop; a newer run cancels it. */
+    async _compute(term: string, contexts: readonly { context: SearchContext; entries: SearchableEntries }[]): Promise<void> {
+      store._run?.abort();
+      const run = (store._run = new AbortController());
+      patchState(store, { _computing: true });
+      try {
+        await abortableYield(run.signal);
+      } catch {
+        return;
+      }
+      const results = searchIn(contexts, term);
+      if (!sameResults(results, store.searchResults())) patchState(store, { searchResults: results });
+      patchState(store, { _computing: false });
+    },
+    _cancel(): void {
+      store._run?.abort();
+      store._run = undefined;
+      patchState(store, { _computing: false });
+    },
+    async _load(profile: UserProfile | null): Promise<void> {
+      store._debug('Initializing SearchStore...');
+      patchState(store, { lastSearchTerms: [] });
+      await runFirstLoad(
+        store,
+        async () => ({
+          lastSearchTerms: profile ? storedTermsSchema.parse((await storage.get<unknown>(UserStorageKeys.lastSearchTerms, profile)) ?? []) : [],
+        }),
+        { state: 'Could not initialize SearchStore.', log: 'Could not initialize SearchStore.' },
+        () => sameUserProfile(store._currentUserProfile(), profile),
+      );
+    },
+  })),
+  withHooks({
+    onInit(store) {
+      effect(() => {
+        const profile = store._currentUserProfile();
+        untracked(() => void store._load(profile));
+      });
+      // Runs on the term, the area and everything the pages' entries come from, so that no
+      // result points at an entry a synchronisation removed.
+      effect(() => {
+        const term = normalizedTerm(store.searchTerm(), store._lang());
+        if (term === undefined) {
+          untracked(() => {
+            store._cancel();
+            if (store.searchResults().length > 0) patchState(store, { searchResults: [] });
+          });
+          return;
+        }
+        if (!store._files.initialized() || !store._pages.initialized()) return;
+        const all = store.allSearchContexts();
+        const chosen = all.filter((context) => context.key === store.searchContext());
+        const contexts = (chosen.length > 0 ? chosen : all).map((context) => ({ context, entries: store._searchableOf(context.key) }));
+        untracked(() => void store._compute(term, contexts));
+      });
+      const router = inject(Router);
+      let previousKeeps = false;
+      router.events.pipe(filter((event) => event instanceof NavigationEnd)).subscribe((event) => {
+        const keeps = router.parseUrl(event.urlAfterRedirects).queryParamMap.get('clearSearch') === 'false';
+        if (keeps || previousKeeps) patchState(store, { visible: false });
+        else patchState(store, { visible: false, searchTerm: '', searchContext: '' });
+        previousKeeps = keeps;
+      });
+    },
+  }),
+);
