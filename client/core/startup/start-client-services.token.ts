@@ -1,7 +1,7 @@
 import { InjectionToken, Injector, inject } from '@angular/core';
 import { Router } from '@angular/router';
 
-import { AutoSyncService } from '../stubs/auto-sync.service';
+import { AutoSyncService } from '../../sync/auto/auto-sync.service';
 import { ChangePasswordModalService } from '../../identity/change-password/change-password-modal.service';
 import { CloseAppService } from '../window/close-app.service';
 import { DeviceStolenCheckStore } from '../../sync/stolen/device-stolen-check.store';
@@ -39,7 +39,7 @@ export const START_CLIENT_SERVICES = new InjectionToken<() => void>('START_CLIEN
       }
       started = true;
       for (const service of CLIENT_SERVICES) {
-        injector.get(service);
+        injector.get<unknown>(service);
       }
       injector.get(Router).initialNavigation();
     };

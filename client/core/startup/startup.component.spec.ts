@@ -11,7 +11,7 @@ import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { appProviders, provideClientRouter } from '../app.config';
 import { DialogService } from '../dialogs/dialog.service';
 import { LoggerService } from '../logging/logger.service';
-import { AutoSyncService } from '../stubs/auto-sync.service';
+import { AutoSyncService } from '../../sync/auto/auto-sync.service';
 import { ChangePasswordModalService } from '../../identity/change-password/change-password-modal.service';
 import { CloseAppService } from '../window/close-app.service';
 import { DeviceStolenCheckStore } from '../../sync/stolen/device-stolen-check.store';
