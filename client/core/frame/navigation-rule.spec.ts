@@ -51,6 +51,7 @@ describe('showsSideMenu', () => {
     ['waiting', '/home', false],
     ['login', '/login/user', false],
     ['initial-sync', '/initial-sync', false],
+    ['initial-sync', '/home', true],
     ['ready', '/login/user?email=a', false],
     ['ready', '/initial-sync', false],
     ['ready', '/home', true],

@@ -46,9 +46,10 @@ export function navigationTarget(state: NavigationState, url: string): string[] 
 
 /**
  * The side menu belongs to the ordinary pages: not while the state is undecided, and not while
- * the login or the first synchronisation is still on screen, even for a moment.
+ * the login or the first synchronisation is still on screen, even for a moment. A first
+ * synchronisation continued in the background leaves the user on the ordinary pages.
  */
 export function showsSideMenu(state: NavigationState, url: string): boolean {
   const path = pagePath(url);
-  return state === 'ready' && !path.startsWith('login') && path !== 'initial-sync';
+  return (state === 'ready' || state === 'initial-sync') && !path.startsWith('login') && path !== 'initial-sync';
 }

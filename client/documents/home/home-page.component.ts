@@ -2,7 +2,7 @@ import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/c
 import { IonCol, IonContent, IonGrid, IonHeader, IonRow } from '@ionic/angular/standalone';
 import { TranslocoService } from '@jsverse/transloco';
 
-import { SyncWidgetComponent } from '../../core/stubs/sync-widget.component';
+import { SyncWidgetComponent } from '../../sync/components/sync-widget.component';
 import { PageHeaderComponent } from '../../ui-components/page-header/page-header.component';
 import { CardComponent } from '../../ui-components/card/card.component';
 import { FilesStore } from '../catalogue/files.store';

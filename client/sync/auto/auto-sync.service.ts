@@ -5,6 +5,7 @@ import { DeviceStore } from '../../core/device/device.store';
 import { LoggerService } from '../../core/logging/logger.service';
 import { UserStore } from '../../core/user/user.store';
 import { IdentityStore } from '../../identity/identity.store';
+import { lastSyncTimeOf } from '../last-sync-time';
 import { SynchronizationService } from '../synchronization.service';
 import {
   type AnchorState,
@@ -25,11 +26,6 @@ export const WALL_CLOCK = new InjectionToken<() => number>('WALL_CLOCK', {
 });
 
 const CONTEXT = 'AutoSyncService';
-
-function millisOf(value: unknown): number | undefined {
-  const time = value instanceof Date ? value.getTime() : typeof value === 'string' ? Date.parse(value) : NaN;
-  return Number.isFinite(time) ? time : undefined;
-}
 
 /**
  * Starts runs without the user: once at application start when the identity asks for it, then
@@ -81,7 +77,7 @@ export class AutoSyncService {
       options: remote?.options?.autoSync,
       profile: this.users.userProfile(),
       hasUser: !!user,
-      lastSyncTime: millisOf(user?.syncDevice?.lastSyncTime),
+      lastSyncTime: lastSyncTimeOf(user),
       hasDeviceIdCode: !!this.devices.deviceIdCode(),
       hasSyncDevice: !!user?.syncDevice,
       batteryLevel: this.devices.batteryInfo()?.batteryLevel,

@@ -1,7 +1,7 @@
 // Fakes around the synchronisation run for its tests: a scripted sync server behind the
 // transport, stores reduced to what the run reads and writes, a log that keeps every record, and
 // a monotonic clock the test moves.
-import { Provider, signal } from '@angular/core';
+import { EnvironmentProviders, Provider, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { Observable, defer } from 'rxjs';
 import { vi } from 'vitest';
@@ -152,7 +152,7 @@ export interface SyncTestBedOptions {
   readonly server?: FakeSyncServer;
   readonly user?: User | null;
   readonly language?: 'en' | 'de';
-  readonly providers?: Provider[];
+  readonly providers?: (Provider | EnvironmentProviders)[];
 }
 
 /** Configures TestBed around the real run, tasks and wipes. */

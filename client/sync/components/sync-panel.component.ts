@@ -1,0 +1,112 @@
+import { formatNumber } from '@angular/common';
+import { ChangeDetectionStrategy, Component, computed, inject, input } from '@angular/core';
+import { IonProgressBar } from '@ionic/angular/standalone';
+import { TranslocoService } from '@jsverse/transloco';
+
+import { injectTextsVersion } from '../../core/i18n/texts-version';
+import type { SynchronizationProgress } from '../progress/progress-record';
+import { type Translate, countOf, transferLine } from './sync-texts';
+
+interface PanelView {
+  readonly task: string;
+  /** 0 to 1; absent while the byte total is unknown. */
+  readonly value: number | undefined;
+  readonly counts: string | undefined;
+  readonly transfer: string | undefined;
+  readonly current: string | undefined;
+}
+
+/** What the running synchronisation is doing; empty until a task has named itself. */
+@Component({
+  selector: 'tamorlink-sync-panel',
+  imports: [IonProgressBar],
+  template: `
+    @if (view(); as shown) {
+      <div class="sync-panel-line sync-panel-task"><strong>{{ shown.task }}</strong></div>
+      @if (shown.value === undefined) {
+        <ion-progress-bar id="sync-progress-bar" type="indeterminate" />
+      } @else {
+        <ion-progress-bar id="sync-progress-bar" type="determinate" [value]="shown.value" />
+      }
+      @if (shown.counts) {
+        <div class="sync-panel-line sync-panel-counts">
+          <strong class="sync-panel-count">{{ shown.counts }}</strong>
+          @if (shown.transfer) {
+            <span class="sync-panel-transfer">{{ shown.transfer }}</span>
+          }
+        </div>
+        @if (shown.current) {
+          <div class="sync-panel-line sync-panel-current">{{ shown.current }}</div>
+        }
+      }
+    }
+  `,
+  styles: `
+    :host {
+      display: block;
+      pointer-events: none;
+    }
+    :host(.show-in-widget) {
+      margin: 2px 8px 8px;
+    }
+    .sync-panel-line {
+      white-space: nowrap;
+      overflow: hidden;
+      text-overflow: ellipsis;
+    }
+    ion-progress-bar {
+      margin: 4px 0;
+    }
+    .sync-panel-counts {
+      display: flex;
+      gap: 8px;
+    }
+    .sync-panel-count {
+      flex: none;
+    }
+    .sync-panel-transfer {
+      flex: 1 1 auto;
+      min-width: 0;
+      overflow: hidden;
+      text-overflow: ellipsis;
+      color: var(--ion-color-medium);
+    }
+  `,
+  host: { class: 'smallprint', '[class.show-in-widget]': 'isWidget()' },
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class SyncPanelComponent {
+  readonly synchronizationProgress = input.required<SynchronizationProgress | undefined>();
+  readonly isWidget = input(false);
+
+  private readonly texts = inject(TranslocoService);
+  private readonly textsVersion = injectTextsVersion();
+
+  protected readonly view = computed<PanelView | undefined>(() => {
+    this.textsVersion();
+    const progress = this.synchronizationProgress();
+    if (!progress?.taskDescription) return undefined;
+    const t: Translate = (key, params) => this.texts.translate(key, params);
+    const locale = this.texts.getActiveLang();
+    const totalFiles = countOf(progress.totalFileCount);
+    const currentFiles = countOf(progress.currentFileCount);
+    const percentage = countOf(progress.currentFilePercentage);
+    const counts =
+      totalFiles > 0
+        ? t('synchronizationUserInterface.loadingProgress', {
+            currentFileCount: formatNumber(currentFiles, locale, '1.0-0'),
+            totalFileCount: formatNumber(totalFiles, locale, '1.0-0'),
+          })
+        : undefined;
+    return {
+      task: t(progress.taskDescription),
+      value: countOf(progress.totalByteCount) > 0 ? Math.min(Math.max(percentage, 0), 100) * 0.01 : undefined,
+      counts,
+      transfer: totalFiles > 0 ? transferLine(t, progress, locale) : undefined,
+      current:
+        totalFiles > 0 && currentFiles < totalFiles
+          ? t('synchronizationUserInterface.currentlyLoading', { currentFileLabel: progress.currentFileLabel ?? '' })
+          : undefined,
+    };
+  });
+}
