@@ -79,3 +79,15 @@ export async function quit(app) {
   await app.stop({ keep: true });
 }
 
+
+/** The device's registration at the fake and a user's login, typed as a person does. */
+export async function registerAndLogIn(app, fake, user) {
+  await waitForAddress(app, '/login/server');
+  await typeInto(app, 'server', fake.hostName);
+  await typeInto(app, 'registrationPassword', fake.data.registrationPassword);
+  await submit(app);
+  await waitForAddress(app, '/login/user');
+  await typeInto(app, 'email', user.email);
+  await typeInto(app, 'password', user.password);
+  await submit(app);
+}

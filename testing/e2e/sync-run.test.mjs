@@ -15,7 +15,7 @@ import { demoData } from '../sync-fake/demo-data.mjs';
 import { withHomeData } from '../sync-fake/demo-documents.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
-import { address, click, quit, submit, typeInto, waitForAddress } from './login-steps.mjs';
+import { address, click, quit, registerAndLogIn as logIn, waitForAddress } from './login-steps.mjs';
 import { KV } from './seed.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
@@ -57,16 +57,7 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
 
   /** A device registered at the fake and personalised for Dana, as the client keeps it after a login. */
   /** Registration and Dana's login typed into the program, as a person does. */
-  async function registerAndLogIn() {
-    await waitForAddress(app, '/login/server');
-    await typeInto(app, 'server', fake.hostName);
-    await typeInto(app, 'registrationPassword', fake.data.registrationPassword);
-    await submit(app);
-    await waitForAddress(app, '/login/user');
-    await typeInto(app, 'email', dana().email);
-    await typeInto(app, 'password', dana().password);
-    await submit(app);
-  }
+  const registerAndLogIn = () => logIn(app, fake, dana());
 
   /** `scripts` runs after the fake forgot the requests of the start, so its scripts stay. */
   async function startPersonalized(name, { files = {}, device = {}, scripts = () => {} } = {}) {
