@@ -12,6 +12,7 @@ import { allActions } from '../sync-fake/actions/index.mjs';
 import { bySecret } from '../sync-fake/actions/login.mjs';
 import { preSyncResult } from '../sync-fake/actions/synchronization.mjs';
 import { demoData } from '../sync-fake/demo-data.mjs';
+import { demoServerData } from '../sync-fake/demo.mjs';
 import { ok, startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { startHost, waitFor } from './harness.mjs';
 import { address, click, quit, registerAndLogIn, waitForAddress } from './login-steps.mjs';
@@ -98,8 +99,11 @@ describe('the first synchronisation, the widget and the automatic runs', { timeo
   });
 
   test('after the login the first run shows on its own page without the menu, then home with the widget and the menu', async () => {
+    // The demo's own data set, documents paced as on `make run`.
+    fake.data = await demoServerData();
+    dana().language = 'en';
+    dana().identity.options.autoSync = {};
     slowPreSync(2500);
-    slowConfiguration(3000);
     app = await startHost({ name: 'first-sync-login' });
     await registerAndLogIn(app, fake, dana());
 
@@ -109,12 +113,16 @@ describe('the first synchronisation, the widget and the automatic runs', { timeo
     assert.equal(during.task, null, 'the panel stays empty until a task names itself');
     assert.deepEqual([during.sideMenu, during.menuHidden], [false, true]);
 
-    const running = await until(app, 'the configuration step', (s) => s.task === 'Syncing configuration');
-    assert.equal(running.bar, 'indeterminate');
-    assert.equal(running.pageCancel, true);
-    assert.match(running.hint, /^If you cancel synchronization now/);
-    assert.equal(running.sideMenu, false);
+    const loading = await until(app, 'the documents loading with speed and remaining time', (s) => s.task === 'Download documents' && / \| .+ \| /.test(s.transfer ?? ''));
+    assert.equal(loading.bar, 'determinate');
+    assert.match(loading.counts, /^Loaded \d+ of \d+$/);
+    assert.match(loading.transfer, /^\d+\.\d % \([\d.,]+ (Bytes|KB|MB)\/[\d.,]+ (Bytes|KB|MB)\) \| [\d.,]+ (KB|MB)\/s \| (< 1 minute|\d+ minutes?|> 1 hour)$/);
+    assert.equal(loading.pageCancel, true);
+    assert.match(loading.hint, /^If you cancel synchronization now/);
+    assert.equal(loading.sideMenu, false);
     await app.screenshot('first-sync-1400x900.png');
+    const loaded = (counts) => Number(/^Loaded (\d+)/.exec(counts ?? '')?.[1] ?? -1);
+    await until(app, 'more documents loaded', (s) => loaded(s.counts) > loaded(loading.counts));
 
     // The page's leaving takes a moment of its own: the menu comes back with it.
     const home = await until(app, 'home with the menu after the run', (s) => s.path === '/home' && s.widgetStart !== null && s.sideMenu && !s.menuHidden);
