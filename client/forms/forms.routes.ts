@@ -1,6 +1,12 @@
-// Stand-in: the forms subsystem replaces this table with its pages.
 import { Routes } from '@angular/router';
 
-import { NotImplementedPage } from '../core/stubs/not-implemented.page';
+import { FormsPageComponent } from './page/forms-page.component';
 
-export const FormsRoutes: Routes = [{ path: '', component: NotImplementedPage }];
+/** The forms page; leaving it waits for its leave guard (busy, or unsaved changes the user keeps). */
+export const FormsRoutes: Routes = [
+  {
+    path: '',
+    component: FormsPageComponent,
+    canDeactivate: [(page: FormsPageComponent) => page.canLeave()],
+  },
+];

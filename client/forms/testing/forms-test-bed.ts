@@ -1,5 +1,5 @@
 // The forms store over the fake key-value store, a recording sync server and a scripted fetch.
-import { signal } from '@angular/core';
+import { type Provider, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { expect, vi } from 'vitest';
 
@@ -103,7 +103,7 @@ export interface FormsBed {
   stored(name: 'forms' | 'draftForms', user?: User): unknown;
 }
 
-export async function setUpForms(initial: Record<string, unknown> = {}, { wait = true } = {}): Promise<FormsBed> {
+export async function setUpForms(initial: Record<string, unknown> = {}, { wait = true, providers = [] as Provider[] } = {}): Promise<FormsBed> {
   const kv = new FakeKeyValueStore(initial);
   const server = new FakeSyncServer();
   const scripted = new ScriptedFetch();
@@ -119,6 +119,7 @@ export async function setUpForms(initial: Record<string, unknown> = {}, { wait =
       { provide: FORM_UPLOAD_FETCH, useValue: scripted.fetch },
       { provide: UserStore, useValue: { currentUser: user, userProfile: profile } },
       { provide: DeviceStore, useValue: { deviceIdCode: signal('device-1') } },
+      ...providers,
     ],
   });
   const store = TestBed.inject(FormsStore);

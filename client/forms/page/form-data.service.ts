@@ -1,0 +1,212 @@
+import { Injectable, Injector, computed, effect, inject, signal, untracked } from '@angular/core';
+import { AlertController, ModalController } from '@ionic/angular/standalone';
+import { TranslocoService } from '@jsverse/transloco';
+
+import { ToastService } from '../../core/dialogs/toast.service';
+import { LoggerService } from '../../core/logging/logger.service';
+import { type FormModel, createForm } from '../form-model';
+import { getFields } from '../form-records';
+import { buildFormValue, coerceFormValue, heldFileBytes, transferMessage } from '../form-values';
+import { type FormValue, type OpenDraft, type SyncForm } from '../forms.model';
+import type { FormFillSelectionItem } from '../forms.model';
+import { FormsStore } from '../store/forms.store';
+import { type FormAction, type OpenState, actionAllowed } from './form-actions';
+import { FormsViewerService } from './forms-viewer.service';
+
+const SUCCESS_MS = 2000;
+const FAILED = 'formsPage.actions.failedTitle';
+
+/** The form open on the page: its model, the actions with their guards and messages, the leave guard. */
+@Injectable()
+export class FormDataService {
+  private readonly viewer = inject(FormsViewerService);
+  private readonly store = inject(FormsStore);
+  private readonly toasts = inject(ToastService);
+  private readonly alerts = inject(AlertController);
+  private readonly modals = inject(ModalController);
+  private readonly texts = inject(TranslocoService);
+  private readonly logger = inject(LoggerService);
+  private readonly injector = inject(Injector);
+
+  private readonly running = signal(false);
+  readonly value = signal<FormValue>({});
+  private readonly model = signal<FormModel>(createForm(null, null, this.value, this.injector));
+
+  readonly busy = computed(() => this.running() || this.viewer.busy());
+  readonly currentForm = this.viewer.currentForm;
+  readonly formViewerData = computed(() => ({ syncForm: this.currentForm(), formData: this.model() }));
+  readonly formValid = computed(() => !!this.currentForm() && this.model()().valid());
+  readonly formDirty = computed(() => this.model()().dirty());
+  readonly openState = computed<OpenState>(() => this.viewer.currentDraftData()?.state ?? 'none');
+
+  constructor() {
+    effect(() => {
+      const form = this.currentForm();
+      const draft = this.viewer.currentDraftData();
+      untracked(() => this.rebuild(form, draft));
+    });
+  }
+
+  /** The bytes of the files the open form holds, for the limit of a new choice. */
+  heldFileBytes(): number {
+    return heldFileBytes(this.currentForm(), this.value());
+  }
+
+  coerceFormValue = coerceFormValue;
+
+  buildFormValue(form: SyncForm | undefined, source?: FormValue | null): FormValue {
+    const built = buildFormValue(form, source);
+    if (built.notTransferred.length > 0) void this.transferAlert(built.notTransferred);
+    return built.value;
+  }
+
+  getSignatureFields(): string[] {
+    return getFields(this.currentForm())
+      .filter((field) => field.type === 'signaturepad')
+      .map((field) => field.uniqueIdentifier);
+  }
+
+  /** Marks every field touched, so the required messages show. */
+  markAllTouched(): void {
+    for (const field of getFields(this.currentForm())) {
+      (this.model() as unknown as Record<string, (() => { markAsTouched(): void }) | undefined>)[field.uniqueIdentifier]?.().markAsTouched();
+    }
+  }
+
+  async onMenuItemAction(action: FormAction): Promise<void> {
+    if (this.busy()) return;
+    this.running.set(true);
+    try {
+      await this.viewer.runAction(() => this.perform(action));
+    } catch (error) {
+      this.logger.error('FormDataService', 'Form action failed', error);
+      await this.toasts.showErrorMessage(this.texts.translate(FAILED));
+    } finally {
+      this.running.set(false);
+    }
+  }
+
+  /** Refused while busy; confirmed by the user while the form has changes. */
+  async isAllowedToNavigate(): Promise<boolean> {
+    if (this.busy()) return false;
+    if (!this.formDirty()) return true;
+    return this.confirmationAlert('formsPage.confirmation.allowNavigationTitle', 'formsPage.confirmation.allowNavigationMessage');
+  }
+
+  async confirmationAlert(titleKey: string, messageKey: string): Promise<boolean> {
+    const alert = await this.alerts.create({
+      header: this.texts.translate(titleKey),
+      message: this.texts.translate(messageKey),
+      cssClass: 'confirmation-alert',
+      mode: 'md',
+      buttons: [
+        { text: this.texts.translate('genericButtons.cancel'), role: 'cancel' },
+        { text: this.texts.translate('genericButtons.ok'), role: 'confirm', cssClass: 'confirm-button' },
+      ],
+    });
+    await alert.present();
+    return (await alert.onDidDismiss()).role === 'confirm';
+  }
+
+  async openFillFormDataModal(): Promise<boolean> {
+    const form = this.currentForm();
+    if (!form) return false;
+    const { FillFormDialogComponent } = await import('./fill-form-dialog.component');
+    const modal = await this.modals.create({
+      id: 'fill-form-modal',
+      component: FillFormDialogComponent,
+      componentProps: { selectedFormId: form.id },
+      cssClass: 'fill-form-modal',
+    });
+    await modal.present();
+    const { data } = await modal.onDidDismiss<FormFillSelectionItem | undefined>();
+    if (!data) return false;
+    this.viewer.setCurrentDraftData(this.store.getDraftByUid(data.draftUid), this.getSignatureFields());
+    return true;
+  }
+
+  private rebuild(form: SyncForm | undefined, draft: OpenDraft | undefined): void {
+    this.model()().reset();
+    let value: FormValue = {};
+    if (form) {
+      value = draft && draft.formId === form.id && draft.formVersion === form.version ? structuredClone(draft.formData) : this.buildFormValue(form, draft?.formData);
+    }
+    this.value.set(value);
+    const model = createForm(form, draft, this.value, this.injector);
+    this.model.set(model);
+    model().reset();
+  }
+
+  private async perform(action: FormAction): Promise<void> {
+    const form = this.currentForm();
+    if (!form) {
+      this.logger.debug('FormDataService', 'No form to perform action on');
+      return;
+    }
+    const state = this.openState();
+    if (!actionAllowed(action, state)) return;
+    const value = this.value();
+    const uid = this.viewer.currentSelection() ?? undefined;
+    switch (action) {
+      case 'sync': {
+        if (!this.formValid()) return;
+        await this.store.createDraft(value, form, true, uid);
+        this.viewer.selectTab('completed');
+        return this.success('formsPage.actions.readyToSyncTitle');
+      }
+      case 'draft': {
+        await this.viewer.createOrSaveDraft(value);
+        this.viewer.selectTab('completed');
+        return this.success('formsPage.actions.createDraftTitle');
+      }
+      case 'send':
+        return this.send(form, state, value, uid);
+      case 'fill': {
+        if (await this.openFillFormDataModal()) await this.success('formsPage.actions.fillTitle');
+        return;
+      }
+      case 'removeDraft': {
+        const draft = this.viewer.currentDraftData();
+        if (!draft) return;
+        if (!(await this.confirmationAlert('formsPage.confirmation.removeDraftTitle', 'formsPage.confirmation.removeDraftMessage'))) return;
+        await this.store.removeDraft(draft.uid);
+        this.viewer.selectFormFromItemType(null);
+        return this.success('formsPage.actions.removeDraftTitle');
+      }
+    }
+  }
+
+  private async send(form: SyncForm, state: OpenState, value: FormValue, uid: string | undefined): Promise<void> {
+    if (!this.formValid()) {
+      this.markAllTouched();
+      return;
+    }
+    let result;
+    if (state === 'uploadUncertain') {
+      if (!(await this.confirmationAlert('formsPage.confirmation.retryUploadTitle', 'formsPage.confirmation.retryUploadMessage'))) return;
+      result = await this.store.retryFormUpload(this.viewer.currentDraftData()!.uid);
+    } else {
+      result = await this.store.sendFormToServer(value, form, uid);
+    }
+    if (result.status === 'synchronized') {
+      this.viewer.selectFormFromItemType(null);
+      return this.success('formsPage.actions.sendTitle');
+    }
+    this.viewer.selectDraftByUid(result.draftUid);
+    await this.toasts.showErrorMessage(this.texts.translate(result.status === 'uncertain' ? 'formsPage.actions.uncertainTitle' : FAILED));
+  }
+
+  private success(key: string): Promise<void> {
+    return this.toasts.showSuccessMessage(this.texts.translate(key), undefined, SUCCESS_MS);
+  }
+
+  private async transferAlert(notTransferred: readonly string[]): Promise<void> {
+    const alert = await this.alerts.create({
+      header: this.texts.translate('formsPage.buildForm.fillErrorTitle'),
+      message: transferMessage(this.texts.translate('formsPage.buildForm.fillErrorMessage'), notTransferred),
+      buttons: ['Ok'],
+      mode: 'md',
+    });
+    await alert.present();
+  }
+}
