@@ -28,6 +28,12 @@ import type { FormListItem } from './form-list-items';
     </ion-item>
   `,
   styles: `
+    .item-name {
+      font-size: 14px;
+      text-transform: none;
+      letter-spacing: normal;
+      margin: 0;
+    }
     .item-line {
       font-size: 12px;
     }
