@@ -13,7 +13,7 @@ const EXPECTED = `shareOutline close searchOutline refreshOutline chevronBackOut
   bookmark bookmarkOutline helpOutline closeCircleOutline cloudDownloadOutline cloudUploadOutline trashOutline
   star peopleOutline toggleSharp ellipsisHorizontal ellipsisHorizontalOutline ellipsisVertical play stop pause
   cloudOfflineOutline saveOutline sendOutline calendarOutline timeOutline attachOutline earthOutline
-  checkmarkDoneOutline reloadOutline arrowDownOutline`.split(/\s+/);
+  checkmarkDoneOutline reloadOutline arrowDownOutline playCircleOutline`.split(/\s+/);
 
 const hyphenated = (name: string) => name.replace(/[A-Z]/g, (capital) => `-${capital.toLowerCase()}`);
 
@@ -22,7 +22,7 @@ describe('registerAppIcons', () => {
     registerAppIcons();
     const map = (window as IconWindow).Ionicons?.map ?? new Map<string, string>();
 
-    expect(EXPECTED).toHaveLength(61);
+    expect(EXPECTED).toHaveLength(62);
     const missing = EXPECTED.filter((name) => !map.get(name)?.startsWith('data:image/svg+xml'));
     const unpaired = EXPECTED.filter((name) => map.get(hyphenated(name)) !== map.get(name));
     expect({ missing, unpaired }).toEqual({ missing: [], unpaired: [] });

@@ -27,6 +27,13 @@ export interface AppEnvironment {
    * deployment setting, empty for none (the Makefile's builds point it at the sync fake of testing/).
    */
   readonly faviconServiceUrl: string;
+  /**
+   * Base address of the railway tile service ("transport" and "transport-dark" styles, {s} for
+   * the subdomain) and its API key (32 hexadecimal digits); deployment settings. The repository's
+   * values are the local tile service of testing/ and its test key.
+   */
+  readonly railwayMapTileUrl: string;
+  readonly railwayMapApiKey: string;
   /** Remote-log intake; without a usable token and site the remote logger does nothing at all. */
   readonly datadog?: RemoteLogConfiguration;
 }
@@ -56,6 +63,8 @@ export function environmentWith(given: BuildSettings): AppEnvironment {
     supportServerUrl: given.supportServerUrl ?? '',
     supportClientToken: given.supportClientToken ?? '',
     mapTileUrl: 'https://tile-{s}.tamorlink.test:8443/{z}/{x}/{y}.png',
+    railwayMapTileUrl: 'https://tile-{s}.tamorlink.test:8443',
+    railwayMapApiKey: '7e3a0c5f9b2d4e6a8c1f3b5d7e9a0c2f',
     faviconServiceUrl: given.faviconServiceUrl ?? '',
     datadog: {
       clientToken: given.remoteLogClientToken ?? '',

@@ -77,6 +77,52 @@ export const routeKnowledgeMapEntrySchema = z.looseObject({
 });
 export type RouteKnowledgeMapEntry = z.infer<typeof routeKnowledgeMapEntrySchema>;
 
+export const customerStationSchema = z.looseObject({ station: railwayStationSchema, canBeUpdated: z.boolean().nullish() });
+export type CustomerStation = z.infer<typeof customerStationSchema>;
+
+export const userStationKnowledgeSchema = z.looseObject({
+  station: railwayStationSchema,
+  knowledgeUntil: text.nullish(),
+  lastActivity: text.nullish(),
+  userId: id.nullish(),
+  state: text.nullish(),
+  railwaySystemName: text.nullish(),
+});
+export type UserStationKnowledge = z.infer<typeof userStationKnowledgeSchema>;
+
+export const knowledgeLocoTypeSchema = z.looseObject({
+  id,
+  locoTypeShort: text,
+  locoTypeLong: text.nullish(),
+  active: z.boolean().nullish(),
+});
+export type KnowledgeLocoType = z.infer<typeof knowledgeLocoTypeSchema>;
+
+export const userLocoTypeKnowledgeSchema = z.looseObject({
+  locomotionTypeId: id,
+  lastDrivenAt: text.nullish(),
+  knowledgeUntil: text.nullish(),
+  state: text.nullish(),
+});
+export type UserLocoTypeKnowledge = z.infer<typeof userLocoTypeKnowledgeSchema>;
+
+const namedSchema = z.looseObject({ name: text.nullish() });
+export const externalVideoMetaDataSchema = z.looseObject({
+  id: z.union([id, text]),
+  name: text.nullish(),
+  segmentMetaData: z
+    .array(
+      z.looseObject({
+        lineName: text.nullish(),
+        infrastructureName: text.nullish(),
+        from: namedSchema.nullish(),
+        destination: namedSchema.nullish(),
+      }),
+    )
+    .nullish(),
+});
+export type ExternalVideoMetaData = z.infer<typeof externalVideoMetaDataSchema>;
+
 /** Lists whose records later pages read field by field. */
 export const recordListSchema = z.array(z.looseObject({}));
 export type BackendRecord = z.infer<typeof recordListSchema>[number];

@@ -5,6 +5,14 @@ import { toLocalDateString } from '../../core/clock/calendar';
 import type { FormFields } from '../../core/sync-http/form-encoding';
 import { RailwayUserStore } from '../user/railway-user.store';
 import {
+  type CustomerStation,
+  type KnowledgeLocoType,
+  type UserLocoTypeKnowledge,
+  type UserStationKnowledge,
+  customerStationSchema,
+  knowledgeLocoTypeSchema,
+  userLocoTypeKnowledgeSchema,
+  userStationKnowledgeSchema,
   type LineGroup,
   type LineInformation,
   type NextStationsReply,
@@ -103,20 +111,20 @@ export class RouteKnowledgeService {
     };
   }
 
-  getCustomerStations() {
-    return this.post('stationknowledge/getCustomerStations', recordListSchema);
+  getCustomerStations(): Promise<CustomerStation[]> {
+    return this.post('stationknowledge/getCustomerStations', z.array(customerStationSchema));
   }
 
-  getUserStationKnowledge() {
-    return this.post('stationknowledge/getUserStationKnowledge', recordListSchema);
+  getUserStationKnowledge(): Promise<UserStationKnowledge[]> {
+    return this.post('stationknowledge/getUserStationKnowledge', z.array(userStationKnowledgeSchema));
   }
 
-  getLocoTypes() {
-    return this.post('locotypeknowledge/getLocoTypes', recordListSchema);
+  getLocoTypes(): Promise<KnowledgeLocoType[]> {
+    return this.post('locotypeknowledge/getLocoTypes', z.array(knowledgeLocoTypeSchema));
   }
 
-  getUserLocoTypeKnowledge() {
-    return this.post('locotypeknowledge/getUserLocoTypeKnowledge', recordListSchema);
+  getUserLocoTypeKnowledge(): Promise<UserLocoTypeKnowledge[]> {
+    return this.post('locotypeknowledge/getUserLocoTypeKnowledge', z.array(userLocoTypeKnowledgeSchema));
   }
 
   getTrackedRides() {

@@ -4,6 +4,7 @@ import { type WritableSignal, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 
 import { DeviceStore } from '../../core/device/device.store';
+import { ToastService } from '../../core/dialogs/toast.service';
 import type { User } from '../../core/user/user';
 import { UserStore } from '../../core/user/user.store';
 import type { FakeHttpReply, FakeHttpRequest } from '../../testing/fake-http';
@@ -95,4 +96,26 @@ export async function settle(rounds = 20): Promise<void> {
     TestBed.tick();
     await new Promise((resolve) => setTimeout(resolve, 0));
   }
+}
+
+/** Toasts a test reads: each as [kind, header]. */
+export function provideRecordedToasts(): { shown: [string, string][] } {
+  const shown: [string, string][] = [];
+  TestBed.configureTestingModule({
+    providers: [
+      {
+        provide: ToastService,
+        useValue: {
+          showSuccessMessage: async (header: string) => void shown.push(['success', header]),
+          showErrorMessage: async (header: string) => void shown.push(['error', header]),
+        },
+      },
+    ],
+  });
+  return { shown };
+}
+
+/** The railway user the backend answers, with its rights. */
+export function answerRailwayUser(backend: RailwayBackend, id = 31, userRights: Record<string, string> = {}): void {
+  backend.answer('railwayknowledge/getUserInformation', okReply({ id, fullName: 'Dana Demo', userRights }));
 }
