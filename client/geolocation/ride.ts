@@ -92,7 +92,6 @@ export const storedRideSchema = z
     syncedCoordinateIndex: z.number().optional(),
     synced: z.boolean().optional(),
     coordinateCount: z.number().int().nonnegative(),
-    coordinates: z.undefined(),
   })
   .passthrough();
 

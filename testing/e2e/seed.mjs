@@ -88,3 +88,33 @@ export async function seedAndReload(app, user, { path = '/', perUser = {} } = {}
   if (result !== true) throw new Error(`seeding failed: ${JSON.stringify(result)}`);
   await app.driver.get(`${OWN_ORIGIN}${path}`);
 }
+
+/**
+ * A device registered at the sync-server fake and personalised for the fake's user, as the client
+ * keeps it after a login: the device identifier, the pre-registered device and the current user
+ * without a last synchronisation. The fake learns the device (with `fakeDevice`'s fields) and the
+ * user's credential.
+ */
+export async function seedPersonalizedDevice(app, fake, fakeUser, { deviceIdCode, secret, lang = 'de', fakeDevice = {} }) {
+  fake.data.devices.push({ deviceId: 1, deviceIdCode, syncSecret: secret, userId: fakeUser.id, migrated: true, ...fakeDevice });
+  fakeUser.syncSecret = secret;
+  const device = { serverUrl: fake.serverHost, syncSecret: secret, registrationPassword: secret, migratedToLink5Device: true };
+  const user = { id: fakeUser.id, name: `${fakeUser.firstName} ${fakeUser.lastName}`, email: fakeUser.email, syncGroupName: fakeUser.group, lang, customerId: 7, syncDevice: { id: 1, customerId: 7, ...device } };
+  await inPage(
+    app.driver,
+    `${KV}
+     const [user, device, deviceId] = args;
+     await run('readwrite', (store) => {
+       store.put(deviceId, 'deviceId');
+       store.put(device, 'preRegisteredSyncDevice');
+       store.put([user], 'knownUsers');
+       store.put({ customerId: 7, name: 'Tamor Rail' }, 'customerProfile');
+       return store.put(user, 'currentUser');
+     });
+     db.close();
+     return true;`,
+    user,
+    device,
+    deviceIdCode,
+  );
+}

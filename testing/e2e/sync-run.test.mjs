@@ -16,7 +16,7 @@ import { withHomeData } from '../sync-fake/demo-documents.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
 import { address, click, quit, registerAndLogIn as logIn, waitForAddress } from './login-steps.mjs';
-import { KV } from './seed.mjs';
+import { KV, seedPersonalizedDevice } from './seed.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
 
@@ -61,30 +61,10 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
 
   /** `scripts` runs after the fake forgot the requests of the start, so its scripts stay. */
   async function startPersonalized(name, { files = {}, device = {}, scripts = () => {} } = {}) {
-    fake.data.devices.push({ deviceId: 1, deviceIdCode: DEVICE_ID, syncSecret: SECRET, userId: dana().id, migrated: true, ...device });
-    dana().syncSecret = SECRET;
     app = await startHost({ name, files });
     // The client has stored its own device identifier by then, so the seed below is not overwritten.
     await waitForAddress(app, '/login/server');
-    const syncDevice = { id: 1, customerId: 7, serverUrl: fake.serverHost, syncSecret: SECRET, registrationPassword: SECRET, migratedToLink5Device: true };
-    const user = { id: dana().id, name: 'Dana Demo', email: dana().email, syncGroupName: dana().group, lang: 'de', customerId: 7, syncDevice };
-    await inPage(
-      app.driver,
-      `${KV}
-       const [user, device, deviceId] = args;
-       await run('readwrite', (store) => {
-         store.put(deviceId, 'deviceId');
-         store.put(device, 'preRegisteredSyncDevice');
-         store.put([user], 'knownUsers');
-         store.put({ customerId: 7, name: 'Tamor Rail' }, 'customerProfile');
-         return store.put(user, 'currentUser');
-       });
-       db.close();
-       return true;`,
-      user,
-      { serverUrl: fake.serverHost, syncSecret: SECRET, registrationPassword: SECRET, migratedToLink5Device: true },
-      DEVICE_ID,
-    );
+    await seedPersonalizedDevice(app, fake, dana(), { deviceIdCode: DEVICE_ID, secret: SECRET, fakeDevice: device });
     fake.reset();
     scripts();
     // Opened at the first synchronisation's page, so that leaving it shows the run has ended.

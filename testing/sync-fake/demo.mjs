@@ -7,6 +7,7 @@ import { resolve } from 'node:path';
 import { installRailwayKnowledge } from '../railway-knowledge-fake/railway-knowledge-fake.mjs';
 import { endWithParent } from '../servers/loopback-service.mjs';
 import { allActions } from './actions/index.mjs';
+import { rideRequestSummary } from './actions/rides.mjs';
 import { demoData } from './demo-data.mjs';
 import { withHomeData } from './demo-documents.mjs';
 import { demoDocuments } from './documents.mjs';
@@ -53,7 +54,8 @@ export async function main(argv = process.argv.slice(2)) {
   );
   fake.on('request', (request) => {
     const what = request.name ?? request.path;
-    process.stdout.write(`${new Date().toISOString()} ${request.method} ${what}${request.preflight ? ' (preflight)' : ''}\n`);
+    const ride = rideRequestSummary(request);
+    process.stdout.write(`${new Date().toISOString()} ${request.method} ${what}${request.preflight ? ' (preflight)' : ''}${ride ? `: ${ride}` : ''}\n`);
   });
 
   // A submitted form with its decoded parts; the credential stays out of the log.

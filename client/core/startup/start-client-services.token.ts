@@ -9,7 +9,7 @@ import { DriveAdvisoryStore } from '../stubs/drive-advisory.store';
 import { FullscreenService } from '../window/fullscreen.service';
 import { KeepAwakeService } from '../window/keep-awake.service';
 import { NetworkStatusService } from '../device/network-status.service';
-import { RideStore } from '../stubs/ride.store';
+import { RideStore } from '../../geolocation/ride.store';
 
 /**
  * The long-running services, in the order they are created. Creating one starts its work, so

@@ -20,7 +20,7 @@ import { FullscreenService } from '../window/fullscreen.service';
 import { KeepAwakeService } from '../window/keep-awake.service';
 import { LegacyDataMigrationService } from '../../documents/legacy/legacy-data-migration.service';
 import { NetworkStatusService } from '../device/network-status.service';
-import { RideStore } from '../stubs/ride.store';
+import { RideStore } from '../../geolocation/ride.store';
 import { DeviceStore } from '../device/device.store';
 import { UserStore } from '../user/user.store';
 import { RELOAD_CLIENT } from './reload-client.token';

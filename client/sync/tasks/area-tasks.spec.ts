@@ -7,7 +7,7 @@ import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
 import { LogLevel } from '../../core/logging/log-level';
 import { DriveStore } from '../../core/stubs/drive.store';
 import { FormsStore } from '../../forms/store/forms.store';
-import { RideStore } from '../../core/stubs/ride.store';
+import { RideStore } from '../../geolocation/ride.store';
 import { ConfirmationsStore } from '../../documents/confirmations/confirmations.store';
 import { SynchronizationCancelledError } from '../sync-errors';
 import type { SyncTask, SyncTaskClass } from '../sync-task';

@@ -1,6 +1,6 @@
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
 import { DriveStore } from '../../core/stubs/drive.store';
-import { RideStore } from '../../core/stubs/ride.store';
+import { RideStore } from '../../geolocation/ride.store';
 import { SynchronizationCancelledError } from '../sync-errors';
 import { SyncTask } from '../sync-task';
 

@@ -9,6 +9,7 @@ import { installFavicons } from './favicons.mjs';
 import { installForms } from './forms.mjs';
 import { installLogin } from './login.mjs';
 import { installRegistration } from './registration.mjs';
+import { installRides } from './rides.mjs';
 import { installSynchronization } from './synchronization.mjs';
 import { installUserSettings } from './user-settings.mjs';
 
@@ -23,4 +24,5 @@ export const allActions = [
   installSynchronization,
   installForms,
   installFavicons,
+  installRides,
 ];

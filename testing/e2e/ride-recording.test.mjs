@@ -1,0 +1,198 @@
+// Recording a ride in the real program over a replayed track, uploaded to the sync-server fake:
+// while it runs and at its stop, after a kill, and by the next synchronisation run when the
+// server refused it.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdtemp, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, afterEach, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+import { allActions } from '../sync-fake/actions/index.mjs';
+import { coordinateIndexes } from '../sync-fake/actions/rides.mjs';
+import { demoData } from '../sync-fake/demo-data.mjs';
+import { startSyncFake } from '../sync-fake/sync-fake.mjs';
+import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
+import { address, click, waitForAddress } from './login-steps.mjs';
+import { KV, seedPersonalizedDevice } from './seed.mjs';
+
+const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
+const DEVICE_ID = 'e2e-ride-device-1';
+const SECRET = 'e2e-ride-secret-7a2d';
+const SCOPE = '1001_7_';
+const LIMIT = { timeout: 400_000 };
+
+// From the stand-in station "Hafenkante" north-east past "Mühlenweg", 30 m a second.
+const FROM = { lat: 53.5511, lon: 9.9937 };
+const STEP = { lat: 0.000128, lon: 0.000401 };
+
+async function replayFile(count) {
+  const folder = await mkdtemp(join(tmpdir(), 'tamorlink-ride-'));
+  const file = join(folder, 'track.jsonl');
+  const lines = [
+    { replay: { access: 'allowed', loop: false } },
+    ...Array.from({ length: count }, (_, i) => ({ lat: FROM.lat + i * STEP.lat, lon: FROM.lon + i * STEP.lon, accuracy: 5, afterMs: 1000 })),
+  ];
+  await writeFile(file, lines.map((line) => JSON.stringify(line)).join('\n') + '\n');
+  return file;
+}
+
+const readKey = (app, key) => inPage(app.driver, `${KV} const value = await run('readonly', (store) => store.get(args[0])); db.close(); return value ?? null;`, key);
+const storedKeys = (app) => inPage(app.driver, `${KV} const keys = await run('readonly', (store) => store.getAllKeys()); db.close(); return keys.sort();`);
+
+/** The ride status line's figures, or null without a running ride. */
+const rideStatus = (app) =>
+  app.driver.executeScript(`
+    const line = document.getElementById('track-ride-status');
+    return line ? { coordinates: Number(line.dataset.coordinates), paused: line.dataset.paused === 'true' } : null;`);
+
+describe('ride recording', LIMIT, () => {
+  let fake;
+  let app;
+  let track;
+  const dana = () => fake.data.users[0];
+  const rides = () => Object.values(fake.data.rides ?? {});
+
+  /** Dana, personalised by a first synchronisation, on "Track ride". */
+  async function startOnTrackRide(name) {
+    dana().language = 'en';
+    app = await startHost({ name, env: { TAMORLINK_POSITION_REPLAY: track } });
+    await waitForAddress(app, '/login/server');
+    await seedPersonalizedDevice(app, fake, dana(), { deviceIdCode: DEVICE_ID, secret: SECRET, lang: 'en' });
+    await app.driver.get(`${OWN_ORIGIN}/initial-sync`);
+    await waitFor('the first run to end', async () => (await address(app)).startsWith('/home'), { alive: app.running, limitMs: 60_000 });
+    await openTrackRide();
+  }
+
+  async function openTrackRide() {
+    await app.driver.get(`${OWN_ORIGIN}/track-ride`);
+    await waitForAddress(app, '/track-ride');
+  }
+
+  async function startRide(trainNumber) {
+    const input = await waitFor('the train number', () => app.driver.executeScript(`return document.querySelector('#track-ride-train-number input') ?? false;`), { alive: app.running });
+    await input.sendKeys(String(trainNumber));
+    await click(app, '#track-ride-start:not([disabled])');
+    await waitFor('the ride to run', async () => (await rideStatus(app)) !== null, { alive: app.running, limitMs: 30_000 });
+  }
+
+  const stopRide = () => click(app, '#track-ride-stop:not([disabled])');
+  const coordinatesStored = (count) =>
+    waitFor(`${count} coordinates stored`, async () => ((await rideStatus(app))?.coordinates ?? 0) >= count, { alive: app.running, limitMs: 90_000 });
+
+  /** The one ride at the fake, whole: Start, every idx from 0 once, End, nothing conflicting. */
+  async function assertWholeAtFake(storedCount) {
+    const [ride] = await waitFor('the end station at the fake', () => rides().length === 1 && rides()[0].end ? rides() : false, { limitMs: 60_000 });
+    const indexes = coordinateIndexes(ride);
+    assert.deepEqual(indexes, Array.from({ length: indexes.length }, (_, i) => i), 'contiguous from 0');
+    assert.ok(indexes.length >= storedCount, `${indexes.length} of ${storedCount} coordinates`);
+    assert.deepEqual(ride.conflicts, []);
+    assert.equal(ride.start.name, 'Hafenkante');
+    assert.deepEqual(ride.locomotionType, [146]);
+    return ride;
+  }
+
+  before(async () => {
+    await promisify(execFile)(setupScript);
+    fake = await startSyncFake({ data: demoData(), actions: allActions, port: 443 });
+    track = await replayFile(200);
+  });
+  afterEach(async () => {
+    await app?.stop();
+    app = undefined;
+    fake.data = demoData();
+    fake.reset();
+  });
+  after(async () => {
+    await app?.stop();
+    await fake?.close();
+  });
+
+  test('goes out while it runs, a hanging request again in the next window, and whole at its stop; then it is gone', async () => {
+    await startOnTrackRide('ride-upload');
+    fake.script('syncrideknowledge/coordinates', { hang: true });
+    await startRide(4711);
+    const [ride] = await waitFor('the start station at the fake', () => (rides()[0]?.start ? rides() : false), { limitMs: 30_000 });
+    assert.equal(ride.trainNumber, '4711');
+
+    // The first window sends nothing; the next one hangs for 30 s; the one after sends from idx 0 again.
+    await waitFor('coordinates at the fake', () => coordinateIndexes(rides()[0]).length > 0, { limitMs: 150_000 });
+    const sent = fake.requests('syncrideknowledge/coordinates').map((request) => JSON.parse(request.form.coordinates)[0].idx);
+    assert.deepEqual(sent.slice(0, 2), [0, 0], 'the hanging request was sent again');
+
+    const { coordinates } = await rideStatus(app);
+    await stopRide();
+    await assertWholeAtFake(coordinates);
+    const root = app.dirs.root;
+    const uid = ride.rideUid;
+    await waitFor('the ride marked uploaded', async () => (await readKey(app, `${SCOPE}trackedRide_${uid}`))?.synced === true, { alive: app.running });
+
+    await app.stop({ keep: true });
+    app = await startHost({ name: 'ride-upload-restarted', root, env: { TAMORLINK_POSITION_REPLAY: track } });
+    await waitFor('the ride gone from storage', async () => !(await storedKeys(app)).some((key) => key.includes(uid)), { alive: app.running });
+    assert.deepEqual(await readKey(app, `${SCOPE}trackedRides`), []);
+  });
+
+  test('a ride killed mid-way is offered after the restart and goes out without a gap', async () => {
+    await startOnTrackRide('ride-kill');
+    await startRide(815);
+    await coordinatesStored(6);
+    const root = app.dirs.root;
+    process.kill(app.pid, 'SIGKILL');
+    await app.stop({ keep: true });
+
+    app = await startHost({ name: 'ride-kill-restarted', root, env: { TAMORLINK_POSITION_REPLAY: track } });
+    await waitForAddress(app, '/track-ride');
+    const before = (await readKey(app, `${SCOPE}trackedRide_${rides()[0].rideUid}`)).coordinateCount;
+    assert.ok(before >= 6, `${before} coordinates kept`);
+    await click(app, '#track-ride-continue-restored:not([disabled])');
+    await coordinatesStored(before + 3);
+    const { coordinates } = await rideStatus(app);
+    await stopRide();
+    await assertWholeAtFake(coordinates);
+  });
+
+  test('a ride stopped while the server refuses stays, and the next synchronisation run sends it', async () => {
+    await startOnTrackRide('ride-refused');
+    for (const action of ['submitStation', 'coordinates']) {
+      fake.script(`syncrideknowledge/${action}`, { status: 500, statusText: 'Internal Server Error' }, { times: Infinity });
+    }
+    await startRide(42);
+    await coordinatesStored(3);
+    await stopRide();
+    await waitFor('the stop', async () => (await rideStatus(app)) === null, { alive: app.running });
+
+    /** A synchronisation run, as after a first login: the client keeps the device and runs again. */
+    const synchronize = async () => {
+      // In the page: the stored user holds a protected secret that does not survive the trip out.
+      await inPage(
+        app.driver,
+        `${KV}
+         const user = await run('readonly', (store) => store.get('currentUser'));
+         delete user.syncDevice.lastSyncTime;
+         await run('readwrite', (store) => store.put(user, 'currentUser'));
+         db.close();
+         return true;`,
+      );
+      await app.driver.get(`${OWN_ORIGIN}/initial-sync`);
+      await waitFor('the run to end', async () => (await address(app)).startsWith('/home'), { alive: app.running, limitMs: 60_000 }).catch(async (error) => {
+        const view = await app.driver.executeScript('return location.pathname + " " + document.body?.innerText?.slice(0, 300);').catch(() => null);
+        error.message += ` (${JSON.stringify(view)})`;
+        throw error;
+      });
+    };
+    const refusedAtStop = fake.requests('syncrideknowledge/submitStation').length;
+    await synchronize();
+    assert.ok(fake.requests('syncrideknowledge/submitStation').length > refusedAtStop, 'the run tried the ride again');
+    // The run's report is not kept or shown yet; its ride entries are covered by the store's tests.
+    assert.deepEqual(Object.keys(fake.data.rides ?? {}), [], 'nothing reached the fake while it refused');
+    const [refusedUid] = await readKey(app, `${SCOPE}trackedRides`);
+    assert.equal((await readKey(app, `${SCOPE}trackedRide_${refusedUid}`)).synced, undefined);
+
+    fake.reset();
+    await synchronize();
+    await assertWholeAtFake(3);
+  });
+});
