@@ -4,7 +4,8 @@
 // of `documents.mjs`.
 import JSZip from 'jszip';
 
-import { pdfDocument, sha256 } from './documents.mjs';
+import { PNG, pdfDocument, sha256 } from './documents.mjs';
+import { reply } from './sync-fake.mjs';
 
 const LOGO = [
   '<?xml version="1.0" encoding="UTF-8"?>',
@@ -13,6 +14,38 @@ const LOGO = [
   '<path d="M10 32h28l-4-14H14z" fill="#fff"/><circle cx="17" cy="36" r="3" fill="#fff"/><circle cx="31" cy="36" r="3" fill="#fff"/>',
   '</svg>',
 ].join('\n');
+
+// A stored HTML document with a small script of its own; it runs in the viewer's sandbox.
+const DEPARTURES = [
+  '<!doctype html><html lang="de"><head><meta charset="utf-8"><title>Abfahrtstafel</title></head>',
+  '<body><h2>Abfahrten Hauptbahnhof</h2><ul id="list"></ul><p id="clock"></p>',
+  '<script>',
+  "for (const [time, train] of [['08:12', 'RE 1'], ['08:20', 'RE 2'], ['08:41', 'RB 30']]) {",
+  "  const row = document.createElement('li'); row.textContent = time + '  ' + train; document.getElementById('list').appendChild(row);",
+  '}',
+  "document.getElementById('clock').textContent = 'Stand: ' + new Date().toLocaleTimeString('de-DE');",
+  '</script></body></html>',
+].join('\n');
+
+/** The loopback page the demo's web-site entry shows. */
+export const DEMO_WEBSITE_PATH = '/demo/betriebsinfo.html';
+export const DEMO_WEBSITE = [
+  '<!doctype html><html lang="de"><head><meta charset="utf-8"><title>Betriebsinfo</title></head>',
+  '<body style="font-family: sans-serif"><h1>Betriebsinfo</h1><p>Diese Seite liefert der Demoserver über Loopback aus.</p>',
+  "<p id=\"now\"></p><script>document.getElementById('now').textContent = new Date().toISOString();</script></body></html>",
+].join('\n');
+
+/** Serves the web page and adds it as a web page to every demo user's identity. */
+export function installDemoWebsite(fake) {
+  fake.route('GET', DEMO_WEBSITE_PATH, () => reply({ headers: { 'content-type': 'text/html; charset=utf-8' }, body: DEMO_WEBSITE }), 'demoWebsite');
+  const page = {
+    id: 'web-info',
+    type: 'web',
+    title: { de: 'Betriebsinfo', en: 'Operations info' },
+    config: { url: `https://${fake.serverHost}${DEMO_WEBSITE_PATH}`, openWithSystemBrowser: false },
+  };
+  for (const user of fake.data.users ?? []) user.identity?.pages?.push(page);
+}
 
 const news = (group, lines) =>
   `<!doctype html><html><head><title>News</title></head><body><h2>Neuigkeiten für ${group}</h2><ul>${lines
@@ -83,14 +116,22 @@ export async function demoHomeDocuments() {
       // they take a safe file name.
       file('important-documents', 'timetable-north', 'Fahrplan 12/26: Nord', await pdfDocument('Fahrplan 12/26: Nord'), 'pdf'),
       file('important-documents', 'duty-roster', 'Dienstplan KW 51: Nord/Süd', await officeDocument('Dienstplan KW 51'), 'docx'),
+      // For the viewers: many numbered pages, an image, text, HTML with a script, and a copy of
+      // the safety rules whose read confirmation is identical to theirs.
+      file('important-documents', 'operating-rules', 'Fahrdienstvorschrift.pdf', await pdfDocument('Fahrdienstvorschrift', 12)),
+      file('important-documents', 'route-map', 'Streckenkarte.png', PNG),
+      file('important-documents', 'shift-notes', 'Schichtnotizen.txt', text('Übergabe an die Spätschicht:\nWeiche 12 klemmt, Meldung ist raus.\n')),
+      file('important-documents', 'departures', 'Abfahrtstafel.html', text(DEPARTURES)),
+      file('important-documents', 'safety-rules-copy', 'Sicherheitsregeln (Kopie).pdf', await pdfDocument('Sicherheitsregeln')),
     ]),
   ];
   return { almanacs, documents };
 }
 
-/** Open requests for the important documents; the first demo user's second one wants a signature. */
+/** Open requests for the important documents; the first demo user's second one wants a signature, the third is identical to the first. */
 function confirmationRequests(important, userIndex) {
   const [rules, changes] = important.files;
+  const rulesCopy = important.files.find((file) => file.uuid === 'safety-rules-copy');
   const request = (requestId, file, signatureRequired) => ({
     requestId,
     uuid: file.uuid,
@@ -101,7 +142,9 @@ function confirmationRequests(important, userIndex) {
     buttonText: 'Gelesen',
     signatureRequired,
   });
-  return userIndex === 0 ? [request(501, rules, false), request(502, changes, true)] : [request(601, rules, false)];
+  return userIndex === 0
+    ? [request(501, rules, false), request(502, changes, true), request(503, rulesCopy, false)]
+    : [request(601, rules, false)];
 }
 
 /** The data set with the home page's almanacs, the users' requests and the knowledge collections added. */

@@ -9,7 +9,7 @@ import { endWithParent } from '../servers/loopback-service.mjs';
 import { allActions } from './actions/index.mjs';
 import { rideRequestSummary } from './actions/rides.mjs';
 import { demoData } from './demo-data.mjs';
-import { withHomeData } from './demo-documents.mjs';
+import { installDemoWebsite, withHomeData } from './demo-documents.mjs';
 import { demoDocuments } from './documents.mjs';
 import { startSyncFake } from './sync-fake.mjs';
 
@@ -40,6 +40,7 @@ async function start(port) {
 export async function main(argv = process.argv.slice(2)) {
   const at = argv.indexOf('--port');
   const fake = await start(at >= 0 ? Number(argv[at + 1]) : undefined);
+  installDemoWebsite(fake);
   process.stdout.write(
     [
       'TamorLink demo sync server',

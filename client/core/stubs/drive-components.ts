@@ -21,3 +21,17 @@ export class DriveAdvisoryBottomBarComponent {}
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class DigitalOrderQxbIframeComponent {}
+
+@Component({
+  selector: 'tamorlink-ui-components-digital-order-qxb-container',
+  template: '',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class DigitalOrderQxbContainerComponent {}
+
+@Component({
+  selector: 'tamorlink-ui-components-digital-order-velb-order-view',
+  template: '',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class DigitalOrderVelbOrderViewComponent {}

@@ -47,5 +47,7 @@ export const DriveStore = signalStore(
   withMethods(() => ({
     async syncLocoTypes(): Promise<void> {},
     async syncStations(): Promise<void> {},
+    /** Called around each drag of a documents splitter; nothing of drive mode listens yet. */
+    setSplitAreaDragging(_dragging: boolean): void {},
   })),
 );

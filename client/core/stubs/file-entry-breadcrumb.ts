@@ -11,3 +11,13 @@ import type { FileEntry } from '../../documents/catalogue/file-entry';
 export class FileEntryBreadcrumbComponent {
   readonly fileEntry = input.required<FileEntry>();
 }
+
+// Stand-in: replaced when the document lists land with their path; it shows the name only.
+@Component({
+  selector: 'tamorlink-ui-components-file-entry-path',
+  template: '{{ fileEntry().name }}',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class FileEntryPathComponent {
+  readonly fileEntry = input.required<FileEntry>();
+}

@@ -1,8 +1,10 @@
 import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, linkedSignal } from '@angular/core';
 import { RouterOutlet } from '@angular/router';
 
-import { DocumentsPageHeaderComponent, DocumentsViewerComponent, DocumentsViewerService } from '../../core/stubs/documents-viewer';
 import { AlmanacStore } from '../catalogue/almanac.store';
+import { DocumentsPageHeaderComponent } from '../documents-viewer/documents-page-header.component';
+import { DocumentsViewerComponent } from '../documents-viewer/documents-viewer.component';
+import { DocumentsViewerService } from '../documents-viewer/documents-viewer.service';
 
 /**
  * Every document page: the selection column (the child route) beside the viewer column. It stays
