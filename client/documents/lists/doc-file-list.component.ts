@@ -2,7 +2,7 @@ import { NgTemplateOutlet } from '@angular/common';
 import { ChangeDetectionStrategy, Component, ElementRef, computed, contentChildren, inject, input, linkedSignal, output, viewChild } from '@angular/core';
 import { IonInfiniteScroll, IonInfiniteScrollContent, IonItemDivider, IonLabel, IonList } from '@ionic/angular/standalone';
 
-import type { ViewerSelection } from '../../core/stubs/documents-viewer';
+import type { ViewerSelection } from '../viewers/viewer-selection';
 import { TemplateNameDirective, templatesByName } from '../../ui-components/template-name/template-name.directive';
 import { DocFileListItemComponent } from './doc-file-list-item.component';
 import { DocFileListService, hasFile } from './doc-file-list.service';

@@ -1,6 +1,6 @@
 import { Injectable, Signal, computed, signal } from '@angular/core';
 
-import type { ViewerSelection } from '../../core/stubs/documents-viewer';
+import type { ViewerSelection } from '../viewers/viewer-selection';
 import { type FileListEntry, type ListEntries, isFolder, isGrouped } from './file-list-entry';
 
 /** The active selections in the form the marks compare: uuid, or uuid and page for bookmarks. */

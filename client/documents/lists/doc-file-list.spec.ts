@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import type { ViewerSelection } from '../../core/stubs/documents-viewer';
+import type { ViewerSelection } from '../viewers/viewer-selection';
 import { optionsFor } from './doc-file-list-item.component';
 import { activeKeys, hasFile, isActiveEntry, marksByPage } from './doc-file-list.service';
 import type { FileListEntry, SlidingOption } from './file-list-entry';

@@ -7,7 +7,7 @@ import { addIcons } from 'ionicons';
 import { ellipsisVertical, pencilOutline, trashOutline, warningOutline } from 'ionicons/icons';
 
 import { UrlOpenerService } from '../../core/platform/url-opener.service';
-import { DocumentsViewerService } from '../../core/stubs/documents-viewer';
+import { DocumentsViewerService } from '../documents-viewer/documents-viewer.service';
 import { ColListComponent } from '../../ui-components/col-list/col-list.component';
 import { TemplateNameDirective } from '../../ui-components/template-name/template-name.directive';
 import { FilesStore } from '../catalogue/files.store';
