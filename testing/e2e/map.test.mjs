@@ -12,7 +12,7 @@ import { PNG } from 'pngjs';
 
 import { startHost, waitFor } from './harness.mjs';
 import { seedAndReload, seededUser } from './seed.mjs';
-import { TILE_HOSTS, TILE_PORT, startTileService } from '../tile-service/tile-service.mjs';
+import { RAILWAY_TILE_KEY, TILE_HOSTS, TILE_PORT, startTileService } from '../tile-service/tile-service.mjs';
 
 const LIMIT = { timeout: 180_000 };
 const testingDir = join(dirname(fileURLToPath(import.meta.url)), '..');
@@ -50,6 +50,10 @@ describe('the local tile service', LIMIT, () => {
     ['/../../.state/tls/server.key', 'GET', 404],
     ['/tiles/6/33/21.png', 'GET', 404],
     ['/6/33/21.png', 'POST', 404],
+    [`/transport/6/33/21.png?apikey=${RAILWAY_TILE_KEY}`, 'GET', 200, regionTile],
+    [`/transport-dark/2/3/0.png?apikey=${RAILWAY_TILE_KEY}`, 'GET', 200, plainTile],
+    ['/transport/6/33/21.png', 'GET', 401],
+    ['/transport-dark/6/33/21.png?apikey=0123', 'GET', 401],
   ]) {
     test(`${method} ${path} → ${status}${body === plainTile ? ' (plain tile)' : ''}`, async () => {
       const answer = await get(path, { method });

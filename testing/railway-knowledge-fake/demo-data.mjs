@@ -1,5 +1,8 @@
 // The railway-knowledge demo: the backend's own record of each demo crew member (keyed by the
-// sync fake's user id), four rail networks and the line groups of the route-knowledge page.
+// sync fake's user id), four rail networks, the line groups of the route-knowledge page, the
+// demo network and the crew's knowledge over it.
+import { demoKnowledge } from './demo-knowledge.mjs';
+import { DEMO_CUSTOM_LINES, DEMO_GROUP_LINES, DEMO_STATIONS, DEMO_SYSTEM_LINES, DEMO_VIDEOS } from './demo-network.mjs';
 
 /** @typedef {'none' | 'read' | 'write' | 'create'} Right */
 
@@ -29,8 +32,15 @@ export function demoRailwayKnowledge() {
       { id: 102, name: 'Eigene Strecken Süd', customLine: true },
       { id: 201, name: 'Nordnetz Hauptstrecken', customLine: false, railwaySystemId: 11 },
       { id: 202, name: 'Hafenbahn Gleise', customLine: false, railwaySystemId: 12 },
-      { id: 203, name: 'Bergstrecke', customLine: false, railwaySystemId: 14 },
       { id: 299, name: 'Ohne Streckennetz', customLine: false },
     ],
+    network: {
+      stations: DEMO_STATIONS.map((station) => ({ ...station })),
+      systemLines: DEMO_SYSTEM_LINES,
+      customLines: DEMO_CUSTOM_LINES,
+      groupLines: DEMO_GROUP_LINES,
+      videos: DEMO_VIDEOS,
+    },
+    ...demoKnowledge(),
   };
 }

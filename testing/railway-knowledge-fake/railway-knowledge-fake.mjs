@@ -5,6 +5,7 @@ import { randomBytes } from 'node:crypto';
 
 import { ok, refused } from '../sync-fake/sync-fake.mjs';
 import { demoRailwayKnowledge } from './demo-data.mjs';
+import { installKnowledgeActions } from './knowledge-actions.mjs';
 
 /** What the backend answers a session that does not reach an action. */
 export const RIGHTS_FAILURE = 'Ihnen fehlen die erforderlichen Rechte, um diese Aktion ausführen zu können!';
@@ -123,6 +124,7 @@ export function installRailwayKnowledge(fake, data = demoRailwayKnowledge()) {
     });
   }
 
+  installKnowledgeActions(fake, state, knowledgeAction);
   return state;
 }
 
