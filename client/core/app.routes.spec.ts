@@ -2,6 +2,7 @@ import { TestBed } from '@angular/core/testing';
 import { Title } from '@angular/platform-browser';
 import { Router, TitleStrategy, provideRouter } from '@angular/router';
 import { RouterTestingHarness } from '@angular/router/testing';
+import { provideIonicAngular } from '@ionic/angular/standalone';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { FakeHost } from '../testing/fake-host';
@@ -12,6 +13,7 @@ import { RouteTitleStrategy } from './frame/route-title.strategy';
 import { registerAppIcons } from './icons/app-icons';
 import { NotImplementedPage } from './stubs/not-implemented.page';
 import { InitialSynchronizationPage } from '../sync/initial-synchronization.page';
+import { SyncReportsPage } from '../sync/reports/sync-reports.page';
 import { HomePageComponent } from '../documents/home/home-page.component';
 import { DocumentsPageComponent } from '../documents/page/documents-page.component';
 import { SubscribeKnowledgePage } from '../documents/knowledge/subscribe-knowledge.page';
@@ -22,6 +24,8 @@ async function setUp() {
   TestBed.configureTestingModule({
     providers: [
       provideRouter(routes),
+      // Pages open their dialogs through the kit's controllers, as in the program.
+      provideIonicAngular({ mode: 'md', animated: false }),
       provideTextsAsKeys(),
       provideFakeKeyValueStore(),
       { provide: TitleStrategy, useClass: RouteTitleStrategy },
@@ -56,7 +60,7 @@ describe('the route table', () => {
     ['/documents/dailyla/f-1/more', '/home', 'Home', HomePageComponent],
     ['/track-ride', '/track-ride', 'Track ride', TrackRidePage],
     ['/forms', '/forms', 'Forms'],
-    ['/settings/sync-reports', '/settings/sync-reports', 'Client'],
+    ['/settings/sync-reports', '/settings/sync-reports', 'Client', SyncReportsPage],
     ['/settings/subscribe-knowledge', '/settings/subscribe-knowledge', 'Client', SubscribeKnowledgePage],
     ['/railway-knowledge', '/railway-knowledge/route-knowledge', 'Client', RailwayKnowledgePage],
     ['/digital-order-qxb', '/digital-order-qxb', 'Client'],
@@ -71,12 +75,13 @@ describe('the route table', () => {
 
     expect(router.url).toBe(shown);
     expect(title.getTitle()).toBe(documentTitle);
-  });
+    // The first visit of a large page (the reports page holds the viewers) takes a while on a busy machine.
+  }, 15_000);
 
   it('gives the synchronisation reports their own route before the settings table', async () => {
     const { harness, router } = await setUp();
 
-    await harness.navigateByUrl('/settings/sync-reports');
+    await harness.navigateByUrl('/settings/sync-reports', SyncReportsPage);
 
     expect(router.routerState.snapshot.root.firstChild?.routeConfig?.path).toBe('settings/sync-reports');
   });

@@ -1,6 +1,5 @@
-// Stand-in: synchronisation (synchronisation reports) replaces this table with its pages.
 import { Routes } from '@angular/router';
 
-import { NotImplementedPage } from '../core/stubs/not-implemented.page';
+import { SyncReportsPage } from './reports/sync-reports.page';
 
-export const SyncReportRoutes: Routes = [{ path: '', component: NotImplementedPage }];
+export const SyncReportRoutes: Routes = [{ path: '', component: SyncReportsPage }];

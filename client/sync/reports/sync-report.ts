@@ -29,3 +29,24 @@ export interface SyncReportHead {
 export interface SyncReport extends SyncReportHead {
   readonly almanacSyncReports: readonly AlmanacSyncReport[];
 }
+
+export type SyncReportChangeType = 'added' | 'deleted' | 'metadataChanged';
+
+/** One row of the reports page: an almanac section, or a document inside one. */
+export interface SyncReportListItem {
+  /** The almanac identifier (section) or the document's uuid. */
+  readonly uid: string;
+  readonly name: string;
+  readonly iconName: 'folder' | 'document';
+  /** "root" for sections, the almanac identifier for documents. */
+  readonly parentIdentifier: string;
+  /** Sections: their documents not yet read; 0 on document rows. */
+  readonly changeCount: number;
+  readonly fileListItem?: {
+    readonly fileStorageEntry: FileEntry;
+    readonly changeType: SyncReportChangeType;
+    readonly changeTypeLabel: string;
+    readonly typeColor: 'success' | 'danger' | 'warning';
+    readonly read: boolean;
+  };
+}
