@@ -75,7 +75,10 @@ export const profileRows = (app) =>
 
 /** Ends the program the way the client does after the user confirmed, keeping its folders. */
 export async function quit(app) {
-  await app.closeFromPage();
+  // On a loaded machine the window may go before the driver has the script's answer: the exit counts.
+  await app.closeFromPage().catch(async (error) => {
+    if (!(await app.waitForExit().catch(() => null))) throw error;
+  });
   await app.stop({ keep: true });
 }
 

@@ -13,6 +13,7 @@ import { bySecret } from '../sync-fake/actions/login.mjs';
 import { preSyncResult } from '../sync-fake/actions/synchronization.mjs';
 import { demoData } from '../sync-fake/demo-data.mjs';
 import { demoServerData } from '../sync-fake/demo.mjs';
+import { demoDocuments } from '../sync-fake/documents.mjs';
 import { ok, startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { startHost, waitFor } from './harness.mjs';
 import { address, click, quit, registerAndLogIn, waitForAddress } from './login-steps.mjs';
@@ -168,7 +169,8 @@ describe('the first synchronisation, the widget and the automatic runs', { timeo
     await fake.waitForRequests('clientsync/preSync', 2);
   });
 
-  test('a failed pre-synchronisation stays on the page with its error; a manual run with a failed step offers its errors', async () => {
+  test('a failed pre-synchronisation stays on the page with its error; a manual run with a failed manifest offers its errors', async () => {
+    fake.data = { ...fake.data, ...(await demoDocuments()) };
     fake.script('clientsync/preSync', { status: 500, statusText: 'Internal Server Error' });
     app = await startHost({ name: 'first-sync-errors' });
     await registerAndLogIn(app, fake, dana());
@@ -178,19 +180,22 @@ describe('the first synchronisation, the widget and the automatic runs', { timeo
     assert.equal(failed.pageCancel, false);
     assert.equal(await address(app), '/initial-sync');
 
-    // The next start synchronises; then a manual run from the widget whose confirmations fail.
+    // The next start synchronises; then a manual run from the widget whose one changed manifest fails.
     const root = app.dirs.root;
     await quit(app);
     app = await startHost({ name: 'first-sync-errors-restarted', root });
     await until(app, 'home after the run', (s) => s.path === '/home' && s.widgetStart !== null);
-    fake.script('ionicsync/syncConfirmations', { status: 500, statusText: 'Internal Server Error' });
+    const [changed] = fake.data.almanacs;
+    changed.version = `${changed.version}-2`;
+    fake.data.manifestModes = { [changed.identifier]: { status: 500 } };
     await click(app, '.sync-start-button');
     await until(app, 'the errors button', (s) => s.errorsButton !== null && s.widgetStart !== null);
     await click(app, '.sync-errors-button');
     const dialog = await until(app, 'the errors dialog', (s) => s.errors.length > 0);
     assert.equal(dialog.errors.length, 1);
-    assert.equal(dialog.errors[0][0], 'ConfirmationSyncTask');
-    assert.match(dialog.errors[0][1], /^Confirmation synchronization failed/);
+    await app.screenshot('sync-errors-dialog.png');
+    assert.equal(dialog.errors[0][0], 'Almanac Sync Error');
+    assert.ok(dialog.errors[0][1].startsWith(`${changed.identifier}: `), dialog.errors[0][1]);
   });
 
   test('with a start-up run and a short interval, runs follow at start and no earlier than the interval after the last one ended', async () => {
