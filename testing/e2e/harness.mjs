@@ -249,6 +249,21 @@ export async function startHost({ files = {}, name = 'host', env: extraEnv = {},
   app.windowId = () => xWindowOf(app.pid);
   /** Ends the program; with keep, its folders stay for a later start with the same root. */
   app.stop = ({ keep = false } = {}) => stopHost(app, driverProc, keep);
+  /**
+   * Kills the program's whole process group at once, as a power loss would, and ends its WebDriver;
+   * the folders stay for a start with `root`.
+   */
+  app.kill = async () => {
+    try {
+      process.kill(-host.child.pid, 'SIGKILL');
+    } catch {
+      /* already gone */
+    }
+    await host.exited;
+    liveGroups.delete(host.child.pid);
+    app.driver = null;
+    if (driverProc) await endGroup(driverProc);
+  };
   /** Waits for the program to end by itself. */
   app.waitForExit = async (limitMs = EXIT_LIMIT_MS) => {
     const result = await within(host.exited, limitMs);
