@@ -18,6 +18,7 @@ import { HomePageComponent } from '../documents/home/home-page.component';
 import { DocumentsPageComponent } from '../documents/page/documents-page.component';
 import { SubscribeKnowledgePage } from '../documents/knowledge/subscribe-knowledge.page';
 import { TrackRidePage } from '../geolocation/track-ride.page';
+import { FormsPageComponent } from '../forms/page/forms-page.component';
 import { RailwayKnowledgePage } from '../railway-knowledge/frame/railway-knowledge.page';
 
 async function setUp() {
@@ -42,6 +43,8 @@ beforeEach(() => {
   host = FakeHost.install();
   registerAppIcons();
   vi.stubGlobal('matchMedia', () => ({ matches: false, addEventListener: () => {}, removeEventListener: () => {} }));
+  // The forms page's header measures itself; the test DOM has no observer of sizes.
+  vi.stubGlobal('ResizeObserver', class { observe() {} unobserve() {} disconnect() {} });
 });
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -59,7 +62,7 @@ describe('the route table', () => {
     ['/documents/dailyla/f-1', '/documents/dailyla/f-1', 'Documents', DocumentsPageComponent],
     ['/documents/dailyla/f-1/more', '/home', 'Home', HomePageComponent],
     ['/track-ride', '/track-ride', 'Track ride', TrackRidePage],
-    ['/forms', '/forms', 'Forms'],
+    ['/forms', '/forms', 'Forms', FormsPageComponent],
     ['/settings/sync-reports', '/settings/sync-reports', 'Client', SyncReportsPage],
     ['/settings/subscribe-knowledge', '/settings/subscribe-knowledge', 'Client', SubscribeKnowledgePage],
     ['/railway-knowledge', '/railway-knowledge/route-knowledge', 'Client', RailwayKnowledgePage],
