@@ -15,7 +15,7 @@ import { By } from 'selenium-webdriver';
 
 import { allActions } from '../sync-fake/actions/index.mjs';
 import { PNG, pdfDocument } from '../sync-fake/documents.mjs';
-import { startSyncFake } from '../sync-fake/sync-fake.mjs';
+import { reply, startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { documentSeam } from './document-seam.mjs';
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
 import { KV, seededUser } from './seed.mjs';
@@ -27,6 +27,7 @@ const DEVICE = { deviceIdCode: 'device-viewers', syncSecret: 'secret-1' };
 const PROFILE = { userId: 4711, customerId: 12 };
 const ALMANAC = 'important-documents';
 const PRIMARY = '#primary-file-viewer-primary-file-viewer';
+const PROBE_PATH = '/probe/aushang.html';
 
 // Runs inside a viewer's frame: tries every way to the host it can think of and writes what
 // each attempt gave into the frame's own page, where WebDriver reads it.
@@ -74,7 +75,7 @@ async function documentsSet(assetUrlOf) {
   add('timetable', 'RE 1.pdf', await pdfDocument('RE 1', 2), 'pdf', { onDemand: true });
   const probeBytes = Buffer.from(probe(assetUrlOf(docs.rules.checksum)));
   add('probe', 'Aushang.html', probeBytes);
-  return { docs, entries };
+  return { docs, entries, probe: probeBytes };
 }
 
 const request = (requestId, entry, extra = {}) => ({
@@ -94,7 +95,10 @@ async function seed(app, fake, entries, extra = {}) {
   const user = seededUser({ syncDevice: { serverUrl: fake.serverHost, lastSyncTime: '2026-12-15T08:00:00Z' } });
   const byUuid = Object.fromEntries(entries.map((entry) => [entry.uuid, entry]));
   const perUser = {
-    'remote-identity': { pages: [], options: { importantDocumentsPath: ALMANAC, enableWorkFolders: true } },
+    'remote-identity': {
+      pages: [{ id: 'web-probe', type: 'web', title: 'Aushang online', config: { url: fake.url(PROBE_PATH), openWithSystemBrowser: false } }],
+      options: { importantDocumentsPath: ALMANAC, enableWorkFolders: true },
+    },
     almanacIdentifiers: JSON.stringify([ALMANAC]),
     [`almanac_${ALMANAC}`]: { identifier: ALMANAC, version: '1', path: `data/${ALMANAC}/`, files: entries },
     files: entries,
@@ -177,6 +181,23 @@ async function clickIn(app, css) {
   }, { alive: app.running, limitMs: 20_000 });
 }
 
+/** Clicks (or, for an input, returns) an element of the shown alert with that header, once it is there. */
+async function inAlert(app, header, css) {
+  return waitFor(`${css} in the alert "${header}"`, async () => {
+    const element = await app.driver.executeScript(
+      `const alert = [...document.querySelectorAll('ion-alert.confirmation-alert')].reverse()
+         .find((a) => !a.classList.contains('overlay-hidden') && a.querySelector('.alert-title')?.textContent.trim() === arguments[0]);
+       return alert?.querySelector(arguments[1]) ?? null;`,
+      header,
+      css,
+    );
+    if (!element) return false;
+    if (css === 'input') return element;
+    await element.click();
+    return true;
+  }, { alive: app.running, limitMs: 20_000 });
+}
+
 describe('the document viewers', LIMIT, () => {
   let fake;
   let app;
@@ -190,6 +211,7 @@ describe('the document viewers', LIMIT, () => {
     const assetUrl = await app.driver.executeScript(`return window.__HOST_INTERNALS__.convertFileSrc(arguments[0]);`, dataFolder);
     set = await documentsSet((checksum) => `${assetUrl}%2F${checksum}`);
     fake.data.documents = set.docs;
+    fake.route('GET', PROBE_PATH, () => reply({ headers: { 'content-type': 'text/html; charset=utf-8' }, body: set.probe }), 'probePage');
     await seed(app, fake, set.entries);
     await app.driver.get(`${OWN_ORIGIN}/home`);
     for (const entry of set.entries.filter((e) => !e.onDemand)) {
@@ -223,13 +245,13 @@ describe('the document viewers', LIMIT, () => {
     await app.screenshot('viewers-office.png');
   });
 
-  test('a stored HTML document reaches nothing of the host', async () => {
-    const before = (await run('sqlite3', ['-readonly', join(app.dirs.data, 'de.tamor.TamorLink', 'databases', 'tamorlink-ownerships.db'), 'SELECT count(*) FROM document_ownership'])).stdout.trim();
-    const address = await app.driver.getCurrentUrl();
+  /** Reads the probe's report inside the frame and checks that it left no trace. */
+  async function probeLeavesNoTrace(frameCss, expectedAddress) {
+    const appData = join(app.dirs.data, 'de.tamor.TamorLink');
+    const count = async () => (await run('sqlite3', ['-readonly', join(appData, 'databases', 'tamorlink-ownerships.db'), 'SELECT count(*) FROM document_ownership'])).stdout.trim();
+    const before = await count();
     const handles = await app.driver.getAllWindowHandles();
-    await openDocument(app, 'probe');
-    await waitForViewer(app, 'the probe frame', (s) => !!s.frame);
-    const frame = await app.driver.findElement(By.css(`tamorlink-ui-components-html-viewer iframe`));
+    const frame = await waitFor('the probe frame', async () => (await app.driver.findElements(By.css(frameCss)))[0] ?? false, { alive: app.running });
     await app.driver.switchTo().frame(frame);
     let report;
     try {
@@ -249,12 +271,25 @@ describe('the document viewers', LIMIT, () => {
     }
     assert.equal(report['window.open'].value, 'null');
     await new Promise((resolve) => setTimeout(resolve, 500));
-    assert.equal(existsSync(join(app.dirs.data, 'de.tamor.TamorLink', 'data', 'probe-was-here')), false);
-    assert.equal(existsSync(join(app.dirs.data, 'de.tamor.TamorLink', 'data', set.docs.rules.checksum)), true);
-    const after = (await run('sqlite3', ['-readonly', join(app.dirs.data, 'de.tamor.TamorLink', 'databases', 'tamorlink-ownerships.db'), 'SELECT count(*) FROM document_ownership'])).stdout.trim();
-    assert.equal(after, before);
-    assert.equal(await app.driver.getCurrentUrl(), address.replace(/\/[^/]*$/, '/probe'));
+    assert.equal(existsSync(join(appData, 'data', 'probe-was-here')), false);
+    assert.equal(existsSync(join(appData, 'data', set.docs.rules.checksum)), true);
+    assert.equal(await count(), before);
+    assert.equal(await app.driver.executeScript('return location.pathname;'), expectedAddress);
     assert.deepEqual(await app.driver.getAllWindowHandles(), handles);
+    assert.equal(fake.requests().filter((r) => /opened|popup|navigated/.test(r.path)).length, 0);
+  }
+
+  test('a stored HTML document reaches nothing of the host', async () => {
+    await openDocument(app, 'probe');
+    await waitForViewer(app, 'the probe frame', (s) => !!s.frame);
+    await probeLeavesNoTrace('tamorlink-ui-components-html-viewer iframe', `/documents/${ALMANAC}/probe`);
+  });
+
+  test('a web page on loopback reaches nothing of the host either', async () => {
+    await app.driver.executeScript(`history.pushState({}, '', '/documents/websites'); dispatchEvent(new PopStateEvent('popstate'));`);
+    await clickIn(app, '.doc-file-item[data-uuid="web-probe"]');
+    await probeLeavesNoTrace('tamorlink-ui-components-website-viewer iframe', '/documents/websites');
+    assert.equal(fake.requests('probePage').length, 1);
   });
 
   test('downloads a document from the prompt and shows it at once', async () => {
@@ -312,13 +347,24 @@ describe('the document viewers', LIMIT, () => {
     for (let i = 0; i < 4; i++) await clickIn(app, `${PRIMARY} .tl-pdf-next-page`);
     await waitForViewer(app, 'page 5', (s) => s.page === '5');
     await clickIn(app, `${PRIMARY} [data-item-id="dossiers"]`);
-    await clickIn(app, 'ion-alert.confirmation-alert button.create-button');
-    const name = await waitFor('the name field', async () => (await app.driver.findElements(By.css('ion-alert.confirmation-alert input')))[0] ?? false, { alive: app.running });
-    await name.sendKeys('Bremsen');
-    await clickIn(app, 'ion-alert.confirmation-alert button.confirm-button');
+    await inAlert(app, 'Save bookmark', 'button.create-button');
+    // The alert may still be settling: type until the field holds the name.
+    await waitFor('the typed name', async () => {
+      const field = await inAlert(app, 'Create new dossier', 'input');
+      if ((await field.getAttribute('value')) !== 'Bremsen') {
+        await field.clear();
+        await field.sendKeys('Bremsen');
+      }
+      return (await field.getAttribute('value')) === 'Bremsen';
+    }, { alive: app.running });
+    await inAlert(app, 'Create new dossier', 'button.confirm-button');
     await waitFor('the bookmark dialog again, with the new folder checked', () =>
-      app.driver.executeScript(`return [...document.querySelectorAll('ion-alert.confirmation-alert [aria-checked="true"]')].some((b) => b.textContent.includes('Bremsen'));`), { alive: app.running });
-    await clickIn(app, 'ion-alert.confirmation-alert button.confirm-button');
+      app.driver.executeScript(`return [...document.querySelectorAll('ion-alert.confirmation-alert [aria-checked="true"]')].some((b) => b.textContent.includes('Bremsen'));`), { alive: app.running, limitMs: 10_000 }).catch(async (error) => {
+      await app.screenshot('viewers-bookmark-failed.png');
+      console.log(await app.driver.executeScript(`return [...document.querySelectorAll('ion-alert')].map((a) => a.className + ' :: ' + a.innerText).join('\n----\n');`));
+      throw error;
+    });
+    await inAlert(app, 'Save bookmark', 'button.confirm-button');
     const folders = await waitFor('the stored bookmark', async () => {
       const stored = await readKey(app, 'dossiers');
       return stored?.[0]?.dossierItems?.length ? stored : false;
@@ -327,9 +373,24 @@ describe('the document viewers', LIMIT, () => {
     assert.deepEqual(folders[0].dossierItems.map((item) => [item.fileStorageEntryUuid, item.pageIndex]), [['rules', 4]]);
     await waitFor('the filled bookmark', () =>
       app.driver.executeScript(`return document.querySelector(arguments[0] + ' [data-item-id="dossiers"]')?.className.includes('bookmark-count-1');`, PRIMARY), { alive: app.running });
+
+    // The work-folder page opens the document at the bookmarked page.
+    await openDocument(app, 'notes');
+    await waitForViewer(app, 'another document', (s) => !!s.text);
+    await app.driver.executeScript(`history.pushState({}, '', '/documents/dossiers'); dispatchEvent(new PopStateEvent('popstate'));`);
+    await waitFor('the work folder in the list', async () => {
+      const clicked = await app.driver.executeScript(`
+        const row = [...document.querySelectorAll('.doc-file-item')].find((item) => item.textContent.includes('Bremsen'));
+        row?.click();
+        return !!row;`);
+      return clicked;
+    }, { alive: app.running });
+    await clickIn(app, '.doc-file-item[data-uuid="rules"]');
+    await waitForViewer(app, 'the bookmarked page', (s) => s.pages === 12 && s.page === '5');
   });
 
   test('splits side by side, drags the line, and finds it there again after a restart', async () => {
+    await app.driver.executeScript(`document.querySelectorAll('ion-alert, ion-modal').forEach((overlay) => overlay.dismiss());`);
     await openDocument(app, 'rules');
     await waitForViewer(app, 'the PDF', (s) => s.pages === 12);
     await clickIn(app, '#vertical-side-by-side-button');
@@ -368,5 +429,23 @@ describe('the document viewers', LIMIT, () => {
       return whole > 0 && first > 0 ? (first / whole) * 100 : false;
     }, { alive: app.running });
     assert.ok(Math.abs(share - stored) < 1, `shown ${share}, stored ${stored}`);
+
+    // At the window's own size with the menu expanded both viewers stay inside the window.
+    await app.invoke('plugin:window|set_fullscreen', { label: 'main', value: false });
+    await waitFor('the window at 1400 × 900', async () => {
+      const inner = await app.invoke('plugin:window|inner_size', { label: 'main' });
+      return inner.value?.width === 1400 && inner.value?.height === 900;
+    }, { alive: app.running });
+    if (!(await app.driver.executeScript(`return document.body.classList.contains('menu-expanded');`))) await clickIn(app, '#side-menu-toggle');
+    await waitFor('the expanded menu', () => app.driver.executeScript(`return document.body.classList.contains('menu-expanded');`), { alive: app.running });
+    await openDocument(app, 'notes');
+    await waitForViewer(app, 'the second viewer', (s) => !!s.text, '#secondary-file-viewer-secondary-file-viewer');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await app.screenshot('viewers-split-1400x900-menu-expanded.png');
+    const edges = await app.driver.executeScript(`
+      const viewers = document.querySelectorAll('client-pages-documents-viewer tamorlink-ui-components-file-viewer');
+      return { right: viewers[viewers.length - 1].getBoundingClientRect().right, window: innerWidth, count: viewers.length };`);
+    assert.equal(edges.count, 2);
+    assert.ok(edges.right <= edges.window + 1, `the second viewer ends at ${edges.right} of ${edges.window}`);
   });
 });

@@ -6,7 +6,6 @@ import {
   afterNextRender,
   computed,
   inject,
-  signal,
 } from '@angular/core';
 
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
@@ -19,9 +18,6 @@ import type { ConfirmationRequest } from '../confirmations/confirmation-request'
 import { FileViewerComponent } from '../viewers/file-viewer.component';
 import { DocumentsViewerService } from './documents-viewer.service';
 import { type SplitterRole, splitSizeKey } from './split-state';
-
-/** How much wider than its parent the viewer grows while the menu is expanded beside a vertical split. */
-export const EXPANDED_MENU_EXTRA_WIDTH = 213;
 
 /** The viewer column: one document, two split, and a running digital order beside them. */
 @Component({
@@ -95,7 +91,6 @@ export const EXPANDED_MENU_EXTRA_WIDTH = 213;
       --file-viewer-active-border: 6px solid var(--ion-color-primary);
     }
   `,
-  host: { '[style.width]': 'width()' },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class DocumentsViewerComponent {
@@ -117,35 +112,19 @@ export class DocumentsViewerComponent {
   readonly outerSize = computed(() => this.configuration[splitSizeKey('outer', this.outerDirection())]());
   readonly innerSize = computed(() => this.configuration[splitSizeKey('inner', this.outerDirection())]());
 
-  private readonly parentWidth = signal(0);
-  private readonly menuExpanded = signal(false);
-  readonly width = computed(() =>
-    this.menuExpanded() && !this.viewer.fullScreenEnabled() && this.viewer.verticalSideBySideViewEnabled()
-      ? `${this.parentWidth() + EXPANDED_MENU_EXTRA_WIDTH}px`
-      : null,
-  );
-
   constructor() {
     const host = inject<ElementRef<HTMLElement>>(ElementRef).nativeElement;
     const destroyRef = inject(DestroyRef);
+    // The viewer keeps its parent's width: growing it by the menu's width beside a vertical split
+    // would push the second viewer out of the window, as our content area shrinks when the menu expands.
     afterNextRender(() => {
       const parent = host.parentElement;
       const root = document.documentElement;
-      const measure = () => {
-        if (parent) this.parentWidth.set(parent.getBoundingClientRect().width);
-        this.viewer.setAllowVerticalSideBySideView(root.clientWidth > root.clientHeight);
-      };
+      const measure = () => this.viewer.setAllowVerticalSideBySideView(root.clientWidth > root.clientHeight);
       const sizes = new ResizeObserver(measure);
       if (parent) sizes.observe(parent);
       measure();
-      const readMenu = () => this.menuExpanded.set(document.body.classList.contains('menu-expanded'));
-      const classes = new MutationObserver(readMenu);
-      classes.observe(document.body, { attributes: true, attributeFilter: ['class'] });
-      readMenu();
-      destroyRef.onDestroy(() => {
-        sizes.disconnect();
-        classes.disconnect();
-      });
+      destroyRef.onDestroy(() => sizes.disconnect());
     });
   }
 
