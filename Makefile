@@ -56,6 +56,7 @@ bench: host
 	./bench/startup.sh $(BUILD)/tamorlink
 	./bench/transport.sh $(BUILD)/tamorlink
 	./bench/documents.sh $(BUILD)/tamorlink
+	./bench/ride-recording.sh $(BUILD)/tamorlink
 	./bench/make_run.sh
 	./bench/open-copy.sh $(BUILD)
 

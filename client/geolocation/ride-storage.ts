@@ -5,6 +5,7 @@ import {
   COORDINATES_PER_CHUNK,
   type Ride,
   type RideCoordinate,
+  type StoredRide,
   chunkCount,
   coordinateChunkSchema,
   storedRideSchema,
@@ -39,17 +40,21 @@ export class RideStorage {
   }
 
   writeRecord(profile: UserProfile, ride: Ride): Promise<void> {
-    return this.storage.set(UserStorageKeyOf.trackedRide(ride.uid), profile, toStoredRide(ride));
+    return this.writeStoredRecord(profile, toStoredRide(ride));
+  }
+
+  writeStoredRecord(profile: UserProfile, record: StoredRide): Promise<void> {
+    return this.storage.set(UserStorageKeyOf.trackedRide(record.uid), profile, record);
   }
 
   /** Chunk n holds the coordinates from idx n × 256, at most 256 of them. */
   writeChunk(profile: UserProfile, ride: Ride, chunk: number): Promise<void> {
     const from = chunk * COORDINATES_PER_CHUNK;
-    return this.storage.set(
-      UserStorageKeyOf.trackedRideCoordinates(ride.uid, chunk),
-      profile,
-      ride.coordinates.slice(from, from + COORDINATES_PER_CHUNK),
-    );
+    return this.writeChunkEntries(profile, ride.uid, chunk, ride.coordinates.slice(from, from + COORDINATES_PER_CHUNK));
+  }
+
+  writeChunkEntries(profile: UserProfile, uid: string, chunk: number, entries: readonly RideCoordinate[]): Promise<void> {
+    return this.storage.set(UserStorageKeyOf.trackedRideCoordinates(uid, chunk), profile, entries);
   }
 
   /** The chunks that hold the last coordinate's, once for a new ride. */
@@ -89,10 +94,15 @@ export class RideStorage {
     const { coordinateCount, ...record } = parsed.data;
     const chunks = chunkCount(coordinateCount);
     const coordinates: RideCoordinate[] = [];
+    const readChunk = (chunk: number) => this.storage.get<unknown>(UserStorageKeyOf.trackedRideCoordinates(uid, chunk), profile);
+    // One read at a time, the next one under way while this one is checked.
+    let next = chunks > 0 ? readChunk(0) : undefined;
     for (let chunk = 0; chunk < chunks; chunk++) {
-      const read = coordinateChunkSchema.safeParse(
-        await this.storage.get<unknown>(UserStorageKeyOf.trackedRideCoordinates(uid, chunk), profile),
-      );
+      const raw = await next!;
+      next = chunk + 1 < chunks ? readChunk(chunk + 1) : undefined;
+      // A ride found unreadable leaves that read behind; its failure no longer matters.
+      next?.catch(() => undefined);
+      const read = coordinateChunkSchema.safeParse(raw);
       if (!read.success) return null;
       const from = chunk * COORDINATES_PER_CHUNK;
       const expected = Math.min(COORDINATES_PER_CHUNK, coordinateCount - from);

@@ -16,7 +16,7 @@ import { SyncHttpService } from '../core/sync-http/sync-http.service';
 import { syncServerUrl } from '../core/sync-http/sync-server-url';
 import { type UserProfile, sameUserProfile } from '../core/user/user-profile';
 import type { Location } from './location';
-import { type Ride, type RideStation, chunkCount, isPaused, rideDuration } from './ride';
+import { COORDINATES_PER_CHUNK, type Ride, type RideCoordinate, type RideStation, isPaused, rideDuration, toStoredRide } from './ride';
 import { acceptedCoordinate, coordinateOf } from './ride-filter';
 import { RideStorage } from './ride-storage';
 import {
@@ -85,7 +85,8 @@ export const RideStore = signalStore(
       }),
       duration: computed(() => rideDuration(currentRide(), store._dates.currentDate().getTime())),
       distance: computed(() => currentRide()?.distance ?? 0),
-      coordinates: computed(() => currentRide()?.coordinates ?? []),
+      // The list grows in place (see addLocation): every change of the ride counts as a change of it.
+      coordinates: computed(() => currentRide()?.coordinates ?? [], { equal: () => false }),
     };
   }),
   withMethods((store, http = inject(SyncHttpService), device = inject(DeviceStore), router = inject(Router)) => {
@@ -355,10 +356,15 @@ export const RideStore = signalStore(
           if (!profile || !ride || isPaused(ride)) return;
           const accepted = acceptedCoordinate(ride, location);
           if (!accepted) return;
-          const next: Ride = { ...ride, coordinates: [...ride.coordinates, accepted.coordinate], distance: ride.distance + accepted.distance };
-          await rides.writeChunk(profile, next, chunkCount(next.coordinates.length) - 1);
-          await rides.writeRecord(profile, next);
-          putRide(next);
+          const { coordinate } = accepted;
+          const distance = ride.distance + accepted.distance;
+          const chunk = Math.floor(coordinate.idx / COORDINATES_PER_CHUNK);
+          await rides.writeChunkEntries(profile, ride.uid, chunk, [...ride.coordinates.slice(chunk * COORDINATES_PER_CHUNK), coordinate]);
+          await rides.writeStoredRecord(profile, { ...toStoredRide(ride), coordinateCount: coordinate.idx + 1, distance });
+          // Appended in place: copying tens of thousands of coordinates for each position would make a
+          // long ride slow. Only the current ride's list grows, and only here.
+          (ride.coordinates as RideCoordinate[]).push(coordinate);
+          putRide({ ...ride, distance });
         });
       },
 

@@ -95,16 +95,15 @@ export const storedRideSchema = z
   })
   .passthrough();
 
+// Strict objects: a long ride has tens of thousands, and keeping unknown members costs several times as much.
 export const coordinateChunkSchema = z.array(
-  z
-    .object({
-      idx: z.number().int(),
-      latitude: z.number(),
-      longitude: z.number(),
-      accuracy: z.number().nullable(),
-      time: z.number(),
-    })
-    .passthrough(),
+  z.object({
+    idx: z.number().int(),
+    latitude: z.number(),
+    longitude: z.number(),
+    accuracy: z.number().nullable(),
+    time: z.number(),
+  }),
 );
 
 export const uidListSchema = z.array(z.string());
