@@ -227,6 +227,16 @@ describe('forms', { timeout: 600_000 }, () => {
     await click(app, entry(saved.uid));
     const value = await until('the saved value', async () => app.driver.executeScript(`return document.querySelector('${field('handover_train')} input')?.value || false;`));
     assert.equal(value, 'RE 4711');
+
+    await click(app, '.tab-button[data-tab="forms"]');
+    await click(app, entry('103_1'));
+    await typeIn('report_what', 'Schranke offen, nicht gespeichert', 'textarea');
+    await until('the typed values kept', async () => (await readKey(`${dana().id}_7_formInProgress`))?.value?.report_what === 'Schranke offen, nicht gespeichert');
+    await restart('forms-kill-typed-restarted');
+    await openForms();
+    const typed = await until('the typed value', async () => app.driver.executeScript(`return document.querySelector('${field('report_what')} textarea')?.value || false;`));
+    assert.equal(typed, 'Schranke offen, nicht gespeichert');
+    assert.equal(await app.driver.executeScript(`return document.querySelector('client-pages-forms-list-item ion-item.active')?.dataset.uid ?? null;`), '103_1');
   });
 
   test('a submit answered 500 stays uncertain: no run sends it, "Send again" asks and sends once', async () => {

@@ -25,6 +25,7 @@ export const UserStorageKeys = {
   trackedRides: 'trackedRides',
   forms: 'forms',
   draftForms: 'draftForms',
+  formInProgress: 'formInProgress',
   locoTypes: 'locoTypes',
   stations: 'stations',
   stationsVersion: 'stations_version',

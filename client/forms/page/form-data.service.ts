@@ -1,9 +1,10 @@
-import { Injectable, Injector, computed, effect, inject, signal, untracked } from '@angular/core';
+import { DestroyRef, Injectable, Injector, computed, effect, inject, signal, untracked } from '@angular/core';
 import { AlertController, ModalController } from '@ionic/angular/standalone';
 import { TranslocoService } from '@jsverse/transloco';
 
 import { ToastService } from '../../core/dialogs/toast.service';
 import { LoggerService } from '../../core/logging/logger.service';
+import { UserStore } from '../../core/user/user.store';
 import { type FormModel, createForm } from '../form-model';
 import { getFields } from '../form-records';
 import { buildFormValue, coerceFormValue, heldFileBytes, transferMessage } from '../form-values';
@@ -11,6 +12,7 @@ import { type FormValue, type OpenDraft, type SyncForm } from '../forms.model';
 import type { FormFillSelectionItem } from '../forms.model';
 import { FormsStore } from '../store/forms.store';
 import { type FormAction, type OpenState, actionAllowed } from './form-actions';
+import { type FormInProgress, FormInProgressStorage, KEEP_DELAY_MS } from './form-in-progress';
 import { FormsViewerService } from './forms-viewer.service';
 
 const SUCCESS_MS = 2000;
@@ -27,8 +29,15 @@ export class FormDataService {
   private readonly texts = inject(TranslocoService);
   private readonly logger = inject(LoggerService);
   private readonly injector = inject(Injector);
+  private readonly inProgress = inject(FormInProgressStorage);
+  private readonly profile = inject(UserStore).userProfile;
 
   private readonly running = signal(false);
+  /** Unsaved values read at the page's start, put in once their entry is open. */
+  private pendingRestore: FormInProgress | undefined;
+  private restoreTried = false;
+  private kept = false;
+  private keepTimer: ReturnType<typeof setTimeout> | undefined;
   readonly value = signal<FormValue>({});
   private readonly model = signal<FormModel>(createForm(null, null, this.value, this.injector));
 
@@ -44,6 +53,25 @@ export class FormDataService {
       const form = this.currentForm();
       const draft = this.viewer.currentDraftData();
       untracked(() => this.rebuild(form, draft));
+    });
+    effect(() => {
+      const ready = this.store.callState() === 'loaded' && !!this.profile();
+      untracked(() => {
+        if (ready && !this.restoreTried) {
+          this.restoreTried = true;
+          void this.restore();
+        }
+      });
+    });
+    effect(() => {
+      this.value();
+      const dirty = this.formDirty();
+      untracked(() => this.scheduleKeeping(dirty));
+    });
+    inject(DestroyRef).onDestroy(() => {
+      if (this.keepTimer === undefined) return;
+      clearTimeout(this.keepTimer);
+      this.keepNow();
     });
   }
 
@@ -90,7 +118,10 @@ export class FormDataService {
   async isAllowedToNavigate(): Promise<boolean> {
     if (this.busy()) return false;
     if (!this.formDirty()) return true;
-    return this.confirmationAlert('formsPage.confirmation.allowNavigationTitle', 'formsPage.confirmation.allowNavigationMessage');
+    const leave = await this.confirmationAlert('formsPage.confirmation.allowNavigationTitle', 'formsPage.confirmation.allowNavigationMessage');
+    // The user gives the typed values up.
+    if (leave) this.discardKept();
+    return leave;
   }
 
   async confirmationAlert(titleKey: string, messageKey: string): Promise<boolean> {
@@ -135,6 +166,56 @@ export class FormDataService {
     const model = createForm(form, draft, this.value, this.injector);
     this.model.set(model);
     model().reset();
+    const pending = this.pendingRestore;
+    if (form && pending && pending.item.uid === this.viewer.currentSelection()) {
+      this.pendingRestore = undefined;
+      this.value.set(structuredClone(pending.value));
+      model().markAsDirty();
+    }
+  }
+
+  /** Opens the entry whose values were typed and not saved when the page was last left or the program ended. */
+  private async restore(): Promise<void> {
+    const profile = this.profile();
+    if (!profile) return;
+    const progress = await this.inProgress.read(profile);
+    if (!progress) return;
+    this.kept = true;
+    if (!this.store.getFormById(progress.item.formId, progress.item.revision) || this.viewer.currentSelection() !== null) return;
+    this.pendingRestore = progress;
+    this.viewer.selectTab(progress.tab);
+    this.viewer.selectFormFromItemType(progress.item);
+  }
+
+  private scheduleKeeping(dirty: boolean): void {
+    if (!this.restoreTried || this.pendingRestore) return;
+    clearTimeout(this.keepTimer);
+    this.keepTimer = undefined;
+    if (dirty && this.currentForm()) {
+      this.keepTimer = setTimeout(() => {
+        this.keepTimer = undefined;
+        this.keepNow();
+      }, KEEP_DELAY_MS);
+    } else if (this.kept) {
+      this.discardKept();
+    }
+  }
+
+  private keepNow(): void {
+    const profile = this.profile();
+    const item = this.viewer.currentListItemSelection();
+    if (!profile || !item || !this.formDirty()) return;
+    this.kept = true;
+    void this.inProgress.keep(profile, { tab: this.viewer.currentTab(), item, value: this.value() });
+  }
+
+  private discardKept(): void {
+    clearTimeout(this.keepTimer);
+    this.keepTimer = undefined;
+    const profile = this.profile();
+    if (!profile || !this.kept) return;
+    this.kept = false;
+    void this.inProgress.clear(profile);
   }
 
   private async perform(action: FormAction): Promise<void> {

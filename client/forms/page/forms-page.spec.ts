@@ -221,4 +221,26 @@ describe('forms page actions', () => {
     expect(await data.isAllowedToNavigate()).toBe(false);
     expect(alerts.length).toBe(2);
   });
+
+  it('keeps values typed and not saved, and clears them once the form is saved', async () => {
+    const { bed, data, open } = await page({ [key(ANN, 'forms')]: [requiredForm] });
+    open('1_1');
+    data.value.set({ g_name: 'typed', g_sig: null });
+    (data.formViewerData().formData as unknown as Record<string, () => { markAsDirty(): void }>)['g_name']().markAsDirty();
+    TestBed.tick();
+
+    await vi.waitFor(() => expect(bed.kv.entries.get(key(ANN, 'formInProgress'))).toMatchObject({ tab: 'forms', item: { uid: '1_1' }, value: { g_name: 'typed' } }));
+    await data.onMenuItemAction('draft');
+    TestBed.tick();
+    await vi.waitFor(() => expect(bed.kv.entries.has(key(ANN, 'formInProgress'))).toBe(false));
+  });
+
+  it('opens the entry of values kept before with those values, as changed', async () => {
+    const kept = { tab: 'completed', item: { uid: 'a', name: 'Form 1', formId: 1, revision: 1, draftCreatedAt: new Date(1) }, value: { g_name: 'typed before the kill', g_sig: null } };
+    const { viewer, data } = await page({ [key(ANN, 'forms')]: [requiredForm], [key(ANN, 'draftForms')]: [draft('a', 'draft')], [key(ANN, 'formInProgress')]: kept });
+    TestBed.tick();
+
+    await vi.waitFor(() => expect(data.value()).toEqual({ g_name: 'typed before the kill', g_sig: null }));
+    expect([viewer.currentTab(), viewer.currentSelection(), data.formDirty()]).toEqual(['completed', 'a', true]);
+  });
 });

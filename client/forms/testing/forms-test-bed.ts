@@ -20,7 +20,7 @@ export const DEVICE = { syncSecret: 'secret-ann', serverUrl: 'sync.tamor-sync.te
 export const ANN: User = { id: 7, syncDevice: DEVICE };
 export const BOB: User = { id: 8, syncDevice: { ...DEVICE, syncSecret: 'secret-bob' } };
 export const CUSTOMER = 3;
-export const key = (user: User, name: 'forms' | 'draftForms') => `${user.id}_${CUSTOMER}_${name}`;
+export const key = (user: User, name: 'forms' | 'draftForms' | 'formInProgress') => `${user.id}_${CUSTOMER}_${name}`;
 
 export const layoutText = (fields: object[] = [{ identifier: 'name', type: 'textfield', label: 'Name' }]) =>
   JSON.stringify({ groups: [{ name: 'Main', identifier: 'g', fields }] });
