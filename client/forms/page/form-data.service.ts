@@ -36,6 +36,7 @@ export class FormDataService {
   /** Unsaved values read at the page's start, put in once their entry is open. */
   private pendingRestore: FormInProgress | undefined;
   private restoreTried = false;
+  private builtFor: { form: string; draft: OpenDraft | undefined } = { form: '', draft: undefined };
   private kept = false;
   private keepTimer: ReturnType<typeof setTimeout> | undefined;
   readonly value = signal<FormValue>({});
@@ -52,6 +53,10 @@ export class FormDataService {
     effect(() => {
       const form = this.currentForm();
       const draft = this.viewer.currentDraftData();
+      // A run replaces the definitions with equal copies: that must not wipe what the user typed.
+      const built = `${form ? `${form.id}_${form.version}` : ''}`;
+      if (built === this.builtFor.form && draft === this.builtFor.draft) return;
+      this.builtFor = { form: built, draft };
       untracked(() => this.rebuild(form, draft));
     });
     effect(() => {
@@ -152,7 +157,14 @@ export class FormDataService {
     await modal.present();
     const { data } = await modal.onDidDismiss<FormFillSelectionItem | undefined>();
     if (!data) return false;
-    this.viewer.setCurrentDraftData(this.store.getDraftByUid(data.draftUid), this.getSignatureFields());
+    const picked = this.store.getDraftByUid(data.draftUid);
+    const open = this.viewer.currentDraftData();
+    // Into an open draft only values go; from another version they go through the transfer.
+    const source =
+      picked && open && (picked.formId !== form.id || picked.formVersion !== form.version)
+        ? { ...picked, formId: form.id, formVersion: form.version, formData: this.buildFormValue(form, picked.formData) }
+        : picked;
+    this.viewer.setCurrentDraftData(source, this.getSignatureFields());
     return true;
   }
 

@@ -243,4 +243,20 @@ describe('forms page actions', () => {
     await vi.waitFor(() => expect(data.value()).toEqual({ g_name: 'typed before the kill', g_sig: null }));
     expect([viewer.currentTab(), viewer.currentSelection(), data.formDirty()]).toEqual(['completed', 'a', true]);
   });
+
+  it('keeps what the user typed while a run replaces the definitions with fresh copies', async () => {
+    const { bed, data, open } = await page({ [key(ANN, 'forms')]: [requiredForm] });
+    bed.server
+      .answer('formclientsync/getPublishedForms', { success: true, result: { publishedFormsIdVersion: [{ id: 1, version: 1 }] } })
+      .answer('formclientsync/downloadForms', { success: true, result: { forms: [] } });
+    open('1_1');
+    data.value.set({ g_name: 'typing', g_sig: null });
+    const before = bed.store.getFormById(1, 1);
+
+    await bed.store.syncForms();
+    TestBed.tick();
+
+    expect(bed.store.getFormById(1, 1)).not.toBe(before);
+    expect(data.value()).toEqual({ g_name: 'typing', g_sig: null });
+  });
 });
