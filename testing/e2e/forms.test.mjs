@@ -85,9 +85,13 @@ describe('forms', { timeout: 600_000 }, () => {
     await until('the home page', async () => (await address(app)).startsWith('/home'));
   }
 
+  /** The forms page once the automatic run of the client's start is over: the page is busy during a run. */
   async function openForms() {
+    const finished = fake.requests('clientsync/finished').length;
     await app.driver.get(`${OWN_ORIGIN}/forms`);
+    await until('the run of the start', async () => fake.requests('clientsync/finished').length > finished);
     await until('the forms list', async () => (await app.driver.findElements(By.css('client-pages-forms-list-item'))).length > 0);
+    await until('the page to be free', async () => app.driver.executeScript(`return [...document.querySelectorAll('.tab-button')].every((b) => !b.disabled);`));
   }
 
   const entry = (uid) => `client-pages-forms-list-item ion-item[data-uid="${uid}"]`;
@@ -112,6 +116,9 @@ describe('forms', { timeout: 600_000 }, () => {
       return false;
     });
     await click(app, 'ion-alert.select-alert .alert-button-group button:last-child');
+    // The alert hands the focus back to the selection as it goes: type elsewhere only after that.
+    await until('the choice to close', async () => !(await app.driver.executeScript(`return !!document.querySelector('ion-alert.select-alert');`)));
+    await new Promise((resolve) => setTimeout(resolve, 300));
   }
 
   async function chooseFiles(id, paths) {

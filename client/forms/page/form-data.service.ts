@@ -4,6 +4,7 @@ import { TranslocoService } from '@jsverse/transloco';
 
 import { ToastService } from '../../core/dialogs/toast.service';
 import { LoggerService } from '../../core/logging/logger.service';
+import { jsonEqual } from '../../core/store/json-equal';
 import { UserStore } from '../../core/user/user.store';
 import { type FormModel, createForm } from '../form-model';
 import { getFields } from '../form-records';
@@ -109,6 +110,12 @@ export class FormDataService {
   async onMenuItemAction(action: FormAction): Promise<void> {
     if (this.busy()) return;
     this.running.set(true);
+    // The kept values then match what the action writes, and are known as saved after a kill.
+    if (this.keepTimer !== undefined) {
+      clearTimeout(this.keepTimer);
+      this.keepTimer = undefined;
+      this.keepNow();
+    }
     try {
       await this.viewer.runAction(() => this.perform(action));
     } catch (error) {
@@ -193,6 +200,9 @@ export class FormDataService {
     const progress = await this.inProgress.read(profile);
     if (!progress) return;
     this.kept = true;
+    // Values that went into a draft (saved, queued or sent before the program ended) are not unsaved.
+    const saved = this.store.allDrafts().some((draft) => jsonEqual(draft.formData, progress.value));
+    if (saved) return this.discardKept();
     if (!this.store.getFormById(progress.item.formId, progress.item.revision) || this.viewer.currentSelection() !== null) return;
     this.pendingRestore = progress;
     this.viewer.selectTab(progress.tab);

@@ -259,4 +259,14 @@ describe('forms page actions', () => {
     expect(bed.store.getFormById(1, 1)).not.toBe(before);
     expect(data.value()).toEqual({ g_name: 'typing', g_sig: null });
   });
+
+  it('drops kept values that went into a draft before the program ended', async () => {
+    const value = { g_name: 'sent before the kill', g_sig: null };
+    const kept = { tab: 'forms', item: { uid: '1_1', name: 'Form 1', formId: 1, revision: 1 }, value };
+    const { bed, viewer } = await page({ [key(ANN, 'forms')]: [requiredForm], [key(ANN, 'draftForms')]: [draft('a', 'uploadUncertain', { formData: value })], [key(ANN, 'formInProgress')]: kept });
+    TestBed.tick();
+
+    await vi.waitFor(() => expect(bed.kv.entries.has(key(ANN, 'formInProgress'))).toBe(false));
+    expect(viewer.currentSelection()).toBeNull();
+  });
 });
