@@ -9,7 +9,7 @@ const kit = createPdfjsKit();
 
 afterEach(() => {
   kit.unload('#pdf-test');
-  document.getElementById('pdf-test')?.remove();
+  document.querySelectorAll('#pdf-test').forEach((container) => container.remove());
 });
 
 const ITEMS: ToolbarItem[] = [
@@ -140,12 +140,24 @@ describe('PDF layer on pdf.js', () => {
     const data = bytes ?? (await numberedPdf(3)).slice(0, 400);
     await expect(open(data)).rejects.toBeTruthy();
     expect(document.getElementById('pdf-test')!.children).toHaveLength(0);
-    const { instance } = await open(await numberedPdf(2)).catch(async () => {
-      kit.unload('#pdf-test');
-      document.getElementById('pdf-test')?.remove();
-      return open(await numberedPdf(2));
-    });
+    document.getElementById('pdf-test')!.remove();
+    const { instance } = await open(await numberedPdf(2));
     expect(instance.totalPageCount).toBe(2);
+  });
+
+  it.each([
+    ['a cap of about two pages keeps only the pages around the current one', 8 * 1024 * 1024, (drawn: number) => drawn <= 4],
+    ['the full cap keeps the pages visited', 256 * 1024 * 1024, (drawn: number) => drawn > 4],
+  ])('%s', async (_name, cap, holds) => {
+    const { instance, root } = await open(await numberedPdf(12), { pageCacheSizeInBytes: cap });
+    for (let page = 0; page < 9; page++) {
+      instance.setViewState((state) => state.set('currentPageIndex', page));
+      await expect
+        .poll(() => [...root.querySelectorAll('.page')].map((p) => `${(p as HTMLElement).dataset['pageNumber']}:${p.querySelector('canvas') ? 'c' : '-'}:${(p as HTMLElement).dataset['loaded'] ?? ''}`).join(' '), { timeout: 5000, message: `page ${page + 1}` })
+        .toContain(`${page + 1}:c`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    expect(holds(root.querySelectorAll('.page canvas').length)).toBe(true);
   });
 
   it('unloads by container and by instance', async () => {
