@@ -18,12 +18,21 @@ export const RailwayKnowledgeRoutes: Routes = [
     children: [
       { path: '', pathMatch: 'full', redirectTo: 'route-knowledge' },
       { path: 'route-knowledge', loadComponent: () => import('./route-knowledge/route-knowledge.page').then((m) => m.RouteKnowledgePage) },
-      { path: 'station-knowledge', component: NotAvailableYetComponent },
-      { path: 'loco-type-knowledge', component: NotAvailableYetComponent },
+      {
+        path: 'station-knowledge',
+        loadComponent: () => import('./stations/station-knowledge.page').then((m) => m.StationKnowledgePage),
+      },
+      {
+        path: 'loco-type-knowledge',
+        loadComponent: () => import('./loco-types/loco-type-knowledge.page').then((m) => m.LocoTypeKnowledgePage),
+      },
       { path: 'add-route-knowledge', component: NotAvailableYetComponent, canDeactivate: [canLeaveAddRouteKnowledge] },
       { path: 'tracked-rides', component: NotAvailableYetComponent },
       { path: 'tracked-rides/:rideId', component: NotAvailableYetComponent },
-      { path: 'user-knowledge-map', component: NotAvailableYetComponent },
+      {
+        path: 'user-knowledge-map',
+        loadComponent: () => import('./map/user-knowledge-map.page').then((m) => m.UserKnowledgeMapPage),
+      },
     ],
   },
 ];

@@ -4,7 +4,7 @@
 // status; the driver attaches to it through the program's remote inspector port.
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
-import { copyFile, mkdtemp, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdtemp, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { createWriteStream } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -432,4 +432,37 @@ export async function frameReport(driver, attributes, script) {
   );
   assert.equal(result?.noReport, undefined, 'the frame never reported');
   return result;
+}
+
+const HANDLER_ID = 'tamorlink-e2e-url-recorder.desktop';
+const SCHEMES = ['http', 'https', 'mailto', 'tel'];
+
+/**
+ * Makes a desktop entry that appends each URL it is given to a file the default handler of the
+ * link schemes, in the program's own fresh XDG folders: what the desktop would launch is then
+ * visible to the test.
+ */
+export async function registerUrlRecorder(dirs) {
+  const log = join(dirs.root, 'opened-urls.txt');
+  const script = join(dirs.root, 'record-url.sh');
+  await writeFile(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  await chmod(script, 0o755);
+  await mkdir(join(dirs.data, 'applications'), { recursive: true });
+  await writeFile(
+    join(dirs.data, 'applications', HANDLER_ID),
+    [
+      '[Desktop Entry]',
+      'Type=Application',
+      'Name=URL recorder',
+      `Exec=${script} %u`,
+      'NoDisplay=true',
+      `MimeType=${SCHEMES.map((s) => `x-scheme-handler/${s};`).join('')}`,
+      '',
+    ].join('\n'),
+  );
+  await writeFile(
+    join(dirs.config, 'mimeapps.list'),
+    ['[Default Applications]', ...SCHEMES.map((s) => `x-scheme-handler/${s}=${HANDLER_ID}`), ''].join('\n'),
+  );
+  return async () => (await readFile(log, 'utf8').catch(() => '')).split('\n').filter(Boolean);
 }

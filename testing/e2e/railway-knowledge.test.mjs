@@ -4,68 +4,32 @@
 // history entry, and the session id is kept in no file.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { readFile, readdir } from 'node:fs/promises';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { installRailwayKnowledge } from '../railway-knowledge-fake/railway-knowledge-fake.mjs';
 import { allActions } from '../sync-fake/actions/index.mjs';
-import { demoData, demoIdentity } from '../sync-fake/demo-data.mjs';
+import { demoData } from '../sync-fake/demo-data.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
-import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
+import { waitFor } from './harness.mjs';
 import { address, click, waitForAddress } from './login-steps.mjs';
-import { KV } from './seed.mjs';
+import { knowledgeCalls as knowledgeCallsOf, programFilesHolding, startPersonalised } from './railway-knowledge-steps.mjs';
 
 const DEVICE_ID = 'e2e-knowledge-device-1';
 const SECRET = 'e2e-knowledge-secret-7a2d';
-const KNOWLEDGE = /^(syncrideknowledge|railwayknowledge|railwaysystem|routeknowledgelinegroup|stationknowledge|locotypeknowledge)\//;
-
-/** Every file below a folder, recursively. */
-async function filesBelow(folder) {
-  const entries = await readdir(folder, { recursive: true, withFileTypes: true });
-  return entries.filter((entry) => entry.isFile()).map((entry) => join(entry.parentPath ?? entry.path, entry.name));
-}
 
 describe('the railway-knowledge area', { timeout: 300_000 }, () => {
   let fake;
   let backend;
   let app;
   const dana = () => fake.data.users[0];
-  const knowledgeCalls = () => fake.requests().filter((request) => KNOWLEDGE.test(request.name ?? '')).map((request) => request.name);
+  const knowledgeCalls = () => knowledgeCallsOf(fake);
 
   before(async () => {
     await promisify(execFile)(new URL('../tls/setup-test-ca.sh', import.meta.url).pathname);
     fake = await startSyncFake({ data: demoData(), actions: allActions, port: 443 });
     backend = installRailwayKnowledge(fake);
-    fake.data.devices.push({ deviceId: 1, deviceIdCode: DEVICE_ID, syncSecret: SECRET, userId: dana().id, migrated: true });
-    dana().syncSecret = SECRET;
-
-    app = await startHost({ name: 'railway-knowledge' });
-    await waitForAddress(app, '/login/server');
-    // Dana personalised and synchronised once, as the client keeps her after a login and a run.
-    const syncDevice = { id: 1, customerId: 7, serverUrl: fake.serverHost, syncSecret: SECRET, registrationPassword: SECRET, migratedToLink5Device: true, lastSyncTime: new Date().toISOString() };
-    const user = { id: dana().id, name: 'Dana Demo', email: dana().email, syncGroupName: dana().group, lang: 'de', customerId: 7, syncDevice };
-    await inPage(
-      app.driver,
-      `${KV}
-       const [user, deviceId, identity] = args;
-       user.syncDevice.lastSyncTime = new Date(user.syncDevice.lastSyncTime);
-       await run('readwrite', (store) => {
-         store.put(deviceId, 'deviceId');
-         store.put([user], 'knownUsers');
-         store.put({ customerId: 7, name: 'Tamor Rail' }, 'customerProfile');
-         store.put(identity, user.id + '_7_remote-identity');
-         return store.put(user, 'currentUser');
-       });
-       db.close();
-       return true;`,
-      user,
-      DEVICE_ID,
-      demoIdentity(),
-    );
-    await app.driver.get(`${OWN_ORIGIN}/home`);
-    await waitForAddress(app, '/home');
+    app = await startPersonalised(fake, dana(), { name: 'railway-knowledge', deviceId: DEVICE_ID, secret: SECRET });
   });
   after(async () => {
     await app?.stop();
@@ -137,26 +101,21 @@ describe('the railway-knowledge area', { timeout: 300_000 }, () => {
 
   test('a tab replaces the history entry and keeps the frame', async () => {
     const before = await app.driver.executeScript('return history.length;');
-    await click(app, 'client-pages-railway-knowledge-main-nav .main-nav-tab[data-route="/railway-knowledge/station-knowledge"]');
-    await waitForAddress(app, '/railway-knowledge/station-knowledge');
+    await click(app, 'client-pages-railway-knowledge-main-nav .main-nav-tab[data-route="/railway-knowledge/add-route-knowledge"]');
+    await waitForAddress(app, '/railway-knowledge/add-route-knowledge');
     assert.equal(await app.driver.executeScript('return history.length;'), before);
     const inFrame = await app.driver.executeScript(
       `return !!document.querySelector('client-pages-railway-knowledge-page client-pages-railway-knowledge-main-nav') &&
          !!document.querySelector('client-pages-railway-knowledge-page .not-available-yet');`,
     );
     assert.equal(inFrame, true);
-    assert.equal(await address(app), '/railway-knowledge/station-knowledge');
+    assert.equal(await address(app), '/railway-knowledge/add-route-knowledge');
   });
 
   test('no issued session id is in a file of the program', async () => {
     const issued = [...backend.sessions.keys()];
     assert.ok(issued.length >= 2);
     await app.stop({ keep: true });
-    const holding = [];
-    for (const file of await filesBelow(app.dirs.root)) {
-      const content = await readFile(file).catch(() => Buffer.alloc(0));
-      if (issued.some((id) => content.includes(id) || content.includes(Buffer.from(id, 'utf16le')))) holding.push(file);
-    }
-    assert.deepEqual(holding, []);
+    assert.deepEqual(await programFilesHolding(app, issued), []);
   });
 });

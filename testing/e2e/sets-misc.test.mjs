@@ -1,47 +1,13 @@
 // The database, opener and device-information sets as the page reaches them.
 import assert from 'node:assert/strict';
-import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { By } from 'selenium-webdriver';
 
-import { inPage, startHost, waitFor } from './harness.mjs';
+import { inPage, registerUrlRecorder, startHost, waitFor } from './harness.mjs';
 
 const LIMIT = { timeout: 120_000 };
-const HANDLER_ID = 'tamorlink-e2e-url-recorder.desktop';
-const SCHEMES = ['http', 'https', 'mailto', 'tel'];
-
-/**
- * Makes a desktop entry that appends each URL it is given to a file the default handler of the
- * link schemes, in the program's own fresh XDG folders: what the desktop would launch is then
- * visible to the test.
- */
-async function registerUrlRecorder(dirs) {
-  const log = join(dirs.root, 'opened-urls.txt');
-  const script = join(dirs.root, 'record-url.sh');
-  await writeFile(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
-  await chmod(script, 0o755);
-  await mkdir(join(dirs.data, 'applications'), { recursive: true });
-  await writeFile(
-    join(dirs.data, 'applications', HANDLER_ID),
-    [
-      '[Desktop Entry]',
-      'Type=Application',
-      'Name=URL recorder',
-      `Exec=${script} %u`,
-      'NoDisplay=true',
-      `MimeType=${SCHEMES.map((s) => `x-scheme-handler/${s};`).join('')}`,
-      '',
-    ].join('\n'),
-  );
-  await writeFile(
-    join(dirs.config, 'mimeapps.list'),
-    ['[Default Applications]', ...SCHEMES.map((s) => `x-scheme-handler/${s}=${HANDLER_ID}`), ''].join('\n'),
-  );
-  return async () => (await readFile(log, 'utf8').catch(() => '')).split('\n').filter(Boolean);
-}
-
 describe('the database, opener and device-information sets', LIMIT, () => {
   let app;
   let openedUrls;

@@ -2,11 +2,11 @@ import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/c
 import { IonButton } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
-import { NotAvailableYetComponent } from '../../core/stubs/not-available-yet.component';
 import { RailwayKnowledgeViews, SchedulerOverviewMode } from '../stores/knowledge-kinds';
 import { KnowledgeViewStore } from '../stores/knowledge-view.store';
 import { LineGroupStore } from '../stores/line-group.store';
 import { RailwaySystemsStore } from '../stores/railway-systems.store';
+import { LineGroupTableComponent } from './line-group-table.component';
 import { ExportToUserFileBoxButtonComponent } from '../toolbar/export-to-userfilebox-button.component';
 import { RailwaySwitcherComponent } from '../toolbar/railway-switcher.component';
 import { RailwaySystemSelectComponent } from '../toolbar/railway-system-select.component';
@@ -19,7 +19,7 @@ import { SoonExpiringSwitcherComponent } from '../toolbar/soon-expiring-switcher
   imports: [
     ExportToUserFileBoxButtonComponent,
     IonButton,
-    NotAvailableYetComponent,
+    LineGroupTableComponent,
     RailwaySwitcherComponent,
     RailwaySystemSelectComponent,
     ShowOnMapButtonComponent,
@@ -45,9 +45,7 @@ import { SoonExpiringSwitcherComponent } from '../toolbar/soon-expiring-switcher
         </div>
       </div>
     </div>
-    <div class="route-knowledge-tables">
-      <client-not-available-yet />
-    </div>
+    <client-pages-railway-knowledge-route-knowledge-line-group-overview-table class="route-knowledge-tables" />
   `,
   styles: `
     :host {
@@ -73,7 +71,6 @@ import { SoonExpiringSwitcherComponent } from '../toolbar/soon-expiring-switcher
     .route-knowledge-tables {
       flex: 1 1 auto;
       min-height: 0;
-      overflow-y: auto;
     }
   `,
   changeDetection: ChangeDetectionStrategy.OnPush,
