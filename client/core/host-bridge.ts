@@ -3,6 +3,10 @@ export function isDesktopHost(): boolean {
   return globalThis.isDesktopHost === true;
 }
 
+// Under WebDriver only: how often the page called each command, for the benchmarks to read.
+const callCounts: Record<string, number> | undefined =
+  globalThis.navigator?.webdriver === true ? ((globalThis as { __tamorlinkHostCalls?: Record<string, number> }).__tamorlinkHostCalls = {}) : undefined;
+
 /**
  * Calls a host command. Resolves with the command's result and rejects with the host's
  * failure value unchanged (for host commands a plain message string).
@@ -12,6 +16,7 @@ export async function invokeHost<T>(command: string, args: object = {}): Promise
   if (!host) {
     throw new Error(`No desktop host to run ${command}`);
   }
+  if (callCounts) callCounts[command] = (callCounts[command] ?? 0) + 1;
   return host.invoke<T>(command, args);
 }
 

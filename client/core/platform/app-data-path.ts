@@ -20,8 +20,19 @@ export async function resolveAppDataPath(relativePath: string): Promise<string> 
   if (segments.length === 0) {
     throw new Error('Path must not be empty.');
   }
-  const folder = await invokeHost<string>('plugin:path|resolve_directory', { directory: APP_DATA_DIRECTORY });
+  const folder = await appDataFolder();
   return invokeHost<string>('plugin:path|join', { paths: [folder, ...segments] });
+}
+
+let folderAnswer: Promise<string> | undefined;
+
+/** The folder does not move while the client runs: asked once, again only after a failure. */
+function appDataFolder(): Promise<string> {
+  folderAnswer ??= invokeHost<string>('plugin:path|resolve_directory', { directory: APP_DATA_DIRECTORY }).catch((error: unknown) => {
+    folderAnswer = undefined;
+    throw error;
+  });
+  return folderAnswer;
 }
 
 /** Whether a regular file exists at the relative path; a failed query counts as no. */

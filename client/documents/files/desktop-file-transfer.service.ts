@@ -33,9 +33,7 @@ export class DesktopFileTransferService implements FileTransferService {
       if (!response.ok) throw new DownloadStatusError(url, response.status);
       expected = expectedLength(response.header('content-length'));
       phase = 'write';
-      const folder = await invokeHost<string>('plugin:path|dirname', { path: target });
-      await invokeHost('plugin:fs|mkdir', { path: folder, options: { ...inAppData, recursive: true } });
-      file = await invokeHost<number>('plugin:fs|open', { path: temporary, options: { ...inAppData, write: true, createNew: true } });
+      file = await this.openTemporary(temporary, target);
       created = true;
       if (hasBody(response.status)) {
         body = response.chunks();
@@ -89,6 +87,19 @@ export class DesktopFileTransferService implements FileTransferService {
       if (file !== undefined) await invokeHost('plugin:resources|close', { rid: file }).catch(ignore);
       if (created) await invokeHost('plugin:fs|remove', { path: temporary, options: inAppData }).catch(ignore);
       throw error;
+    }
+  }
+
+  /** Opens the new temporary file; its folder is made only when the first try finds it missing. */
+  private async openTemporary(temporary: string, target: string): Promise<number> {
+    const inAppData = { baseDir: APP_DATA_DIRECTORY };
+    const open = () => invokeHost<number>('plugin:fs|open', { path: temporary, options: { ...inAppData, write: true, createNew: true } });
+    try {
+      return await open();
+    } catch {
+      const folder = await invokeHost<string>('plugin:path|dirname', { path: target });
+      await invokeHost('plugin:fs|mkdir', { path: folder, options: { ...inAppData, recursive: true } });
+      return open();
     }
   }
 

@@ -500,7 +500,8 @@ export class AlmanacSynchronizationTask extends SyncTask {
       update.catch(stop).finally(() => pending.delete(update));
     };
     const running: { label: string }[] = [];
-    const showLabel = () => this.progress.updateCurrentFileLabel(running.at(-1)?.label ?? '');
+    // Progress is shown on its own time: a worker never waits for it between documents.
+    const showLabel = () => track(this.progress.updateCurrentFileLabel(running.at(-1)?.label ?? ''));
 
     const worker = async () => {
       try {
@@ -510,13 +511,13 @@ export class AlmanacSynchronizationTask extends SyncTask {
           const slot = { label: entry.name };
           running.push(slot);
           try {
-            await showLabel();
+            showLabel();
             this.checkIfCanceled();
             if (stopped) return;
             await this.downloadOne(entry, count, track);
           } finally {
             running.splice(running.indexOf(slot), 1);
-            await showLabel();
+            showLabel();
           }
         }
       } catch (error) {
@@ -550,7 +551,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
       );
       addBytes(entry.size ?? 0);
       ended = true;
-      await this.progress.increaseCurrentFileCount();
+      track(this.progress.increaseCurrentFileCount());
     } catch (error) {
       ended = true;
       if (error instanceof SynchronizationCancelledError) throw error;

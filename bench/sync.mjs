@@ -1,0 +1,118 @@
+// The first synchronisation against curl. Each program round is a fresh program on fresh folders:
+// registration and login untimed, then the run that the first login starts, timed by the fake from
+// its stolen-device check to its finish. Each curl round fetches the manifest and every document of
+// the same fake eight at a time into a fresh folder and pays a `sync`, as the program's files are
+// made durable before they take their names. The page's host calls, which the client counts only
+// while WebDriver drives it, are read around the first program round's run and printed per document.
+//
+// Usage (under a display, e.g. from bench/sync.sh): [ROUNDS=3] node bench/sync.mjs [N] [MiB]
+import { execFile } from 'node:child_process';
+import { mkdir, readdir, rm, writeFile } from 'node:fs/promises';
+import { cpus } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+
+import { startHost, waitFor } from '../testing/e2e/harness.mjs';
+import { registerAndLogIn } from '../testing/e2e/login-steps.mjs';
+import { allActions } from '../testing/sync-fake/actions/index.mjs';
+import { MANIFEST_PATH } from '../testing/sync-fake/actions/documents.mjs';
+import { demoData } from '../testing/sync-fake/demo-data.mjs';
+import { generatedDocuments } from '../testing/sync-fake/documents.mjs';
+import { startSyncFake } from '../testing/sync-fake/sync-fake.mjs';
+
+const run = promisify(execFile);
+const count = Number(process.argv[2] ?? 2000);
+const mib = Number(process.argv[3] ?? 500);
+const rounds = Number(process.env.ROUNDS ?? 3);
+const PARALLEL = 8;
+
+const { manifest, documents } = generatedDocuments({ count, totalBytes: mib * 2 ** 20, seed: 1 });
+const data = { ...demoData(), almanacs: [manifest], documents };
+data.users[0].identity.options.autoSync = {};
+// The login takes a bare host name, so the fake listens on 443 (bench/sync.sh gives it a network of its own).
+const fake = await startSyncFake({ data, actions: allActions, port: 443 });
+const user = fake.data.users[0];
+const totalBytes = manifest.files.reduce((sum, file) => sum + file.size, 0);
+
+/** Arrival times of the fake's requests by name, for the current round. */
+let arrivals = new Map();
+fake.on('request', (request) => {
+  if (request.preflight || !request.name) return;
+  arrivals.set(request.name, [...(arrivals.get(request.name) ?? []), performance.now()]);
+});
+
+// The page's host calls by command, which the client counts while WebDriver drives it.
+const callCounts = (app) => app.driver.executeScript('return { ...(window.__tamorlinkHostCalls ?? {}) };');
+const minus = (after, before) => Object.fromEntries(Object.entries(after).map(([command, n]) => [command, n - (before[command] ?? 0)]));
+
+async function programRound(counting) {
+  arrivals = new Map();
+  const app = await startHost({ name: 'bench-sync' });
+  try {
+    await registerAndLogIn(app, fake, user);
+    // The run starts with the login: what was called before it is the login's.
+    const before = counting ? await callCounts(app) : {};
+    await waitFor('the first run to finish', () => (arrivals.get('clientsync/finished') ?? []).length > 0, { alive: app.running, limitMs: 30 * 60_000, stepMs: 20 });
+    const ms = arrivals.get('clientsync/finished')[0] - arrivals.get('syncregisterng/checkStolen')[0];
+    const stored = (await readdir(join(app.dirs.appData, 'data'))).filter((name) => !name.endsWith('.download'));
+    if (stored.length !== manifest.files.length) throw new Error(`the program stored ${stored.length} documents, expected ${manifest.files.length}`);
+    const calls = counting ? minus(await callCounts(app), before) : undefined;
+    if (process.env.BENCH_TIMELINE) {
+      const t0 = arrivals.get('syncregisterng/checkStolen')[0];
+      for (const [name, times] of arrivals) console.log(`  ${name.padEnd(40)} ${times.length} first ${(times[0] - t0).toFixed(0)} last ${(times.at(-1) - t0).toFixed(0)} ms`);
+    }
+    return { ms, calls };
+  } finally {
+    await app.stop();
+  }
+}
+
+async function curlRound(round) {
+  const folder = join('/tmp', `tamorlink-bench-sync-${process.pid}-${round}`);
+  await mkdir(folder, { recursive: true });
+  const list = `${folder}.list`;
+  const manifestUrl = fake.url(MANIFEST_PATH.replace(':identifier', manifest.identifier));
+  // The device of the last login, whose secret the user holds.
+  const device = fake.data.devices.find((candidate) => candidate.syncSecret === user.syncSecret);
+  const download = (uuid) => `${fake.actionUrl('clientsync/downloadFile')}?syncDeviceIdCode=${device.deviceIdCode}&syncSecret=${user.syncSecret}&uuid=${uuid}`;
+  const lines = [`url = "${manifestUrl}"\noutput = "${join(folder, 'manifest.json')}"\nheader = "Authorization: Bearer ${user.syncSecret}"\n`];
+  for (const file of manifest.files) lines.push(`next\nurl = "${download(file.uuid)}"\noutput = "${join(folder, file.checksum)}"\n`);
+  await writeFile(list, lines.join(''));
+  const t0 = performance.now();
+  await run('curl', ['--parallel', '--parallel-max', String(PARALLEL), '--http1.1', '--fail', '--silent', '--show-error', '--config', list], { maxBuffer: 1 << 26 });
+  await run('sync');
+  const ms = performance.now() - t0;
+  const names = await readdir(folder);
+  await rm(folder, { recursive: true });
+  await rm(list);
+  if (names.length !== manifest.files.length + 1) throw new Error(`curl stored ${names.length} files`);
+  return ms;
+}
+
+try {
+  const programs = [];
+  const curls = [];
+  for (let round = 0; round < rounds; round++) {
+    programs.push(await programRound(round === 0));
+    curls.push(await curlRound(round));
+  }
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const programMs = median(programs.map((p) => p.ms));
+  const curlMs = median(curls);
+  const rate = (ms) => (totalBytes / 2 ** 20 / (ms / 1000)).toFixed(1);
+  console.log(`first synchronisation: ${count} documents, ${(totalBytes / 2 ** 20).toFixed(0)} MiB, ${PARALLEL} at a time, median of ${rounds} rounds, ${cpus().length} cores`);
+  console.log(`                     tamorlink        curl   tamorlink/curl`);
+  console.log(`seconds          ${(programMs / 1000).toFixed(2).padStart(12)} ${(curlMs / 1000).toFixed(2).padStart(11)} ${(programMs / curlMs).toFixed(2).padStart(16)}`);
+  console.log(`MiB/s            ${rate(programMs).padStart(12)} ${rate(curlMs).padStart(11)}`);
+  console.log(`rounds (s): tamorlink ${programs.map((p) => (p.ms / 1000).toFixed(2)).join(' ')}; curl ${curls.map((ms) => (ms / 1000).toFixed(2)).join(' ')}`);
+  const calls = programs[0].calls ?? {};
+  const perDocument = Object.entries(calls)
+    .map(([command, n]) => [command, n / count])
+    .filter(([, n]) => n >= 0.05)
+    .sort((a, b) => b[1] - a[1]);
+  console.log(`host calls per document (first round): ${perDocument.reduce((sum, [, n]) => sum + n, 0).toFixed(1)}`);
+  for (const [command, n] of perDocument) console.log(`  ${command.padEnd(32)} ${n.toFixed(2)}`);
+  console.log(JSON.stringify({ documents: count, mib: totalBytes / 2 ** 20, cores: cpus().length, sync_s: { tamorlink: programMs / 1000, curl: curlMs / 1000, ratio: programMs / curlMs }, calls_per_document: Object.fromEntries(perDocument) }));
+} finally {
+  await fake.close();
+}
