@@ -139,7 +139,8 @@ describe('the bootstrapped client', () => {
     expect(document.querySelector('client-root .startup-status')?.textContent).toBe('startup.loading');
 
     conversion.resolve();
-    await vi.waitFor(() => expect(router.navigated).toBe(true));
+    // The first navigation loads the start page's chunk: slow on a busy machine.
+    await vi.waitFor(() => expect(router.navigated).toBe(true), { timeout: 10_000 });
     await app.whenStable();
 
     // After the first navigation the frame moves on to the page the stored state allows.

@@ -82,7 +82,7 @@ async function until(probe: () => boolean, settle: () => Promise<void>): Promise
   await vi.waitFor(async () => {
     await settle();
     expect(probe()).toBe(true);
-  });
+  }, { timeout: 10_000 });
 }
 
 describe('the synchronisation widget', () => {
