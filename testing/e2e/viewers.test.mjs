@@ -447,5 +447,10 @@ describe('the document viewers', LIMIT, () => {
       return { right: viewers[viewers.length - 1].getBoundingClientRect().right, window: innerWidth, count: viewers.length };`);
     assert.equal(edges.count, 2);
     assert.ok(edges.right <= edges.window + 1, `the second viewer ends at ${edges.right} of ${edges.window}`);
+
+    // On another page the gutter's overlay no longer catches the pointer.
+    await app.driver.executeScript(`history.pushState({}, '', '/home'); dispatchEvent(new PopStateEvent('popstate'));`);
+    await waitFor('no shown gutter overlay', () =>
+      app.driver.executeScript(`return [...document.querySelectorAll('.splitter-gutter-overlay')].every((o) => o.style.display === 'none');`), { alive: app.running });
   });
 });
