@@ -2,6 +2,8 @@
 # Runs a command on a private X server with a window manager (full screen and close requests
 # need one), with the loopback HTTPS test services trusted. Usage: testing/with-display.sh <command...>
 set -euo pipefail
+# A set-up step that fails says which, instead of ending the file's run without a word.
+trap 'echo "with-display.sh: line $LINENO failed (exit $?)" >&2' ERR
 
 if [ $# -lt 1 ]; then
   echo "usage: $0 <command> [args...]" >&2
