@@ -107,3 +107,19 @@ describe('a malformed replay file', LIMIT, () => {
     assert.deepEqual(await app.invoke('get_pending_locations', { afterSequence: 0 }), { ok: true, value: [] });
   });
 });
+
+describe('without a replay, the desktop location service', LIMIT, () => {
+  let app;
+  before(async () => {
+    // No system bus here: the service cannot be reached.
+    app = await startHost({ name: 'location-desktop', env: { TAMORLINK_POSITION_REPLAY: null, DBUS_SYSTEM_BUS_ADDRESS: 'unix:path=/nonexistent/bus' } });
+  });
+  after(() => app?.stop());
+
+  test('is denied by the system when it cannot be reached, and a stream does not start', async () => {
+    assert.deepEqual(await app.invoke('check_location_access', {}), { ok: true, value: 'denied-by-system' });
+    const started = await app.invoke('start_location_stream', {});
+    assert.equal(started.ok, false);
+    assert.doesNotMatch(app.output(), /Positions are replayed/);
+  });
+});

@@ -101,11 +101,18 @@ describe('the track-ride page over the location service', LIMIT, () => {
     await settled(app, 'positions arriving', (s) => s.count > 5);
     await openFromMenu(app, 'Favorites');
     await waitFor('another page', async () => !(await app.driver.executeScript('return location.pathname;')).startsWith('/track-ride'));
+    // The stop drains what came before it.
+    await waitFor('the drain after the stop', async () => (await buffered(app)) === 0, { alive: app.running, limitMs: 10_000 });
     await new Promise((resolve) => setTimeout(resolve, 1500));
-    const counts = [await buffered(app)];
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    counts.push(await buffered(app));
-    assert.deepEqual(counts, [0, 0]);
+    assert.equal(await buffered(app), 0);
+    // A stream that still ran would keep its numbering on this start; a stopped one starts from 1.
+    await app.invoke('start_location_stream');
+    const [first] = await waitFor('a position of our own stream', async () => {
+      const records = (await app.invoke('get_pending_locations', { afterSequence: 0 })).value;
+      return records.length > 0 ? records : false;
+    });
+    await app.invoke('stop_location_stream');
+    assert.equal(first.sequence, 1);
   });
 
   test('denied: opens the location settings, and the page follows once the window regains focus', async () => {

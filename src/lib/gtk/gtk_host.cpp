@@ -12,6 +12,7 @@
 #include "edge.hpp"
 #include "location_commands.hpp"
 #include "main_window.hpp"
+#include "geoclue_source.hpp"
 #include "replay_source.hpp"
 #include "opening_permit.hpp"
 #include "private_copy.hpp"
@@ -41,10 +42,11 @@ std::string random_token() {
   return out;
 }
 
-// Positions come from a replayed file only when a setting names one (tests, the demo).
-std::unique_ptr<LocationSource> location_source_from_settings() {
+// Positions come from a replayed file only when a setting names one (tests, the demo), else
+// from the desktop's location service.
+std::unique_ptr<LocationSource> location_source_from_settings(const std::string& desktop_id) {
   const char* replay = std::getenv("TAMORLINK_POSITION_REPLAY");
-  if (!replay || !*replay) return nullptr;
+  if (!replay || !*replay) return std::make_unique<GeoClueSource>(desktop_id);
   std::fprintf(stderr, "Positions are replayed from %s\n", replay);
   return ReplaySource::from_file(replay);
 }
@@ -84,7 +86,7 @@ GtkHost::GtkHost(AppContext context)
         auto* main = dynamic_cast<MainWindow*>(&window);
         return main ? main->widget() : nullptr;
       }),
-      location_(location_source_from_settings()),
+      location_(location_source_from_settings(app_.identity.identifier)),
       events_(*this),
       pool_(worker_count()),
       router_(app_, *this, events_, pool_),

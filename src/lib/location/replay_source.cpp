@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixed_position.hpp"
 #include "platform_error.hpp"
 
 namespace tamorlink {
@@ -42,35 +43,9 @@ std::int64_t now_ms() {
 }
 
 // A position as the platform hands it out: every read succeeds.
-class ReplayCoordinate final : public Geocoordinate, public Geopoint, public Geoposition,
-                               public std::enable_shared_from_this<ReplayCoordinate> {
- public:
-  ReplayCoordinate(const ReplayPosition& p, std::int64_t stamp_ms) : position_(p), stamp_ms_(stamp_ms) {}
-  Outcome<std::shared_ptr<const Geopoint>> point() const override { return Outcome<std::shared_ptr<const Geopoint>>::ok(shared_from_this()); }
-  Outcome<BasicGeoposition> position() const override {
-    return Outcome<BasicGeoposition>::ok({position_.latitude, position_.longitude, 0});
-  }
-  Outcome<std::int64_t> timestamp() const override { return Outcome<std::int64_t>::ok(stamp_ms_ * 10000 + kTicksAt1970); }
-  Outcome<double> accuracy() const override { return Outcome<double>::ok(position_.accuracy); }
-  Outcome<std::shared_ptr<const Geocoordinate>> coordinate() const override {
-    return Outcome<std::shared_ptr<const Geocoordinate>>::ok(shared_from_this());
-  }
-
- private:
-  ReplayPosition position_;
-  std::int64_t stamp_ms_;
-};
-
-class ReplayArgs final : public PositionChangedEventArgs {
- public:
-  explicit ReplayArgs(std::shared_ptr<const ReplayCoordinate> c) : coordinate_(std::move(c)) {}
-  Outcome<std::shared_ptr<const Geoposition>> position() const override {
-    return Outcome<std::shared_ptr<const Geoposition>>::ok(coordinate_);
-  }
-
- private:
-  std::shared_ptr<const ReplayCoordinate> coordinate_;
-};
+std::shared_ptr<const FixedCoordinate> replayed(const ReplayPosition& p, std::int64_t stamp_ms) {
+  return std::make_shared<const FixedCoordinate>(p.latitude, p.longitude, p.accuracy, stamp_ms * 10000 + kTicksAt1970);
+}
 
 // Emits the track to one handler from a thread of its own until stopped.
 class Emitter {
@@ -95,8 +70,7 @@ class Emitter {
         const auto wait = std::chrono::milliseconds(p.after_ms.value_or(interval_ms_));
         if (wake_.wait_for(lock, wait, [this] { return stopping_; })) return;
         lock.unlock();
-        const auto coordinate = std::make_shared<const ReplayCoordinate>(p, now_ms() + p.stamp_offset_ms);
-        const ReplayArgs args(coordinate);
+        const FixedPositionArgs args(replayed(p, now_ms() + p.stamp_offset_ms));
         handler_(&args);
       }
       if (!track_->loop) return;
@@ -156,7 +130,7 @@ class ReplayGeolocator final : public Geolocator {
       const ReplayPosition& p = track->positions.front();
       std::this_thread::sleep_for(std::chrono::milliseconds(p.after_ms.value_or(interval)));
       pending.complete(Outcome<std::shared_ptr<const Geoposition>>::ok(
-          std::make_shared<const ReplayCoordinate>(p, now_ms() + p.stamp_offset_ms)));
+          replayed(p, now_ms() + p.stamp_offset_ms)));
     }).detach();
     return Outcome<Pending<std::shared_ptr<const Geoposition>>>::ok(pending);
   }
