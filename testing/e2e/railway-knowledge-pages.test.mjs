@@ -91,6 +91,7 @@ describe('the knowledge pages', LIMIT, () => {
       return now.filter((r) => picked.includes(r.id)).every((r) => r.cells[2] === shownDate(new Date()) && r.classes.includes('valid-knowledge')) ? now : false;
     }, { alive: app.running });
     assert.equal(after.filter((r) => r.checked).length, 0);
+    await app.screenshot('railway-knowledge-segments.png');
   });
 
   test('a delete asks twice, then the segment has no knowledge', async () => {
@@ -199,6 +200,7 @@ describe('the knowledge pages', LIMIT, () => {
     await answerAlert(app, 'Ortskenntnis löschen');
     await waitForToast(app, 'Ortskenntnis erfolgreich entfernt');
     await waitFor('the row gone', async () => ((await tableRows('station')).some((r) => r.id === 3) ? false : true), { alive: app.running });
+    await app.screenshot('railway-knowledge-stations.png');
   });
 
   test('loco-type knowledge: every loco type, inactive ones greyed without a tick, no delete with the right "write"', async () => {
