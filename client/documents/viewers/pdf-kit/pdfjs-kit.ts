@@ -111,6 +111,7 @@ class PdfjsInstance implements PdfInstance {
   private searchOpen = false;
   /** The page last reported as shown. */
   private shownPage: number | undefined;
+  private endSidebarDrag: (() => void) | undefined;
   private matches = { current: 0, total: 0 };
   private thumbnails: HTMLElement[] = [];
   private outline: readonly OutlineNode[] | null | undefined;
@@ -263,6 +264,7 @@ class PdfjsInstance implements PdfInstance {
     if (this.destroyed) return;
     this.destroyed = true;
     for (const cleanup of this.cleanups.splice(0)) cleanup();
+    this.endSidebarDrag?.();
     for (const set of Object.values(this.handlers)) set.clear();
     try {
       this.findController?.setDocument(null as never);
@@ -496,10 +498,12 @@ class PdfjsInstance implements PdfInstance {
       const up = () => {
         document.removeEventListener('pointermove', move);
         document.removeEventListener('pointerup', up);
+        this.endSidebarDrag = undefined;
       };
+      this.endSidebarDrag?.();
       document.addEventListener('pointermove', move);
       document.addEventListener('pointerup', up);
-      this.cleanups.push(up);
+      this.endSidebarDrag = up;
     });
   }
 
