@@ -10,6 +10,7 @@ import { allActions } from './actions/index.mjs';
 import { rideRequestSummary } from './actions/rides.mjs';
 import { demoData } from './demo-data.mjs';
 import { installDemoWebsite, withHomeData } from './demo-documents.mjs';
+import { withListData } from './demo-lists.mjs';
 import { demoDocuments } from './documents.mjs';
 import { startSyncFake } from './sync-fake.mjs';
 
@@ -20,7 +21,7 @@ const DEMO_PACE = { chunkSize: 256, pauseMs: 700 };
 
 /** The demo's data set: users, identity, the documents and the home page's almanacs. */
 export async function demoServerData() {
-  const data = await withHomeData({ ...demoData(), ...(await demoDocuments()) });
+  const data = await withListData(await withHomeData({ ...demoData(), ...(await demoDocuments()) }));
   return { ...data, almanacs: [...data.almanacs, SOFTWARE], downloadMode: DEMO_PACE };
 }
 
