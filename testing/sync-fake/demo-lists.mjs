@@ -1,11 +1,13 @@
 // What the demo server adds for the document lists and the search: a second folder page for
 // everyone (the operations manual, folders three deep and a few hundred small files, so paging and
-// search show), a knowledge collection, two web pages (one for the system browser), tags and
-// validity dates. Manifests and documents take the form of `documents.mjs`.
+// search show), the timetable page, a knowledge collection, two web pages (one for the system
+// browser), tags and validity dates. Manifests and documents take the form of `documents.mjs`.
 import { pdfDocument, sha256 } from './documents.mjs';
 
 /** The identity pages the lists add to the demo identity. */
 export const demoListPages = () => [
+  // Timetables are downloaded when opened; a removed one can be fetched again.
+  { id: 'timetables', type: 'folder', title: { de: 'Fahrpläne', en: 'Timetables' }, config: { path: 'trainschedules/de' } },
   { id: 'handbook', type: 'folder', title: { de: 'Betriebshandbuch', en: 'Operations manual' }, config: { path: 'documents/handbook' } },
   { id: 'kn', type: 'knowledge', title: { de: 'Kenntnisse', en: 'Knowledge' } },
   { id: 'web-intranet', type: 'web', title: { de: 'Intranet', en: 'Intranet' }, config: { url: 'https://intranet.tamorlink.test/' } },

@@ -198,5 +198,11 @@ describe('SearchStore', () => {
     search.toggleVisibility();
     await router.navigateByUrl('/home');
     expect(state()).toEqual([false, '', '']);
+
+    // The page drops the query while the navigation that brought it still runs.
+    search.showSearchForPage('group', 'dienst');
+    void router.navigateByUrl('/documents/group/y?openSearchResult=true&clearSearch=false');
+    await router.navigateByUrl('/documents/group/y');
+    expect(state()).toEqual([false, 'dienst', 'group']);
   });
 });

@@ -1,6 +1,6 @@
 import { Signal, computed, effect, inject, untracked } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
-import { NavigationEnd, Router } from '@angular/router';
+import { NavigationEnd, NavigationStart, Router } from '@angular/router';
 import { TranslocoService } from '@jsverse/transloco';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
 import { filter } from 'rxjs';
@@ -217,13 +217,21 @@ export const SearchStore = signalStore(
         const contexts = (chosen.length > 0 ? chosen : all).map((context) => ({ context, entries: store._searchableOf(context.key) }));
         untracked(() => void store._compute(term, contexts));
       });
+      // A page may replace its address while the navigation that asked to keep the search is
+      // still running, so the navigations are counted from their start.
       const router = inject(Router);
-      let previousKeeps = false;
-      router.events.pipe(filter((event) => event instanceof NavigationEnd)).subscribe((event) => {
-        const keeps = router.parseUrl(event.urlAfterRedirects).queryParamMap.get('clearSearch') === 'false';
-        if (keeps || previousKeeps) patchState(store, { visible: false });
-        else patchState(store, { visible: false, searchTerm: '', searchContext: '' });
-        previousKeeps = keeps;
+      const keeps = (url: string) => router.parseUrl(url).queryParamMap.get('clearSearch') === 'false';
+      let started = false;
+      let startedBefore = false;
+      router.events.pipe(filter((event) => event instanceof NavigationStart || event instanceof NavigationEnd)).subscribe((event) => {
+        if (event instanceof NavigationStart) {
+          startedBefore = started;
+          started = keeps(event.url);
+        } else if (keeps(event.urlAfterRedirects) || startedBefore) {
+          patchState(store, { visible: false });
+        } else {
+          patchState(store, { visible: false, searchTerm: '', searchContext: '' });
+        }
       });
     },
   }),
