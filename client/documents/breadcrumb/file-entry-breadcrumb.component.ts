@@ -152,6 +152,7 @@ export class FileEntryBreadcrumbComponent {
   protected readonly shown = computed<BreadcrumbItem[]>(() => {
     const items = this.items();
     const last = items.length - 1;
+    if (last < 0) return [];
     const n = this.count();
     const full = items.slice(0, Math.min(n + 1, last));
     return [...full, ...(n + 1 < last ? [this.ellipsis] : []), items[last]];

@@ -2,7 +2,7 @@ import { ChangeDetectionStrategy, Component, computed, inject, input } from '@an
 import { IonButton, IonFooter, IonHeader, IonTitle, IonToolbar, ModalController } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
-import { FileEntryPathComponent } from '../../core/stubs/file-entry-breadcrumb';
+import { FileEntryPathComponent } from '../breadcrumb/file-entry-path.component';
 import type { FileEntry } from '../catalogue/file-entry';
 import { FilesStore } from '../catalogue/files.store';
 import type { ConfirmationRequest } from '../confirmations/confirmation-request';

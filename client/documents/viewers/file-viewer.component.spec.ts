@@ -21,6 +21,7 @@ import { FileViewerService } from './file-viewer.service';
 import { PDF_KIT } from './pdf-kit/pdf-kit';
 import { ShareService } from './share.service';
 import { ViewerType, safeWebsiteUrl, viewerTypeOf } from './viewer-selection';
+import { FileBreadcrumbService } from '../breadcrumb/file-breadcrumb.service';
 
 const entry = (uuid: string, fileType: string, extra: Partial<FileEntry> = {}): FileEntry => ({
   uuid,
@@ -92,6 +93,8 @@ let world: {
 };
 
 beforeEach(() => {
+  // The breadcrumb above the viewer follows its width.
+  vi.stubGlobal('ResizeObserver', class { observe() {} unobserve() {} disconnect() {} });
   world = {
     files: signal([]),
     confirmations: signal(new Map()),
@@ -123,6 +126,7 @@ beforeEach(() => {
       { provide: DocumentStorageService, useValue: { generateFilePathFromChecksum: (c: string) => `data/${c}` } },
       { provide: PDF_KIT, useValue: () => new Promise(() => undefined) },
       { provide: FeaturesService, useValue: { hasDossiers: signal(false) } },
+      { provide: FileBreadcrumbService, useValue: { getBreadcrumb: () => [], getCompletePath: () => '' } },
       { provide: FavoritesStore, useValue: { favorites: signal([]), isFavorite: () => false, toggleFavorite: async () => undefined } },
       { provide: DossierBookmarkService, useValue: { countDossierItem: () => 0 } },
     ],

@@ -2,7 +2,7 @@ import { ChangeDetectionStrategy, Component, computed, inject, input, output } f
 import { IonButton, IonIcon } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
-import { FileEntryBreadcrumbComponent } from '../../core/stubs/file-entry-breadcrumb';
+import { FileEntryBreadcrumbComponent } from '../breadcrumb/file-entry-breadcrumb.component';
 import type { FileViewerId } from '../../ui-components/file-viewer-id';
 import { FilesStore } from '../catalogue/files.store';
 import type { ConfirmationRequest } from '../confirmations/confirmation-request';
