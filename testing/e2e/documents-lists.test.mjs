@@ -167,7 +167,9 @@ describe('the document pages and the search', { timeout: 300_000 }, () => {
     await choose('tt-2024');
     await waitFor('the timetable files', async () => (await entries()).some(([uuid]) => uuid === 'tt-re1'), alive());
     const marker = (uuid) => inPage(app.driver, `return !!document.querySelector('ion-item[data-uuid="${uuid}"] .doc-file-cloud');`);
-    assert.deepEqual([await marker('tt-re1'), await marker('tt-re2')], [false, true]);
+    // The start's automatic run may hold the availability until it ends.
+    await waitFor('the downloaded timetable without the cloud marker', async () => !(await marker('tt-re1')), alive());
+    assert.equal(await marker('tt-re2'), true);
 
     // The swipe itself, then the option it uncovers.
     await inPage(app.driver, `await document.querySelector('ion-item[data-uuid="tt-re1"]').closest('ion-item-sliding').open('end'); return true;`);
