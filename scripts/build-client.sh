@@ -17,7 +17,7 @@ stamp="$client/dist/.build-inputs"
 inputs() {
   cd "$client"
   find . \( -path ./node_modules -o -path ./dist -o -path ./.angular -o -path ./out-tsc -o -path ./coverage \
-      -o -path ./.vitest-attachments -o -name __screenshots__ \) -prune -o -type f -printf '%p %s %T@\n'
+      -o -path ./.vitest-attachments -o -name __screenshots__ -o -name '*.generated.ts' \) -prune -o -type f -printf '%p %s %T@\n'
   find node_modules/.package-lock.json -printf '%p %s %T@\n' 2>/dev/null || true
 }
 

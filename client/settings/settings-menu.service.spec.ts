@@ -3,6 +3,7 @@ import { TestBed } from '@angular/core/testing';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { DialogService } from '../core/dialogs/dialog.service';
+import { CloseAppService } from '../core/window/close-app.service';
 import { IdentityStore } from '../identity/identity.store';
 import { LoginService } from '../identity/login.service';
 import { SettingsMenuService } from './settings-menu.service';
@@ -10,23 +11,37 @@ import { SettingsMenuService } from './settings-menu.service';
 type Options = { multiUserSupportAvailable?: boolean; multiUserSupportEnabled?: boolean };
 
 let options: ReturnType<typeof signal<Options>>;
+let hasKnowledge: ReturnType<typeof signal<boolean>>;
 let confirm: ReturnType<typeof vi.fn>;
 let signOut: ReturnType<typeof vi.fn>;
+let closeApp: ReturnType<typeof vi.fn>;
 let menu: SettingsMenuService;
 
 beforeEach(() => {
   options = signal<Options>({});
+  hasKnowledge = signal(false);
   confirm = vi.fn();
   signOut = vi.fn().mockResolvedValue(undefined);
+  closeApp = vi.fn().mockResolvedValue(undefined);
   TestBed.configureTestingModule({
     providers: [
-      { provide: IdentityStore, useValue: { options } },
+      { provide: IdentityStore, useValue: { options, hasKnowledge } },
       { provide: DialogService, useValue: { confirmAlertWithTitle: confirm } },
       { provide: LoginService, useValue: { signOut } },
+      { provide: CloseAppService, useValue: { canCloseApp: true, closeApp } },
     ],
   });
   menu = TestBed.inject(SettingsMenuService);
 });
+
+const PAGES = [
+  ['pageHeader.syncReports', '/settings/sync-reports'],
+  ['pageHeader.cleanupSystem', '/settings/cleanup-system'],
+  ['pageHeader.userSettings', 'user-settings'],
+  ['pageHeader.changePassword', 'change-password'],
+  ['pageHeader.help', 'help'],
+  ['pageHeader.about', 'about'],
+];
 
 const logout = () => menu.settingsItems().find((item) => item.titleKey === 'pageHeader.logout');
 
@@ -43,13 +58,36 @@ describe('the settings menu', () => {
     expect(logout() !== undefined).toBe(offered);
   });
 
-  it('always leads to the user settings and the password change, before log-out', () => {
-    expect(menu.settingsItems().map((item) => [item.titleKey, item.url])).toEqual([
-      ['pageHeader.userSettings', 'user-settings'],
-      ['pageHeader.changePassword', 'change-password'],
-    ]);
-    options.set({ multiUserSupportAvailable: true, multiUserSupportEnabled: true });
-    expect(menu.settingsItems().map((item) => item.titleKey)).toEqual(['pageHeader.userSettings', 'pageHeader.changePassword', 'pageHeader.logout']);
+  it.each([
+    { knowledge: false, multiUser: false, first: [], last: [['closeApp.title', undefined]] },
+    { knowledge: true, multiUser: false, first: [['pageHeader.subscribeKnowledge', '/settings/subscribe-knowledge']], last: [['closeApp.title', undefined]] },
+    {
+      knowledge: true,
+      multiUser: true,
+      first: [['pageHeader.subscribeKnowledge', '/settings/subscribe-knowledge']],
+      last: [
+        ['pageHeader.logout', undefined],
+        ['closeApp.title', undefined],
+      ],
+    },
+  ])('lists its entries in order with knowledge $knowledge and multi-user $multiUser', ({ knowledge, multiUser, first, last }) => {
+    hasKnowledge.set(knowledge);
+    options.set({ multiUserSupportAvailable: multiUser, multiUserSupportEnabled: multiUser });
+    expect(menu.settingsItems().map((item) => [item.titleKey, item.url])).toEqual([...first, ...PAGES, ...last]);
+  });
+
+  it('follows the knowledge pages as they change', () => {
+    expect(menu.settingsItems()[0].titleKey).toBe('pageHeader.syncReports');
+    hasKnowledge.set(true);
+    expect(menu.settingsItems()[0].titleKey).toBe('pageHeader.subscribeKnowledge');
+  });
+
+  it('closes the application through its service, and a failed close shows nothing', async () => {
+    const close = menu.settingsItems().find((item) => item.titleKey === 'closeApp.title')!;
+    await close.click!();
+    closeApp.mockRejectedValue(new Error('no window'));
+    await expect(close.click!()).resolves.toBeUndefined();
+    expect(closeApp).toHaveBeenCalledTimes(2);
   });
 
   it('shows log-out in the danger colour as an action, and follows the options as they change', () => {

@@ -1,6 +1,7 @@
 import { Injectable, computed, inject } from '@angular/core';
 
 import { DialogService } from '../core/dialogs/dialog.service';
+import { CloseAppService } from '../core/window/close-app.service';
 import { IdentityStore } from '../identity/identity.store';
 import { LoginService } from '../identity/login.service';
 
@@ -19,21 +20,37 @@ export class SettingsMenuService {
   private readonly identity = inject(IdentityStore);
   private readonly dialogs = inject(DialogService);
   private readonly loginService = inject(LoginService);
+  private readonly closeApp = inject(CloseAppService);
 
-  private readonly userSettingsItem: SettingsMenuItem = { titleKey: 'pageHeader.userSettings', url: 'user-settings' };
-  private readonly changePasswordItem: SettingsMenuItem = { titleKey: 'pageHeader.changePassword', url: 'change-password' };
-
+  private readonly knowledgeItem: SettingsMenuItem = { titleKey: 'pageHeader.subscribeKnowledge', url: '/settings/subscribe-knowledge' };
+  private readonly pageItems: readonly SettingsMenuItem[] = [
+    { titleKey: 'pageHeader.syncReports', url: '/settings/sync-reports' },
+    { titleKey: 'pageHeader.cleanupSystem', url: '/settings/cleanup-system' },
+    { titleKey: 'pageHeader.userSettings', url: 'user-settings' },
+    { titleKey: 'pageHeader.changePassword', url: 'change-password' },
+    { titleKey: 'pageHeader.help', url: 'help' },
+    { titleKey: 'pageHeader.about', url: 'about' },
+  ];
   private readonly logoutItem: SettingsMenuItem = {
     titleKey: 'pageHeader.logout',
     titleCss: 'danger',
     click: () => this.logout(),
   };
+  private readonly closeItem: SettingsMenuItem = {
+    titleKey: 'closeApp.title',
+    // A failed close leaves the window open; there is nothing more to say.
+    click: () => this.closeApp.closeApp().catch(() => undefined),
+  };
 
   readonly settingsItems = computed<readonly SettingsMenuItem[]>(() => {
     const options = this.identity.options();
     const multiUser = options.multiUserSupportAvailable === true && options.multiUserSupportEnabled === true;
-    const pages = [this.userSettingsItem, this.changePasswordItem];
-    return multiUser ? [...pages, this.logoutItem] : pages;
+    return [
+      ...(this.identity.hasKnowledge() ? [this.knowledgeItem] : []),
+      ...this.pageItems,
+      ...(multiUser ? [this.logoutItem] : []),
+      ...(this.closeApp.canCloseApp ? [this.closeItem] : []),
+    ];
   });
 
   private async logout(): Promise<void> {

@@ -13,7 +13,7 @@ describe('an uncaught error outside the framework', () => {
     { kind: 'window error', event: () => new ErrorEvent('error', { error: new Error('timer exploded'), message: 'timer exploded' }) },
     { kind: 'unhandled rejection', event: () => Object.assign(new Event('unhandledrejection'), { reason: new Error('promise exploded') }) },
   ])('reaches the remote log only through the library ($kind)', ({ kind, event }) => {
-    const remote = { log: vi.fn(), setDeviceId: vi.fn() };
+    const remote = { log: vi.fn(), setDeviceId: vi.fn(), setRemoteLogging: vi.fn() };
     TestBed.configureTestingModule({
       providers: [...appProviders, provideFakeKeyValueStore(), provideTextsAsKeys(), { provide: RemoteLoggerService, useValue: remote }],
     });

@@ -1,19 +1,33 @@
-import { ChangeDetectionStrategy, Component } from '@angular/core';
-import { IonList } from '@ionic/angular/standalone';
+import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
+import { IonItem, IonLabel, IonList, IonToggle } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
+import { FullscreenService } from '../../core/window/fullscreen.service';
 import { SupportModeActivationListItemComponent } from '../../identity/support-mode/support-mode-activation-list-item.component';
+import { UserLanguageComponent } from './user-language.component';
 
-/** The user's own settings. */
+/** The user's own settings: language, full screen and support mode. */
 @Component({
   selector: 'client-pages-settings-user-settings',
-  imports: [IonList, SupportModeActivationListItemComponent, TranslocoPipe],
+  imports: [IonItem, IonLabel, IonList, IonToggle, SupportModeActivationListItemComponent, TranslocoPipe, UserLanguageComponent],
   template: `
     <div class="settings-heading">
       <h2>{{ 'pageHeader.userSettings' | transloco }}</h2>
     </div>
     <div class="settings-body">
       <ion-list lines="full">
+        <client-pages-settings-user-language />
+        @if (fullscreen.canFullscreen) {
+          <ion-item class="fullscreen-item">
+            <ion-label>Fullscreen Modus</ion-label>
+            <ion-toggle
+              slot="end"
+              aria-label="Fullscreen Modus"
+              [checked]="fullscreen.isFullscreen()"
+              (ionChange)="setFullscreen($event.detail.checked)"
+            />
+          </ion-item>
+        }
         <tq-supp-support-mode-activation-list-item />
       </ion-list>
     </div>
@@ -21,4 +35,11 @@ import { SupportModeActivationListItemComponent } from '../../identity/support-m
   styleUrl: '../settings-child-page.scss',
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
-export class UserSettingsPage {}
+export class UserSettingsPage {
+  protected readonly fullscreen = inject(FullscreenService);
+
+  setFullscreen(on: boolean): void {
+    // The switch shows the window's state as the host reports it, so a failure shows by itself.
+    this.fullscreen.setFullscreen(on).catch(() => undefined);
+  }
+}

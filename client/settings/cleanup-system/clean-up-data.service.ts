@@ -1,0 +1,93 @@
+import { Injectable, computed, inject } from '@angular/core';
+import { firstValueFrom } from 'rxjs';
+
+import { LoggerService } from '../../core/logging/logger.service';
+import { waitUntil } from '../../core/store/wait-until';
+import { SyncHttpService } from '../../core/sync-http/sync-http.service';
+import { syncServerUrl } from '../../core/sync-http/sync-server-url';
+import { UserStore } from '../../core/user/user.store';
+import { DossierStore } from '../../documents/dossiers/dossier.store';
+import { FavoritesStore } from '../../documents/favorites/favorites.store';
+import { readEnvelope } from '../../sync/sync-envelope';
+import { DeviceWipeService } from '../../sync/stolen/device-wipe.service';
+import { RESTART_AT_ROOT } from '../../sync/stolen/restart-at-root.token';
+import { SynchronizationService } from '../../sync/synchronization.service';
+
+const CONTEXT = 'CleanUpDataService';
+/** A run that does not reach its end after cancelling within this is not waited for any longer. */
+export const RUN_END_TIMEOUT_MS = 120_000;
+
+/** A wipe that stopped; `messageKey` is the text the user is shown. */
+export class WipeFailedError extends Error {
+  constructor(
+    readonly messageKey: string,
+    options?: ErrorOptions,
+  ) {
+    super(messageKey, options);
+    this.name = 'WipeFailedError';
+  }
+}
+
+/** What the clean-up page counts and removes: personal favourites, work folders, everything. */
+@Injectable({ providedIn: 'root' })
+export class CleanUpDataService {
+  private readonly favorites = inject(FavoritesStore);
+  private readonly dossiers = inject(DossierStore);
+  private readonly users = inject(UserStore);
+  private readonly http = inject(SyncHttpService);
+  private readonly synchronization = inject(SynchronizationService);
+  private readonly deviceWipe = inject(DeviceWipeService);
+  private readonly restartAtRoot = inject(RESTART_AT_ROOT);
+  private readonly logger = inject(LoggerService);
+
+  readonly favoritesCount = computed(() => this.favorites.favorites()?.length ?? 0);
+  readonly dossiersCount = computed(() => this.dossiers.dossiers().length);
+  readonly bookmarksCount = computed(() => this.dossiers.dossiers().reduce((sum, dossier) => sum + dossier.dossierItems.length, 0));
+
+  /** Fails without a current user. */
+  removeAllFavorites(): Promise<void> {
+    return this.favorites.removeAllFavorites();
+  }
+
+  removeAllDossiers(): Promise<void> {
+    return this.dossiers.removeAllDossiers();
+  }
+
+  /** True only when the sync server confirmed; never fails. */
+  async dePersonalizeDevice(): Promise<boolean> {
+    const device = this.users.currentUser()?.syncDevice;
+    if (!device?.syncSecret) return false;
+    try {
+      const url = syncServerUrl(device.serverUrl ?? '', 'syncregisterng', 'dePersonalizeDevice');
+      const envelope = readEnvelope(await firstValueFrom(this.http.doPostRequest<unknown>(url, { syncSecret: device.syncSecret })));
+      return envelope.success && envelope.data === 'ok';
+    } catch (error) {
+      this.logger.error(CONTEXT, 'dePersonalizeDevice failed', error);
+      return false;
+    }
+  }
+
+  /**
+   * Asks the server first and deletes nothing without its consent; then ends a running
+   * synchronisation, deletes everything and starts the client afresh at its root. A failed
+   * step stops the wipe; what was deleted stays deleted.
+   */
+  async wipeDevice(): Promise<void> {
+    if (!(await this.dePersonalizeDevice())) throw new WipeFailedError('settingsPage.cleanupSystem.dePersonalizeDeviceFailed');
+    try {
+      // Else a download or a key of the run could land after the deletion.
+      await this.endSynchronization();
+      await this.deviceWipe.wipeLocalData();
+    } catch (error) {
+      this.logger.error(CONTEXT, 'The local data could not all be removed', error);
+      throw new WipeFailedError('settingsPage.cleanupSystem.localCleanupFailed', { cause: error });
+    }
+    this.restartAtRoot();
+  }
+
+  private async endSynchronization(): Promise<void> {
+    if (!this.synchronization.syncRunning()) return;
+    await this.synchronization.cancelSynchronisation();
+    await waitUntil(() => !this.synchronization.syncRunning(), RUN_END_TIMEOUT_MS, 100);
+  }
+}

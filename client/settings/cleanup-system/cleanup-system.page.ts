@@ -1,0 +1,64 @@
+import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
+import { IonButton, IonIcon } from '@ionic/angular/standalone';
+import { TranslocoPipe } from '@jsverse/transloco';
+
+import { DialogService } from '../../core/dialogs/dialog.service';
+import { LoggerService } from '../../core/logging/logger.service';
+import { CleanUpDataService, WipeFailedError } from './clean-up-data.service';
+
+const CONTEXT = 'CleanupSystemPage';
+
+/** Removes the personal favourites, the work folders, or everything on the device. */
+@Component({
+  selector: 'client-pages-settings-cleanup-system',
+  imports: [IonButton, IonIcon, TranslocoPipe],
+  templateUrl: './cleanup-system.page.html',
+  styleUrls: ['../settings-child-page.scss', './cleanup-system.page.scss'],
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class CleanupSystemPage {
+  protected readonly data = inject(CleanUpDataService);
+  private readonly dialogs = inject(DialogService);
+  private readonly logger = inject(LoggerService);
+
+  removeFavorites(): Promise<void> {
+    return this.runQuietly(
+      'settingsPage.cleanupSystem.confirmRemoveFavoritesText',
+      'settingsPage.cleanupSystem.confirmRemoveFavoritesButton',
+      'settingsPage.cleanupSystem.removeFavorites',
+      () => this.data.removeAllFavorites(),
+    );
+  }
+
+  removeDossiers(): Promise<void> {
+    return this.runQuietly(
+      'settingsPage.cleanupSystem.confirmRemoveDossiersText',
+      'settingsPage.cleanupSystem.confirmRemoveDossiersButton',
+      'settingsPage.cleanupSystem.removeDossiersAndBookmarks',
+      () => this.data.removeAllDossiers(),
+    );
+  }
+
+  async removeEverything(): Promise<void> {
+    try {
+      await this.dialogs.runConfirmedAction(
+        'settingsPage.cleanupSystem.confirmCleanUpAppText',
+        'settingsPage.cleanupSystem.confirmCleanUpAppButton',
+        'settingsPage.cleanupSystem.removeAllDataAndFiles',
+        () => this.data.wipeDevice(),
+      );
+    } catch (error) {
+      const key = error instanceof WipeFailedError ? error.messageKey : 'settingsPage.cleanupSystem.dePersonalizeDeviceFailed';
+      await this.dialogs.infoAlert(key);
+    }
+  }
+
+  /** Without a current user there was nothing to remove: a failure is only logged. */
+  private async runQuietly(textKey: string, buttonKey: string, busyKey: string, action: () => Promise<void>): Promise<void> {
+    try {
+      await this.dialogs.runConfirmedAction(textKey, buttonKey, busyKey, action);
+    } catch (error) {
+      this.logger.warn(CONTEXT, `Could not finish: ${busyKey}`, error);
+    }
+  }
+}

@@ -1,0 +1,111 @@
+// The settings area in the real program against the sync-server fake: the menu, about with the
+// licence viewer, and full screen across a restart.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+import { allActions } from '../sync-fake/actions/index.mjs';
+import { demoData } from '../sync-fake/demo-data.mjs';
+import { startSyncFake } from '../sync-fake/sync-fake.mjs';
+import { OWN_ORIGIN, startHost, waitFor } from './harness.mjs';
+import { address, quit, submit, typeInto, waitForAddress } from './login-steps.mjs';
+
+const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
+
+
+const settled = (app, path) =>
+  waitFor(`the address ${path}`, async () => ((await address(app)).startsWith(path) ? true : false), { alive: app.running });
+const text = (app, css) => app.driver.executeScript(`return document.querySelector(arguments[0])?.textContent.replace(/\\s+/g, ' ').trim() ?? null;`, css);
+const clickCss = (app, css) =>
+  waitFor(`${css} to take a click`, () => app.driver.executeScript(`const e = document.querySelector(arguments[0]); if (!e) return false; e.click(); return true;`, css), {
+    alive: app.running,
+  });
+const menuItem = (key) => `client-pages-settings-page ion-item[data-title-key="${key}"]`;
+
+describe('the settings area', { timeout: 400_000 }, () => {
+  let fake;
+  let app;
+  const demo = () => fake.data.users[0];
+
+  before(async () => {
+    await promisify(execFile)(setupScript);
+    const data = demoData();
+    data.users[0].language = 'en';
+    fake = await startSyncFake({ data, actions: allActions, port: 443 });
+    app = await startHost({ name: 'settings' });
+    await waitForAddress(app, '/login/server');
+    await typeInto(app, 'server', fake.hostName);
+    await typeInto(app, 'registrationPassword', fake.data.registrationPassword);
+    await submit(app);
+    await waitForAddress(app, '/login/user');
+    await typeInto(app, 'email', demo().email);
+    await typeInto(app, 'password', demo().password);
+    await submit(app);
+    await settled(app, '/home');
+  });
+  after(async () => {
+    await app?.stop();
+    await fake?.close();
+  });
+
+  test('the menu lists its entries in order, and about shows version, build and the licences', async () => {
+    await clickCss(app, 'tamorlink-ui-components-side-menu-footer ion-item, tamorlink-ui-components-side-menu-footer ion-button');
+    await settled(app, '/settings');
+    const keys = await waitFor('the settings menu', () =>
+      app.driver.executeScript(`const k = [...document.querySelectorAll('client-pages-settings-page ion-item[data-title-key]')].map((i) => i.dataset.titleKey); return k.length ? k : false;`),
+    );
+    assert.deepEqual(keys.filter((key) => key !== 'pageHeader.subscribeKnowledge' && key !== 'pageHeader.logout'), [
+      'pageHeader.syncReports',
+      'pageHeader.cleanupSystem',
+      'pageHeader.userSettings',
+      'pageHeader.changePassword',
+      'pageHeader.help',
+      'pageHeader.about',
+      'closeApp.title',
+    ]);
+
+    await clickCss(app, menuItem('pageHeader.about'));
+    await settled(app, '/settings/about');
+    await waitFor('the version line', async () => (await text(app, '.about-version .version-line')) === 'Tamor|Link Version: 1.1.2');
+    assert.equal(await text(app, '.about-version .build-line'), 'Build: 63');
+    assert.equal(await app.driver.executeScript(`return document.querySelector('${menuItem('pageHeader.about')}').classList.contains('active');`), true);
+
+    await clickCss(app, '.about-licenses');
+    await settled(app, '/settings/licenses');
+    const all = await waitFor('the package list', () => app.driver.executeScript(`const n = document.querySelectorAll('ion-item.license-package').length; return n > 10 ? n : false;`));
+    await app.driver.executeScript(
+      `const input = document.querySelector('input.license-search'); input.value = 'socket.io'; input.dispatchEvent(new Event('input', { bubbles: true }));`,
+    );
+    const found = await waitFor('the search result', () =>
+      app.driver.executeScript(`const ids = [...document.querySelectorAll('ion-item.license-package')].map((i) => i.dataset.id); return ids.length < arguments[0] ? ids : false;`, all),
+    );
+    assert.ok(found.length > 0 && found.every((id) => id.includes('socket.io')), found.join(' '));
+    await app.driver.executeScript(
+      `const select = document.querySelector('select.license-filter'); select.value = 'MIT'; select.dispatchEvent(new Event('change', { bubbles: true }));`,
+    );
+    await clickCss(app, `ion-item.license-package[data-id^="socket.io-client@"]`);
+    await waitFor('the detail', async () => (await text(app, '.detail-name')) === 'socket.io-client');
+    assert.equal(await text(app, '.detail-license'), 'MIT');
+    assert.match(await text(app, '.detail-license-text'), /Permission is hereby granted/);
+    await app.screenshot('settings-licenses.png');
+
+    await clickCss(app, 'ion-button.license-back');
+    await settled(app, '/settings/about');
+  });
+
+  test('full screen switched off stays off across a restart', async () => {
+    await clickCss(app, menuItem('pageHeader.userSettings'));
+    await settled(app, '/settings/user-settings');
+    await clickCss(app, '.fullscreen-item ion-toggle');
+    await waitFor('the window out of full screen', async () => (await app.invoke('plugin:window|is_fullscreen', { label: 'main' })).value === false);
+    await quit(app);
+    app = await startHost({ name: 'settings-restart', root: app.dirs.root });
+    await settled(app, '/');
+    await app.driver.get(`${OWN_ORIGIN}/settings/user-settings`);
+    await waitFor('the switch off', () => app.driver.executeScript(`const t = document.querySelector('.fullscreen-item ion-toggle'); return !!t && t.checked === false;`));
+    assert.equal((await app.invoke('plugin:window|is_fullscreen', { label: 'main' })).value, false);
+  });
+});
