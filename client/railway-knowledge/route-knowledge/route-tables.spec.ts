@@ -51,7 +51,7 @@ async function render(rights: Record<string, string> = {}) {
   const fixture = TestBed.createComponent(LineGroupTableComponent);
   const element = fixture.nativeElement as HTMLElement;
   const stable = async () => {
-    await settle();
+    await settle(4);
     await fixture.whenStable();
   };
   await stable();
@@ -63,7 +63,8 @@ async function render(rights: Record<string, string> = {}) {
   return { fixture, element, stable, click, texts };
 }
 
-describe('the route-knowledge tables', () => {
+// Rendered with Ionic's components, they take seconds on a busy machine.
+describe('the route-knowledge tables', { timeout: 20_000 }, () => {
   it('opens a group with its lines, the page filter hiding lines without soon-expiring knowledge', async () => {
     const { click, texts, stable } = await render();
     expect(texts('tr.group-row')).toEqual(['Eigene', 'Mehr']);

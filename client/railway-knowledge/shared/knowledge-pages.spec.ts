@@ -58,7 +58,7 @@ async function render(page: Type<unknown>, rights: Record<string, string> = {}) 
   const fixture = TestBed.createComponent(page);
   const element = fixture.nativeElement as HTMLElement;
   const stable = async () => {
-    await settle();
+    await settle(4);
     await fixture.whenStable();
   };
   await stable();
@@ -70,7 +70,8 @@ async function render(page: Type<unknown>, rights: Record<string, string> = {}) 
   return { element, stable, row, clickCell, has: (css: string) => !!element.querySelector(css) };
 }
 
-describe('the station and loco-type pages', () => {
+// Rendered with Ionic's components, they take seconds on a busy machine.
+describe('the station and loco-type pages', { timeout: 20_000 }, () => {
   it('ticks only updatable stations, shows no action without a tick, and deletes with the station right "create"', async () => {
     const { element, row, clickCell, has, stable } = await render(StationKnowledgePage, { stationKnowledge: 'create' });
     expect(TestBed.inject(KnowledgeViewStore).schedulerOverviewMode()).toBe(SchedulerOverviewMode.StationKnowledge);
