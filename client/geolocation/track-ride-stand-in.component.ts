@@ -1,6 +1,6 @@
 // Stand-in: the track-ride page's ride controls, station selection, configuration and drive view replace this.
 import { DatePipe, DecimalPipe } from '@angular/common';
-import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { FormsModule } from '@angular/forms';
 import { IonButton, IonInput } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
@@ -14,8 +14,6 @@ import type { RideStation } from './ride';
 import { haversineMeters } from './ride-filter';
 import { RideStore } from './ride.store';
 import { TrackRideService } from './track-ride.service';
-
-const SUBSCRIPTION = 'trackRidePage';
 
 /** The station nearest to the position; the first one without a position. */
 export function nearestStation(stations: readonly GeoStation[], location: Location | null): GeoStation | undefined {
@@ -137,8 +135,6 @@ export class TrackRideStandInComponent {
 
   constructor() {
     inject(TrackRideService);
-    this.geolocation.subscribe(SUBSCRIPTION);
-    inject(DestroyRef).onDestroy(() => this.geolocation.unsubscribe(SUBSCRIPTION));
   }
 
   protected start(): Promise<void> {

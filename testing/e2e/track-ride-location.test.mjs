@@ -112,7 +112,8 @@ describe('the track-ride page over the location service', LIMIT, () => {
       return records.length > 0 ? records : false;
     });
     await app.invoke('stop_location_stream');
-    assert.equal(first.sequence, 1);
+    const pages = await app.driver.executeScript(`return [location.pathname, document.querySelectorAll('client-pages-track-ride-stand-in').length];`);
+    assert.equal(first.sequence, 1, JSON.stringify(pages));
   });
 
   test('denied: opens the location settings, and the page follows once the window regains focus', async () => {

@@ -53,6 +53,20 @@ class LocationCommands : public ::testing::Test {
     return platform.main().scripts.size();
   }
 
+  // What the location log receives from now on, as "target message".
+  std::vector<std::string> logged() {
+    std::lock_guard lock(log_mutex_);
+    return log_lines_;
+  }
+  void record_log() {
+    set_location_log_sink([this](const std::string& target, const std::string& message) {
+      std::lock_guard lock(log_mutex_);
+      log_lines_.push_back(target + " " + message);
+    });
+  }
+  std::mutex log_mutex_;
+  std::vector<std::string> log_lines_;
+
   fakes::LoopPlatform platform;
   EventHub events{platform};
   TaskPool pool{4};
@@ -252,12 +266,7 @@ TEST_F(LocationCommands, OverlappingStartsBothSucceedWithOneHandler) {
 }
 
 TEST_F(LocationCommands, UnreadablePositionsLeaveNoGapAndFailuresOnlyLog) {
-  std::vector<std::string> logged;
-  std::mutex log_mutex;
-  set_location_log_sink([&](const std::string& target, const std::string& message) {
-    std::lock_guard lock(log_mutex);
-    logged.push_back(target + " " + message);
-  });
+  record_log();
   ASSERT_EQ(start(), "null");
   const auto good = scripted_position({1700000000000, 1, 2, 3});
   const auto bad_read = scripted_position({1700000000000, 1, 2, 3}, 3);
@@ -269,7 +278,19 @@ TEST_F(LocationCommands, UnreadablePositionsLeaveNoGapAndFailuresOnlyLog) {
   no_position.fails = true;
   source.push({&ok_args, nullptr, &unreadable, &no_coordinate, &no_position, &ok_args});
   EXPECT_EQ(buffered(), (std::vector<std::uint64_t>{1, 2}));
-  EXPECT_TRUE(logged.empty()) << "an unreadable position is skipped silently";
+  EXPECT_TRUE(logged().empty()) << "an unreadable position is skipped silently";
+}
+
+TEST_F(LocationCommands, AFailedEmissionOnlyLogsAndTheNextPollStillFetchesTheRecord) {
+  record_log();
+  events.listen(kLocationEvent, {}, 7, "main");
+  ASSERT_EQ(start(), "null");
+  platform.accepting_jobs = false;
+  source.push_reading({1700000000000, 52.5, 13.25, 5});
+  platform.accepting_jobs = true;
+
+  EXPECT_EQ(logged(), (std::vector<std::string>{"app_lib Failed to emit location availability event: the event loop no longer accepts jobs"}));
+  EXPECT_EQ(pending_after(0), R"([{"sequence":1,"timestamp":1700000000000,"latitude":52.5,"longitude":13.25,"accuracy":5.0}])");
 }
 
 TEST_F(LocationCommands, PendingRecordsAsExactJson) {
