@@ -146,7 +146,7 @@ export const FormsStore = signalStore(
       return result;
     };
 
-    const request = async (profile: UserProfile, action: string, fields: Record<string, string>): Promise<unknown> => {
+    const request = async (action: string, fields: Record<string, string>): Promise<unknown> => {
       const serverUrl = store._currentUser()?.syncDevice?.serverUrl ?? '';
       return firstValueFrom(http.doPostRequest<unknown>(syncServerUrl(serverUrl, 'formclientsync', action), fields));
     };
@@ -157,10 +157,10 @@ export const FormsStore = signalStore(
       return syncSecret && deviceIdCode ? { syncSecret, deviceIdCode } : undefined;
     };
 
-    const loadPublished = async (profile: UserProfile): Promise<PublishedPair[]> => {
+    const loadPublished = async (): Promise<PublishedPair[]> => {
       const given = credentials();
       if (!given) throw new Error('Failed to retrieve published forms from server');
-      const reply = publishedFormsReply.safeParse(await request(profile, 'getPublishedForms', given));
+      const reply = publishedFormsReply.safeParse(await request('getPublishedForms', given));
       if (!reply.success || reply.data.success !== true || !reply.data.result) {
         throw new Error('Failed to retrieve published forms from server');
       }
@@ -172,7 +172,7 @@ export const FormsStore = signalStore(
       const given = credentials();
       if (!profile || !given) throw new Error('Cannot download forms without a user profile and sync credentials');
       const scope = scopeOf(profile);
-      const answer = await request(profile, 'downloadForms', { ...given, formsIds: JSON.stringify(downloadIds(remaining)) });
+      const answer = await request('downloadForms', { ...given, formsIds: JSON.stringify(downloadIds(remaining)) });
       assertCurrentProfile(scope);
       const reply = downloadFormsReply.safeParse(answer);
       if (!reply.success || reply.data.success !== true || !reply.data.result) throw new Error('Failed to download forms from server');
@@ -231,7 +231,7 @@ export const FormsStore = signalStore(
         let published: PublishedPair[] | undefined;
         try {
           assertCurrentProfile(scope);
-          const pairs = await loadPublished(profile);
+          const pairs = await loadPublished();
           assertCurrentProfile(scope);
           published = pairs;
         } catch (error) {
