@@ -57,6 +57,7 @@ bench: host
 	./bench/transport.sh $(BUILD)/tamorlink
 	./bench/documents.sh $(BUILD)/tamorlink
 	./bench/ride-recording.sh $(BUILD)/tamorlink
+	./bench/search.sh $(BUILD)/tamorlink
 	./bench/make_run.sh
 	./bench/open-copy.sh $(BUILD)
 

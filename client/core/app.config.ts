@@ -29,6 +29,7 @@ import { provideKeyValueStorage } from './storage/key-value-storage.providers';
 import { RouteTitleStrategy } from './frame/route-title.strategy';
 import { provideSupportMode } from '../identity/support-mode/support-mode.providers';
 import { provideDocumentTestSeam } from '../documents/test-seam/document-test-seam';
+import { provideSearchTestSeam } from '../documents/test-seam/search-test-seam';
 import { provideRideTestSeam } from '../geolocation/test-seam/ride-test-seam';
 
 /** Routing waits for the start-up: the first navigation is started with the long-running services. */
@@ -60,6 +61,7 @@ export const appProviders: (Provider | EnvironmentProviders)[] = [
   provideTextPreload(),
   { provide: appName, useValue: 'link5' },
   provideDocumentTestSeam(),
+  provideSearchTestSeam(),
   provideRideTestSeam(),
 ];
 

@@ -34,6 +34,7 @@ import {
 } from './search-entries';
 
 const storedTermsSchema = z.array(z.string());
+const resultsKey = (term: string, context: string) => `${context}\n${term}`;
 
 interface SearchState {
   visible: boolean;
@@ -42,6 +43,8 @@ interface SearchState {
   searchContext: string;
   lastSearchTerms: readonly string[];
   searchResults: readonly SearchResult[];
+  /** The term and area the shown results are for. */
+  _resultsFor: string;
   _computing: boolean;
 }
 
@@ -61,6 +64,7 @@ export const SearchStore = signalStore(
     searchContext: '',
     lastSearchTerms: [],
     searchResults: [],
+    _resultsFor: '',
     _computing: false,
   }),
   withProps(() => {
@@ -85,11 +89,12 @@ export const SearchStore = signalStore(
     }),
   })),
   withComputed((store) => ({
-    searchResultsLoading: computed(
-      () =>
-        normalizedTerm(store.searchTerm(), store._lang()) !== undefined &&
-        (store._computing() || !store._files.initialized() || !store._pages.initialized()),
-    ),
+    searchResultsLoading: computed(() => {
+      const term = normalizedTerm(store.searchTerm(), store._lang());
+      if (term === undefined) return false;
+      if (store._computing() || !store._files.initialized() || !store._pages.initialized()) return true;
+      return store._resultsFor() !== resultsKey(term, store.searchContext());
+    }),
   })),
   withMethods((store) => {
     /** The entries of one page, before they are made searchable. */
@@ -166,6 +171,7 @@ export const SearchStore = signalStore(
     async _compute(term: string, contexts: readonly { context: SearchContext; entries: SearchableEntries }[]): Promise<void> {
       store._run?.abort();
       const run = (store._run = new AbortController());
+      const key = resultsKey(term, store.searchContext());
       patchState(store, { _computing: true });
       try {
         await abortableYield(run.signal);
@@ -174,7 +180,7 @@ export const SearchStore = signalStore(
       }
       const results = searchIn(contexts, term);
       if (!sameResults(results, store.searchResults())) patchState(store, { searchResults: results });
-      patchState(store, { _computing: false });
+      patchState(store, { _resultsFor: key, _computing: false });
     },
     _cancel(): void {
       store._run?.abort();
