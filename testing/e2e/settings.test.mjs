@@ -1,7 +1,9 @@
 // The settings area in the real program against the sync-server fake: the menu, about with the
-// licence viewer, and full screen across a restart.
+// licence viewer, full screen across a restart, the removal of seeded favourites, and the wipe of
+// the device, refused and accepted.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { readdir } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -10,11 +12,17 @@ import { promisify } from 'node:util';
 import { allActions } from '../sync-fake/actions/index.mjs';
 import { demoData } from '../sync-fake/demo-data.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
-import { OWN_ORIGIN, startHost, waitFor } from './harness.mjs';
+import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
 import { address, quit, submit, typeInto, waitForAddress } from './login-steps.mjs';
+import { KV } from './seed.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
+const FRESH_DATABASE = /^databases(\/tamorlink-ownerships\.db(-wal|-shm|-journal)?)?$/;
 
+const storedKeys = (app) => inPage(app.driver, `${KV} const keys = await run('readonly', (store) => store.getAllKeys()); db.close(); return keys.sort();`);
+const readKey = (app, key) => inPage(app.driver, `${KV} const value = await run('readonly', (store) => store.get(args[0])); db.close(); return value ?? null;`, key);
+const writeKey = (app, key, value) =>
+  inPage(app.driver, `${KV} await run('readwrite', (store) => store.put(args[1], args[0])); db.close(); return true;`, key, value);
 
 const settled = (app, path) =>
   waitFor(`the address ${path}`, async () => ((await address(app)).startsWith(path) ? true : false), { alive: app.running });
@@ -25,10 +33,28 @@ const clickCss = (app, css) =>
   });
 const menuItem = (key) => `client-pages-settings-page ion-item[data-title-key="${key}"]`;
 
+/** Answers the shown alert whose message matches with the role of its button ("confirm" or "cancel"). */
+const answerAlert = (app, pattern, role = 'confirm') =>
+  waitFor(
+    `an alert ${pattern}`,
+    () =>
+      app.driver.executeAsyncScript(
+        `const [source, role, done] = arguments;
+         const alert = [...document.querySelectorAll('ion-alert:not(.overlay-hidden)')].find((a) =>
+           new RegExp(source).test(a.querySelector('.alert-message')?.innerText.trim() ?? ''));
+         if (!alert) return done(false);
+         alert.dismiss(undefined, role).then((closed) => done(closed), () => done(false));`,
+        pattern.source,
+        role,
+      ),
+    { alive: app.running },
+  );
+
 describe('the settings area', { timeout: 400_000 }, () => {
   let fake;
   let app;
   const demo = () => fake.data.users[0];
+  let scope;
 
   before(async () => {
     await promisify(execFile)(setupScript);
@@ -45,6 +71,8 @@ describe('the settings area', { timeout: 400_000 }, () => {
     await typeInto(app, 'password', demo().password);
     await submit(app);
     await settled(app, '/home');
+    const user = await readKey(app, 'currentUser');
+    scope = `${user.id}_${user.customerId}_`;
   });
   after(async () => {
     await app?.stop();
@@ -107,5 +135,42 @@ describe('the settings area', { timeout: 400_000 }, () => {
     await app.driver.get(`${OWN_ORIGIN}/settings/user-settings`);
     await waitFor('the switch off', () => app.driver.executeScript(`const t = document.querySelector('.fullscreen-item ion-toggle'); return !!t && t.checked === false;`));
     assert.equal((await app.invoke('plugin:window|is_fullscreen', { label: 'main' })).value, false);
+  });
+
+  test('seeded favourites are counted and removed', async () => {
+    await writeKey(app, `${scope}favorites`, ['file-1', 'file-2', 'file-3']);
+    await app.driver.get(`${OWN_ORIGIN}/settings/cleanup-system`);
+    await waitFor('three favourites', async () => (await text(app, '[data-count="favorites"] .cleanup-count-value')) === '3');
+    await clickCss(app, '[data-box="favorites"] ion-button');
+    await answerAlert(app, /^This will remove all favorites/);
+    await waitFor('no favourites', async () => (await text(app, '[data-count="favorites"] .cleanup-count-value')) === '0');
+    assert.deepEqual(await readKey(app, `${scope}favorites`), []);
+    assert.equal(await app.driver.executeScript(`return document.querySelector('[data-box="favorites"] ion-button').disabled;`), true);
+  });
+
+  test('a refused wipe deletes nothing; an accepted one leads to the registration with nothing left', async () => {
+    const keysBefore = await storedKeys(app);
+    const filesBefore = (await readdir(app.dirs.appData, { recursive: true })).sort();
+    fake.script('syncregisterng/dePersonalizeDevice', { json: { success: true, result: 'ok' } });
+    await clickCss(app, '[data-box="everything"] ion-button');
+    await answerAlert(app, /^This will remove all locally stored/);
+    await answerAlert(app, /^The device could not be depersonalized/);
+    assert.deepEqual(await storedKeys(app), keysBefore);
+    assert.deepEqual((await readdir(app.dirs.appData, { recursive: true })).sort(), filesBefore);
+
+    const secret = fake.data.devices[0]?.syncSecret;
+    await clickCss(app, '[data-box="everything"] ion-button');
+    await answerAlert(app, /^This will remove all locally stored/);
+    await waitForAddress(app, '/login/server');
+    const asked = fake.requests('syncregisterng/dePersonalizeDevice');
+    assert.equal(asked.length, 2);
+    assert.deepEqual(Object.keys(asked[1].form), ['syncSecret']);
+    if (secret) assert.equal(asked[1].form.syncSecret, secret);
+
+    const left = (await readdir(app.dirs.appData, { recursive: true })).filter((entry) => !FRESH_DATABASE.test(entry));
+    assert.deepEqual(left, []);
+    const keys = await storedKeys(app);
+    assert.ok(!keys.some((key) => key.startsWith(scope)), keys.join(' '));
+    assert.ok(!keys.includes('currentUser') && !keys.includes('preRegisteredSyncDevice'), keys.join(' '));
   });
 });
