@@ -94,7 +94,6 @@ describe('forms', { timeout: 600_000 }, () => {
     await until('the page to be free', async () => app.driver.executeScript(`return [...document.querySelectorAll('.tab-button')].every((b) => !b.disabled);`));
   }
 
-  const entry = (uid) => `client-pages-forms-list-item ion-item[data-uid="${uid}"]`;
   const field = (id) => `ion-col[data-field="${id}"]`;
 
   async function typeIn(id, text, element = 'input') {
@@ -137,6 +136,20 @@ describe('forms', { timeout: 600_000 }, () => {
     await until('the signature in the field', async () => app.driver.executeScript(`return !!document.querySelector('${field(id)} .signature-image');`));
   }
 
+  /** Chooses a tab; a click while the page is busy (a run) is refused, so it is tried until it takes. */
+  const openTab = (key) =>
+    until(`the tab ${key}`, async () => {
+      await app.driver.executeScript(`document.querySelector('.tab-button[data-tab="' + arguments[0] + '"]')?.click();`, key);
+      return app.driver.executeScript(`return !!document.querySelector('.tab-button.selected[data-tab="' + arguments[0] + '"]');`, key);
+    });
+
+  /** Opens a list entry, tried until the page takes it (it refuses while busy). */
+  const openEntry = (uid) =>
+    until(`the entry ${uid}`, async () => {
+      await app.driver.executeScript(`document.querySelector('client-pages-forms-list-item ion-item[data-uid="' + arguments[0] + '"]')?.click();`, uid);
+      return app.driver.executeScript(`return !!document.querySelector('client-pages-forms-list-item ion-item.active[data-uid="' + arguments[0] + '"]');`, uid);
+    });
+
   const act = (action) => click(app, `client-pages-forms-form-actions-header [data-action="${action}"]`);
   const toast = () => until('a toast', async () => app.driver.executeScript(`const t = [...document.querySelectorAll('ion-toast')].at(-1); return t ? t.header : false;`));
   const groupOf = (uid) =>
@@ -172,7 +185,7 @@ describe('forms', { timeout: 600_000 }, () => {
 
     const tabs = await app.driver.executeScript(`return [...document.querySelectorAll('.tab-button')].map((b) => b.textContent.trim());`);
     assert.deepEqual(tabs, ['Formulare (4)', 'Ausgefüllt']);
-    await click(app, entry('101_2'));
+    await openEntry('101_2');
     await typeIn('vehicle_number', '94 80 0423 001-2');
     await typeIn('vehicle_mileage', '123456');
     await confirmPicker('vehicle_date');
@@ -213,7 +226,7 @@ describe('forms', { timeout: 600_000 }, () => {
 
     const [stored] = await drafts();
     assert.equal(stored.state, 'synchronized');
-    await click(app, '.tab-button[data-tab="completed"]');
+    await openTab('completed');
     await until('the synchronised entry', async () => (await groupOf(stored.uid)) === 'Synchronisierte Formulare');
     await app.screenshot('forms-synchronized.png');
   });
@@ -221,7 +234,7 @@ describe('forms', { timeout: 600_000 }, () => {
   test('a saved draft and values typed without saving are there after a kill', async () => {
     await startAsDana('forms-kill');
     await openForms();
-    await click(app, entry('102_1'));
+    await openEntry('102_1');
     await typeIn('handover_train', 'RE 4711');
     await act('draft');
     assert.equal(await toast(), 'Entwurf wurde erfolgreich gespeichert');
@@ -230,13 +243,13 @@ describe('forms', { timeout: 600_000 }, () => {
 
     await restart('forms-kill-restarted');
     await openForms();
-    await click(app, '.tab-button[data-tab="completed"]');
-    await click(app, entry(saved.uid));
+    await openTab('completed');
+    await openEntry(saved.uid);
     const value = await until('the saved value', async () => app.driver.executeScript(`return document.querySelector('${field('handover_train')} input')?.value || false;`));
     assert.equal(value, 'RE 4711');
 
-    await click(app, '.tab-button[data-tab="forms"]');
-    await click(app, entry('103_1'));
+    await openTab('forms');
+    await openEntry('103_1');
     await typeIn('report_what', 'Schranke offen, nicht gespeichert', 'textarea');
     await until('the typed values kept', async () => (await readKey(`${dana().id}_7_formInProgress`))?.value?.report_what === 'Schranke offen, nicht gespeichert');
     await restart('forms-kill-typed-restarted');
@@ -249,7 +262,7 @@ describe('forms', { timeout: 600_000 }, () => {
   test('a submit answered 500 stays uncertain: no run sends it, "Send again" asks and sends once', async () => {
     await startAsDana('forms-uncertain');
     await openForms();
-    await click(app, entry('103_1'));
+    await openEntry('103_1');
     await typeIn('report_what', 'Signal zeigt dunkel', 'textarea');
     fake.script('formclientsync/submitForm', { status: 500, statusText: 'Internal Server Error' });
     await act('send');
@@ -262,8 +275,8 @@ describe('forms', { timeout: 600_000 }, () => {
     assert.equal(fake.requests('formclientsync/submitForm').length, 1);
 
     await openForms();
-    await click(app, '.tab-button[data-tab="completed"]');
-    await click(app, entry(uncertain.uid));
+    await openTab('completed');
+    await openEntry(uncertain.uid);
     await act('send');
     await click(app, 'ion-alert.confirmation-alert button.confirm-button');
     assert.equal(await toast(), 'Formular wurde erfolgreich an den Server gesendet');
@@ -274,7 +287,7 @@ describe('forms', { timeout: 600_000 }, () => {
   test('a submit that hangs and a kill leave it uncertain after the restart, with one submission at the server', async () => {
     await startAsDana('forms-hung');
     await openForms();
-    await click(app, entry('103_1'));
+    await openEntry('103_1');
     await typeIn('report_what', 'Personen im Gleis', 'textarea');
     fake.script('formclientsync/submitForm', { hang: true });
     await act('send');
@@ -283,7 +296,7 @@ describe('forms', { timeout: 600_000 }, () => {
 
     await restart('forms-hung-restarted');
     await openForms();
-    await click(app, '.tab-button[data-tab="completed"]');
+    await openTab('completed');
     const [uid] = await until('the uncertain entry', async () => {
       const list = await drafts();
       return list[0] && (await groupOf(list[0].uid)) === 'Übermittlung unklar' ? [list[0].uid] : false;
@@ -296,7 +309,7 @@ describe('forms', { timeout: 600_000 }, () => {
   test('a ready form refused once goes out with the next run', async () => {
     await startAsDana('forms-refused');
     await openForms();
-    await click(app, entry('103_1'));
+    await openEntry('103_1');
     await typeIn('report_what', 'Bahnübergang offen', 'textarea');
     await act('sync');
     assert.equal(await toast(), 'Formular wurde als bereit zur Synchronisation gespeichert');
