@@ -1,6 +1,6 @@
 // The settings area in the real program against the sync-server fake: the menu, about with the
-// licence viewer, full screen across a restart, the removal of seeded favourites, and the wipe of
-// the device, refused and accepted.
+// licence viewer, the language change (refused, then accepted: German from then on), full screen
+// across a restart, the removal of seeded favourites, and the wipe of the device, refused and accepted.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { readdir } from 'node:fs/promises';
@@ -49,6 +49,31 @@ const answerAlert = (app, pattern, role = 'confirm') =>
       ),
     { alive: app.running },
   );
+
+const toastShown = (app, header) =>
+  waitFor(`the toast ${header}`, () => app.driver.executeScript(`return [...document.querySelectorAll('ion-toast')].some((t) => t.header === arguments[0]);`, header), {
+    alive: app.running,
+  });
+
+async function chooseLanguage(app, label) {
+  // Locked while the last change is still being sent.
+  await waitFor('the language select', () => app.driver.executeScript(`const s = document.querySelector('ion-select.language-select'); return !!s && !s.disabled;`));
+  await clickCss(app, 'ion-select.language-select');
+  await waitFor(`the language option ${label}`, () =>
+    app.driver.executeScript(
+      `const option = [...document.querySelectorAll('ion-alert button.alert-radio-button')].find((b) => b.innerText.trim() === arguments[0]);
+       if (!option) return false; option.click(); return true;`,
+      label,
+    ),
+  );
+  await waitFor('the Ok button', () =>
+    app.driver.executeScript(
+      `const alert = document.querySelector('ion-alert.select-alert:not(.overlay-hidden)');
+       const ok = alert && [...alert.querySelectorAll('button.alert-button')].find((b) => b.innerText.trim() === 'Ok');
+       if (!ok) return false; ok.click(); return true;`,
+    ),
+  );
+}
 
 describe('the settings area', { timeout: 400_000 }, () => {
   let fake;
@@ -124,6 +149,19 @@ describe('the settings area', { timeout: 400_000 }, () => {
     await settled(app, '/settings/about');
   });
 
+  test('a refused language change keeps English; an accepted one turns the interface German after the run', async () => {
+    await app.driver.get(`${OWN_ORIGIN}/settings/user-settings`);
+    await settled(app, '/settings/user-settings');
+    fake.script('syncusersettings/changeLanguage', { json: { success: false, backendError: 'no' } });
+    await chooseLanguage(app, 'Deutsch');
+    await toastShown(app, 'Language could not be changed.');
+    await waitFor('the select back on English', () => app.driver.executeScript(`return document.querySelector('ion-select.language-select').value === 'en';`));
+    await chooseLanguage(app, 'Deutsch');
+    await toastShown(app, 'Die Sprache wurde erfolgreich geändert. Die Synchronisierung wurde gestartet.');
+    assert.equal(fake.requests('syncusersettings/changeLanguage').at(-1).form.languageCode, 'de');
+    await waitFor('the German interface', () => app.driver.executeScript(`return document.documentElement.lang === 'de';`), { alive: app.running });
+  });
+
   test('full screen switched off stays off across a restart', async () => {
     await clickCss(app, menuItem('pageHeader.userSettings'));
     await settled(app, '/settings/user-settings');
@@ -142,7 +180,7 @@ describe('the settings area', { timeout: 400_000 }, () => {
     await app.driver.get(`${OWN_ORIGIN}/settings/cleanup-system`);
     await waitFor('three favourites', async () => (await text(app, '[data-count="favorites"] .cleanup-count-value')) === '3');
     await clickCss(app, '[data-box="favorites"] ion-button');
-    await answerAlert(app, /^This will remove all favorites/);
+    await answerAlert(app, /^Dadurch werden alle selbst markierten Favoriten/);
     await waitFor('no favourites', async () => (await text(app, '[data-count="favorites"] .cleanup-count-value')) === '0');
     assert.deepEqual(await readKey(app, `${scope}favorites`), []);
     assert.equal(await app.driver.executeScript(`return document.querySelector('[data-box="favorites"] ion-button').disabled;`), true);
@@ -153,14 +191,14 @@ describe('the settings area', { timeout: 400_000 }, () => {
     const filesBefore = (await readdir(app.dirs.appData, { recursive: true })).sort();
     fake.script('syncregisterng/dePersonalizeDevice', { json: { success: true, result: 'ok' } });
     await clickCss(app, '[data-box="everything"] ion-button');
-    await answerAlert(app, /^This will remove all locally stored/);
-    await answerAlert(app, /^The device could not be depersonalized/);
+    await answerAlert(app, /^Dadurch werden alle lokal gespeicherten/);
+    await answerAlert(app, /^Das Gerät konnte nicht depersonalisiert werden/);
     assert.deepEqual(await storedKeys(app), keysBefore);
     assert.deepEqual((await readdir(app.dirs.appData, { recursive: true })).sort(), filesBefore);
 
     const secret = fake.data.devices[0]?.syncSecret;
     await clickCss(app, '[data-box="everything"] ion-button');
-    await answerAlert(app, /^This will remove all locally stored/);
+    await answerAlert(app, /^Dadurch werden alle lokal gespeicherten/);
     await waitForAddress(app, '/login/server');
     const asked = fake.requests('syncregisterng/dePersonalizeDevice');
     assert.equal(asked.length, 2);
