@@ -2,7 +2,7 @@ import { Component, ErrorHandler, Provider } from '@angular/core';
 import { ComponentFixture, TestBed } from '@angular/core/testing';
 import { Router, provideRouter } from '@angular/router';
 import { provideIonicAngular } from '@ionic/angular/standalone';
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
 import { registerAppIcons } from '../../core/icons/app-icons';
@@ -17,9 +17,12 @@ import { provideTestTexts } from '../../testing/test-texts';
 import { SyncWidgetComponent } from './sync-widget.component';
 
 beforeAll(() => registerAppIcons());
+// The dialog layer asks for the safe areas through media queries.
+beforeEach(() => vi.stubGlobal('matchMedia', () => ({ matches: false, addEventListener: () => {}, removeEventListener: () => {} })));
 afterEach(() => {
   document.querySelectorAll('ion-modal').forEach((modal) => modal.remove());
   TestBed.resetTestingModule();
+  vi.unstubAllGlobals();
 });
 
 function gate(): { promise: Promise<void>; open: () => void } {
@@ -79,10 +82,14 @@ async function renderWidget() {
 
 /** Waits until `probe` holds, letting the run's turns pass. */
 async function until(probe: () => boolean, settle: () => Promise<void>): Promise<void> {
-  await vi.waitFor(async () => {
-    await settle();
-    expect(probe()).toBe(true);
-  }, { timeout: 10_000 });
+  await vi.waitFor(
+    async () => {
+      await settle();
+      expect(probe()).toBe(true);
+    },
+    // A loaded machine runs many turns slowly.
+    { timeout: 10_000, interval: 20 },
+  );
 }
 
 describe('the synchronisation widget', () => {
