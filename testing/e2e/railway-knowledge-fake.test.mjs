@@ -180,6 +180,34 @@ describe("the fake's railway-knowledge backend", { timeout: 60_000 }, () => {
     assert.ok(video.body.subarray(0, 4).equals(Buffer.from([0x1a, 0x45, 0xdf, 0xa3])));
   });
 
+  test('tracked rides: stations with their successors, the junction walk, finish, revert and delete', async () => {
+    const session = await login();
+    const rides = async () => (await call('trackedride/getTrackedRides', {}, session)).result;
+    const stations = async (id) => (await call('trackedride/getTrackedRideStations', { incompleteRide: id }, session)).result;
+    assert.deepEqual((await rides()).map((r) => [r.id, r.failed, r.endStation?.idCode ?? null]), [[7001, false, 'AWT'], [7002, true, 'AH'], [7003, false, null]]);
+    const first = (await stations(7003))[2];
+    assert.equal(first.idCode, 'ANM');
+    assert.equal('nextIsMissing' in first, false);
+    assert.deepEqual(first.nextStations.map((s) => s.idCode).sort(), ['ABDH', 'ASEG', 'AWT']);
+
+    const add = async (stationId, pos) => (await call('trackedride/addStation', { incompleteRide: 7003, stationId, lineId: 502, pos }, session)).result;
+    assert.deepEqual(await add(9, 4), { gapClosed: false });
+    assert.deepEqual(await add(10, 5), { gapClosed: true });
+    assert.deepEqual((await stations(7003)).map((s) => s.idCode), ['AK', 'ABDH', 'ANM', 'ASEG', 'AOL', 'ABGH', 'AAHR', 'AH']);
+    assert.equal((await call('trackedride/removeStation', { incompleteRide: 7003, pos: 5 }, session)).result, 'ok');
+    assert.equal((await call('trackedride/finishTrackedRide', { incompleteRide: 7003 }, session)).result, 'rideIncomplete');
+    assert.equal((await call('trackedride/revertTrackedRide', { incompleteRide: 7003 }, session)).result, 'ok');
+    assert.equal((await stations(7003)).length, 6);
+
+    const before = Object.keys(backend.data.segmentKnowledge[1001]).length;
+    delete backend.data.segmentKnowledge[1001][backend.data.segments.get('3-4').segmentId];
+    assert.equal((await call('trackedride/finishTrackedRide', { incompleteRide: 7001 }, session)).result, 'ok');
+    assert.ok(backend.data.segmentKnowledge[1001][backend.data.segments.get('3-4').segmentId]);
+    assert.ok(Object.keys(backend.data.segmentKnowledge[1001]).length >= before);
+    assert.equal((await call('trackedride/deleteTrackedRide', { incompleteRide: 7002 }, session)).result, 'ok');
+    assert.deepEqual((await rides()).map((r) => r.id), [7003]);
+  });
+
   test('a slow login answers after its delay', async () => {
     backend.slowLogin(300);
     const started = Date.now();

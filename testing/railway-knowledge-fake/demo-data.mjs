@@ -2,6 +2,7 @@
 // sync fake's user id), four rail networks, the line groups of the route-knowledge page, the
 // demo network and the crew's knowledge over it.
 import { demoKnowledge } from './demo-knowledge.mjs';
+import { demoTrackedRides } from './demo-tracked-rides.mjs';
 import { DEMO_CUSTOM_LINES, DEMO_GROUP_LINES, DEMO_STATIONS, DEMO_SYSTEM_LINES, DEMO_VIDEOS } from './demo-network.mjs';
 
 /** @typedef {'none' | 'read' | 'write' | 'create'} Right */
@@ -42,5 +43,6 @@ export function demoRailwayKnowledge() {
       videos: DEMO_VIDEOS,
     },
     ...demoKnowledge(),
+    trackedRides: demoTrackedRides(),
   };
 }

@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 
 import { ok, refused, reply } from '../sync-fake/sync-fake.mjs';
 import { segmentKey } from './demo-knowledge.mjs';
+import { installTrackedRideActions } from './tracked-ride-actions.mjs';
 
 const DAY = 24 * 60 * 60 * 1000;
 const here = dirname(fileURLToPath(import.meta.url));
@@ -292,6 +293,14 @@ export function installKnowledgeActions(fake, backend, knowledgeAction) {
         })),
     );
   });
+
+  /** Every station next to one on any line. */
+  const neighbours = (id) =>
+    new Set(linesOf(id).flatMap((line) => {
+      const at = line.stations.indexOf(id);
+      return [line.stations[at - 1], line.stations[at + 1]].filter((n) => n !== undefined);
+    }));
+  installTrackedRideActions(current, knowledgeAction, { data, stationRecord, neighbours, knowledgeFrom, dayOf });
 
   // The browser reaches these itself: the redirect wants a live railway-knowledge session.
   fake.route('GET', '/capsules/syncmanager/external-video-redirect', (request) => {

@@ -25,6 +25,7 @@ export const EXPORTS = {
  * @property {ReturnType<typeof demoRailwayKnowledge> & Record<string, any>} data
  * @property {Map<string, { userId: number, valid: boolean }>} sessions
  * @property {{ kind: string, userId: number }[]} exports     the exports filed, oldest first
+ * @property {{ userId: number, rides: any }[]} addedRoutes    the routes added by hand, oldest first
  * @property {() => void} invalidateSessions                  every open session is refused from now on
  * @property {(userId: number, rights: Record<string, string>) => void} setRights
  * @property {(action: string, backendError: string) => void} failNext  the action's next call is refused so
@@ -44,6 +45,7 @@ export function installRailwayKnowledge(fake, data = demoRailwayKnowledge()) {
     data,
     sessions: new Map(),
     exports: [],
+    addedRoutes: [],
     invalidateSessions: () => state.sessions.forEach((session) => (session.valid = false)),
     setRights: (userId, rights) => {
       const user = railwayUser(userId);

@@ -124,5 +124,31 @@ export const externalVideoMetaDataSchema = z.looseObject({
 export type ExternalVideoMetaData = z.infer<typeof externalVideoMetaDataSchema>;
 
 /** Lists whose records later pages read field by field. */
+const stationCodeSchema = z.looseObject({ idCode: text.nullish(), name: text.nullish() });
+
+export const trackedRideSchema = z.looseObject({
+  id,
+  startStation: stationCodeSchema.extend({ enhancedName: text.nullish() }).nullish(),
+  endStation: stationCodeSchema.extend({ enhancedName: text.nullish() }).nullish(),
+  trainNumber: text.nullish(),
+  createdAt: text.nullish(),
+  userId: id.nullish(),
+  failed: z.boolean().nullish(),
+});
+export type TrackedRide = z.infer<typeof trackedRideSchema>;
+
+/** What may follow a station: records from the ride list, display texts from the offered stations. */
+export const nextStationEntrySchema = z.union([text, stationCodeSchema]);
+export type NextStationEntry = z.infer<typeof nextStationEntrySchema>;
+
+export const trackedRideStationSchema = railwayStationSchema.extend({
+  isCalculated: z.boolean().nullish(),
+  nextStations: z.array(nextStationEntrySchema).nullish(),
+  nextIsMissing: z.boolean().nullish(),
+});
+export type TrackedRideStation = z.infer<typeof trackedRideStationSchema>;
+
+export const addStationResultSchema = z.looseObject({ gapClosed: z.unknown().optional() });
+
 export const recordListSchema = z.array(z.looseObject({}));
 export type BackendRecord = z.infer<typeof recordListSchema>[number];

@@ -51,7 +51,7 @@ describe('RouteKnowledgeService requests', () => {
     { call: (s: RouteKnowledgeService) => s.getUserLocoTypeKnowledge(), path: 'locotypeknowledge/getUserLocoTypeKnowledge', body: '', result: [] },
     { call: (s: RouteKnowledgeService) => s.getTrackedRides(), path: 'trackedride/getTrackedRides', body: '', result: [] },
     { call: (s: RouteKnowledgeService) => s.getTrackedRideStations(8), path: 'trackedride/getTrackedRideStations', body: 'incompleteRide=8', result: [] },
-    { call: (s: RouteKnowledgeService) => s.addStationToTrackedRide(8, 100, 5, 2), path: 'trackedride/addStation', body: 'incompleteRide=8&stationId=100&lineId=5&pos=2', result: 'ok' },
+    { call: (s: RouteKnowledgeService) => s.addStationToTrackedRide(8, 100, 5, 2), path: 'trackedride/addStation', body: 'incompleteRide=8&stationId=100&lineId=5&pos=2', result: { gapClosed: true } },
     { call: (s: RouteKnowledgeService) => s.removeStationFromTrackedRide(8, 2), path: 'trackedride/removeStation', body: 'incompleteRide=8&pos=2', result: 'ok' },
     { call: (s: RouteKnowledgeService) => s.finishTrackedRide(8), path: 'trackedride/finishTrackedRide', body: 'incompleteRide=8', result: 'ok' },
     { call: (s: RouteKnowledgeService) => s.deleteTrackedRide(8), path: 'trackedride/deleteTrackedRide', body: 'incompleteRide=8', result: 'ok' },

@@ -25,7 +25,11 @@ import {
   nextStationsReplySchema,
   railwayStationSchema,
   railwaySystemSchema,
-  recordListSchema,
+  type TrackedRide,
+  type TrackedRideStation,
+  addStationResultSchema,
+  trackedRideSchema,
+  trackedRideStationSchema,
   routeKnowledgeMapEntrySchema,
   userSegmentKnowledgeSchema,
 } from './railway-models';
@@ -127,16 +131,17 @@ export class RouteKnowledgeService {
     return this.post('locotypeknowledge/getUserLocoTypeKnowledge', z.array(userLocoTypeKnowledgeSchema));
   }
 
-  getTrackedRides() {
-    return this.post('trackedride/getTrackedRides', recordListSchema);
+  getTrackedRides(): Promise<TrackedRide[]> {
+    return this.post('trackedride/getTrackedRides', z.array(trackedRideSchema));
   }
 
-  getTrackedRideStations(rideId: Id) {
-    return this.post('trackedride/getTrackedRideStations', recordListSchema, [['incompleteRide', rideId]]);
+  getTrackedRideStations(rideId: Id): Promise<TrackedRideStation[]> {
+    return this.post('trackedride/getTrackedRideStations', z.array(trackedRideStationSchema), [['incompleteRide', rideId]]);
   }
 
-  addStationToTrackedRide(rideId: Id, stationId: Id, lineId: Id, pos: number): Promise<unknown> {
-    return this.post('trackedride/addStation', z.unknown(), [
+  /** Only a `gapClosed` of `true` closes the gap. */
+  addStationToTrackedRide(rideId: Id, stationId: Id, lineId: Id | undefined, pos: number): Promise<{ gapClosed?: unknown }> {
+    return this.post('trackedride/addStation', addStationResultSchema, [
       ['incompleteRide', rideId],
       ['stationId', stationId],
       ['lineId', lineId],

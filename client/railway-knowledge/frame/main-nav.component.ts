@@ -14,7 +14,7 @@ import { IonBadge, IonButton, IonIcon, IonItem, IonLabel, IonList, IonPopover } 
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { isAtOrBelow, injectCurrentUrl } from '../../core/side-menu/current-url';
-import { TrackedRideStore } from '../../core/stubs/tracked-ride.store';
+import { TrackedRideStore } from '../tracked-rides/tracked-ride.store';
 import { KNOWLEDGE_TABS, type KnowledgeTab, fittingTabCount } from './knowledge-tabs';
 
 /**

@@ -5,7 +5,7 @@ import { provideIonicAngular } from '@ionic/angular/standalone';
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { registerAppIcons } from '../../core/icons/app-icons';
-import { TrackedRideStore } from '../../core/stubs/tracked-ride.store';
+import { TrackedRideStore } from '../tracked-rides/tracked-ride.store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { MainNavComponent } from './main-nav.component';
 
