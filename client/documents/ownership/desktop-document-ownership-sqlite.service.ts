@@ -103,6 +103,7 @@ export class DesktopDocumentOwnershipSqliteService implements DocumentOwnershipR
       // One write-ahead log instead of a journal file made and deleted per booking. Only after the
       // version check: the mode is kept in the file's header, and a refused file stays as it was.
       await this.select(db, sql.WRITE_AHEAD_LOG, []);
+      await this.execute(db, sql.NORMAL_SYNC, []);
       if (version === 0) await this.execute(db, sql.CREATE_SCHEMA, []);
       for (const statement of sql.CREATE_VIEWS_AND_TRIGGERS) await this.execute(db, statement, []);
       this.connection = db;

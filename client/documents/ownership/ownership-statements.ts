@@ -28,6 +28,12 @@ export const CREATE_VIEWS_AND_TRIGGERS = [
 
 export const READ_VERSION = 'PRAGMA user_version';
 export const WRITE_AHEAD_LOG = 'PRAGMA journal_mode = WAL';
+/**
+ * With the log, a commit waits for no flush to disk: a crash of the program loses nothing, a power
+ * loss at most the last bookings, which the next synchronisation makes again (a document is
+ * booked only after its file has its name, and unbooked before it goes).
+ */
+export const NORMAL_SYNC = 'PRAGMA synchronous = NORMAL';
 
 const SELECT_ROWS = 'SELECT checksum, scope, usage_count AS usageCount FROM document_ownership';
 export const SELECT_ALL = `${SELECT_ROWS} ORDER BY checksum, scope`;

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
 import type { FileEntry } from '../../documents/catalogue/file-entry';
+import { IdentityPagesStore } from '../../identity/identity-pages.store';
 import { type HostArgs } from '../../testing/fake-host';
 import { SynchronizationCancelledError } from '../sync-errors';
 import { type AlmanacBed, SECRET, type ServedAlmanac, bytesOf, document, filesOf, folder, setUpAlmanacBed } from '../testing/almanac-test-bed';
@@ -118,6 +119,13 @@ describe('the almanac task over several runs', () => {
     expect(bed.counts('2_7')).toEqual({ 'c-shared': 1 });
     expect(bed.dataFiles()).toEqual(filesOf('c-shared'));
     expect(bed.files.files()).toEqual([]);
+  });
+
+  it('finds the daily La almanac at the path of its page with the group of the user filled in', async () => {
+    bed.server.almanacs = [almanac('alm-la', 'data/dailyla/north/', [folder('nord', 'alm-la', 'Nord'), document('la-1', 'nord')])];
+    await bed.run();
+    expect(bed.files.getFileByUuid('la-1')).toMatchObject({ identityGroup: 'dailyla', isLaFile: true, path: '/Nord/' });
+    expect(TestBed.inject(IdentityPagesStore).dailyLaAlmanacIdentifier()).toBe('alm-la');
   });
 
   it('"software" counts but is never fetched, so the task never finds itself up to date', async () => {

@@ -18,6 +18,7 @@ import { parseManifest } from '../almanac/almanac-manifest';
 import { type ReconcileContext, YIELD_INTERVAL, updateAlmanacFileStorageEntries } from '../almanac/almanac-reconciliation';
 import { SyncReportBuilder } from '../reports/sync-report-builder';
 import { SynchronizationReportStore } from '../reports/synchronization-report.store';
+import type { SynchronizationProgressService } from '../progress/synchronization-progress.service';
 import { SynchronizationCancelledError, errorText } from '../sync-errors';
 import { type Personalization, SyncTask } from '../sync-task';
 import type { SynchronizationUtil } from '../synchronization-util';
@@ -31,6 +32,7 @@ export const BACKEND_PATH = '/capsules/syncmanager/backend';
 /** The host gives up on a transfer after as long without a byte; a manifest must not wait longer. Tests shorten it. */
 export const MANIFEST_STALL_MS = new InjectionToken<number>('MANIFEST_STALL_MS', { providedIn: 'root', factory: () => 60_000 });
 
+const PROGRESS_INTERVAL_MS = 100;
 const SYNC_ERROR = 'Almanac Sync Error';
 const DOWNLOAD_ERROR = 'FileDownloadError';
 const DELETE_ERROR = 'FileDeleteError';
@@ -71,6 +73,58 @@ class LoopTurns {
       })().finally(() => (this.pending = undefined));
     }
     if (this.pending) await this.pending;
+  }
+}
+
+/**
+ * The download phase's progress, handed on at most every 100 ms: eight workers report every
+ * written chunk, and showing each one costs the page more than the transfer itself.
+ */
+class ProgressBatch {
+  private bytes = 0;
+  private files = 0;
+  private label: string | undefined;
+  private timer: ReturnType<typeof setTimeout> | undefined;
+
+  constructor(
+    private readonly progress: SynchronizationProgressService,
+    private readonly track: (update: Promise<void>) => void,
+  ) {}
+
+  addBytes(bytes: number): void {
+    this.bytes += bytes;
+    this.schedule();
+  }
+
+  fileDone(): void {
+    this.files += 1;
+    this.schedule();
+  }
+
+  showLabel(label: string): void {
+    this.label = label;
+    this.schedule();
+  }
+
+  /** Hands on what is collected now. */
+  flush(): void {
+    clearTimeout(this.timer);
+    this.timer = undefined;
+    const { bytes, files, label } = this;
+    this.bytes = 0;
+    this.files = 0;
+    this.label = undefined;
+    this.track(
+      (async () => {
+        if (bytes > 0) await this.progress.addToCurrentBytesCount(bytes);
+        for (let n = 0; n < files; n++) await this.progress.increaseCurrentFileCount();
+        if (label !== undefined) await this.progress.updateCurrentFileLabel(label);
+      })(),
+    );
+  }
+
+  private schedule(): void {
+    this.timer ??= setTimeout(() => this.flush(), PROGRESS_INTERVAL_MS);
   }
 }
 
@@ -501,7 +555,8 @@ export class AlmanacSynchronizationTask extends SyncTask {
     };
     const running: { label: string }[] = [];
     // Progress is shown on its own time: a worker never waits for it between documents.
-    const showLabel = () => track(this.progress.updateCurrentFileLabel(running.at(-1)?.label ?? ''));
+    const batch = new ProgressBatch(this.progress, track);
+    const showLabel = () => batch.showLabel(running.at(-1)?.label ?? '');
 
     const worker = async () => {
       try {
@@ -514,7 +569,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
             showLabel();
             this.checkIfCanceled();
             if (stopped) return;
-            await this.downloadOne(entry, count, track);
+            await this.downloadOne(entry, count, batch);
           } finally {
             running.splice(running.indexOf(slot), 1);
             showLabel();
@@ -525,12 +580,13 @@ export class AlmanacSynchronizationTask extends SyncTask {
       }
     };
     await Promise.all(Array.from({ length: Math.min(DOWNLOAD_WORKERS, downloads.length) }, worker));
+    batch.flush();
     while (pending.size > 0) await Promise.allSettled([...pending]);
     this.checkIfCanceled();
     if (failure) throw failure.error;
   }
 
-  private async downloadOne(entry: FileEntry & { checksum: string }, count: number, track: (update: Promise<void>) => void): Promise<void> {
+  private async downloadOne(entry: FileEntry & { checksum: string }, count: number, batch: ProgressBatch): Promise<void> {
     let counted = 0;
     let ended = false;
     const addBytes = (bytes: number) => {
@@ -538,7 +594,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
       const increase = bytes - counted;
       if (increase <= 0) return;
       counted = bytes;
-      track(this.progress.addToCurrentBytesCount(increase));
+      batch.addBytes(increase);
     };
     try {
       await this.storage.downloadFileFrom(
@@ -551,7 +607,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
       );
       addBytes(entry.size ?? 0);
       ended = true;
-      track(this.progress.increaseCurrentFileCount());
+      batch.fileDone();
     } catch (error) {
       ended = true;
       if (error instanceof SynchronizationCancelledError) throw error;
