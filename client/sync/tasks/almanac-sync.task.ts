@@ -5,6 +5,7 @@ import { Observable, lastValueFrom, timeout } from 'rxjs';
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
 import type { DiagnosticRecord } from '../../core/diagnostics/diagnostic-record';
 import { HTTP_DIAGNOSTIC_CONTEXT } from '../../core/diagnostics/http-diagnostic-context';
+import { waitUntil } from '../../core/store/wait-until';
 import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
 import type { AlmanacManifest, FileEntry } from '../../documents/catalogue/file-entry';
 import { FilesStore } from '../../documents/catalogue/files.store';
@@ -33,6 +34,7 @@ export const BACKEND_PATH = '/capsules/syncmanager/backend';
 export const MANIFEST_STALL_MS = new InjectionToken<number>('MANIFEST_STALL_MS', { providedIn: 'root', factory: () => 60_000 });
 
 const PROGRESS_INTERVAL_MS = 100;
+const STORES_LOAD_MS = 10_000;
 const SYNC_ERROR = 'Almanac Sync Error';
 const DOWNLOAD_ERROR = 'FileDownloadError';
 const DELETE_ERROR = 'FileDeleteError';
@@ -166,6 +168,9 @@ export class AlmanacSynchronizationTask extends SyncTask {
   }
 
   async executeSyncTask(): Promise<void> {
+    // Compared and written against lists not loaded yet, every entry would count as new and a write
+    // would replace the stored list with this run's entries alone.
+    await waitUntil(() => this.almanacStore.almanacs() !== undefined && this.files.loaded(), STORES_LOAD_MS);
     const stored = new Map(this.almanacStore.almanacs() ?? []);
     const remote = this.synchronizationUtil.getAlmanacInfos();
     const toDownload = getAlmanacsToDownload(stored, remote);
