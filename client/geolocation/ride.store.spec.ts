@@ -12,6 +12,7 @@ import type { User } from '../core/user/user';
 import type { UserProfile } from '../core/user/user-profile';
 import type { SerialChain } from '../core/store/serial-chain';
 import { SynchronizationUtil } from '../sync/synchronization-util';
+import { DriveStore } from '../drive/drive.store';
 import { DriveSyncTask } from '../sync/tasks/drive-sync.task';
 import { ANN_DEVICE, setUpSyncTestBed } from '../sync/testing/sync-test-bed';
 import { FakeKeyValueStore, provideFakeKeyValueStore } from '../testing/fake-key-value-store';
@@ -433,7 +434,12 @@ describe('RideStore failures in a synchronisation run', () => {
     const failures = await store.syncRides({});
     TestBed.resetTestingModule();
 
-    setUpSyncTestBed({ providers: [{ provide: RideStore, useValue: { syncRides: async () => failures } }] });
+    setUpSyncTestBed({
+      providers: [
+        { provide: RideStore, useValue: { syncRides: async () => failures } },
+        { provide: DriveStore, useValue: { syncLocoTypes: async () => undefined, syncStations: async () => undefined } },
+      ],
+    });
     const task = new DriveSyncTask(TestBed.inject(Injector), { syncDevice: ANN_DEVICE, deviceIdCode: 'dev-1' }, new SynchronizationUtil(() => false));
     await task.executeSyncTask();
 

@@ -7,7 +7,7 @@ import { TranslocoPipe } from '@jsverse/transloco';
 
 import { DateService } from '../core/clock/date.service';
 import { DurationTimePipe } from '../core/pipes/duration-time.pipe';
-import { DriveStore, type GeoStation } from '../core/stubs/drive.store';
+import { DriveStore, type GeoStation } from '../drive/drive.store';
 import { GeolocationService } from './geolocation.service';
 import type { Location } from './location';
 import type { RideStation } from './ride';
@@ -144,7 +144,7 @@ export class TrackRideStandInComponent {
       // A position newer than the click.
       const location = await this.geolocation.getCurrentGeolocation({ acceptCachedLocation: false });
       const station = nearestStation(this.drive.stations(), location);
-      if (station) await this.rides.startRide(location, trainNumber, this.drive.selectedLocoTypes(), rideStation(station));
+      if (station) await this.rides.startRide(location, trainNumber, this.locoTypes(), rideStation(station));
     });
   }
 
@@ -165,6 +165,12 @@ export class TrackRideStandInComponent {
       this.rides.continueRestoredRide();
       await this.stopAtNearest();
     });
+  }
+
+  /** Without a picker here, the first of the user's locomotive types stands for the choice. */
+  private locoTypes(): readonly (string | number)[] {
+    const chosen = this.drive.selectedLocoTypes();
+    return chosen.length > 0 ? chosen : this.drive.locoTypes().slice(0, 1).map((type) => type.id);
   }
 
   private async stopAtNearest(): Promise<void> {

@@ -52,6 +52,19 @@ export function demoData() {
     /** Filled by the registrations. */
     devices: [],
     forms: demoForms(),
+    locoTypes: [
+      { id: 146, locoTypeShort: 'BR 146', locoTypeLong: 'Elektrolok' },
+      { id: 218, locoTypeShort: 'BR 218', locoTypeLong: 'Diesellok' },
+    ],
+    // Along the replayed demo track.
+    stations: {
+      version: 'demo-1',
+      geoStations: [
+        { uopId: 1, idCode: 'AH', name: 'Hafenkante', lat: 53.5511, lon: 9.9937 },
+        { uopId: 2, idCode: 'AMW', name: 'Mühlenweg', lat: 53.5571, lon: 10.0125 },
+        { uopId: 3, idCode: 'AWK', name: 'Wendekreis', lat: 53.5631, lon: 10.0312 },
+      ],
+    },
     tickerMessages: [{ id: 1, text: 'Willkommen beim TamorLink-Demoserver.' }],
     identity: { pages: [], options: demoHomeOptions() },
   };

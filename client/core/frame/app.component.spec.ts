@@ -10,7 +10,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { RecordingLogger, provideRecordingLogger } from '../../testing/recording-logger';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { SideMenuComponent } from '../side-menu/side-menu.component';
-import { DriveStore } from '../stubs/drive.store';
+import { DriveStore } from '../../drive/drive.store';
 import { SearchStore } from '../../documents/search/search.store';
 import { TickerMessageStore } from '../ticker/ticker-message.store';
 import type { User } from '../user/user';

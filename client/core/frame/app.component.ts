@@ -11,7 +11,7 @@ import {
   DigitalOrderVelbStatusBarComponent,
   DriveAdvisoryBottomBarComponent,
 } from '../stubs/drive-components';
-import { DriveStore } from '../stubs/drive.store';
+import { DriveStore } from '../../drive/drive.store';
 import { SearchOverlayComponent } from '../../documents/search/overlay/search-overlay.component';
 import { TickerMessageStore } from '../ticker/ticker-message.store';
 import { UserStore } from '../user/user.store';

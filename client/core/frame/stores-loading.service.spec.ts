@@ -12,7 +12,7 @@ import { DeviceStore } from '../device/device.store';
 import { ConfirmationsStore } from '../../documents/confirmations/confirmations.store';
 import { DossierStore } from '../../documents/dossiers/dossier.store';
 import { FavoritesStore } from '../../documents/favorites/favorites.store';
-import { DriveStore } from '../stubs/drive.store';
+import { DriveStore } from '../../drive/drive.store';
 import { UserStore } from '../user/user.store';
 import { StoresLoadingService } from './stores-loading.service';
 

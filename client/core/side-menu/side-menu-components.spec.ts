@@ -9,7 +9,7 @@ import { MenuItemStore } from '../../ui-components/side-menu-model/menu-item.sto
 import type { MenuItemGroup } from '../../ui-components/side-menu-model/menu-item';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { registerAppIcons } from '../icons/app-icons';
-import { DriveStore } from '../stubs/drive.store';
+import { DriveStore } from '../../drive/drive.store';
 import { SearchStore } from '../../documents/search/search.store';
 import { UserStore } from '../user/user.store';
 import { SideMenuFooterComponent } from './side-menu-footer.component';

@@ -6,7 +6,7 @@ import { IonItem, IonLabel, IonMenuToggle, IonRouterLink } from '@ionic/angular/
 import { MenuBadgeState } from '../../identity/predefined-pages';
 import { IconComponent } from '../../ui-components/icon/icon.component';
 import type { MenuItem } from '../../ui-components/side-menu-model/menu-item';
-import { DriveStore } from '../stubs/drive.store';
+import { DriveStore } from '../../drive/drive.store';
 import { SearchStore } from '../../documents/search/search.store';
 import { injectCurrentUrl, isAtOrBelow } from './current-url';
 import { SideMenuService } from './side-menu.service';

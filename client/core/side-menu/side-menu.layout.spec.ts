@@ -8,7 +8,7 @@ import { MenuBadgeState } from '../../identity/predefined-pages';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { registerAppIcons } from '../icons/app-icons';
 import { SearchStore } from '../../documents/search/search.store';
-import { DriveStore } from '../stubs/drive.store';
+import { DriveStore } from '../../drive/drive.store';
 import { SideMenuItemComponent } from './side-menu-item.component';
 import { MenuMode, SideMenuService } from './side-menu.service';
 

@@ -2,7 +2,7 @@ import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { DriveStore } from '../../core/stubs/drive.store';
+import { DriveStore } from '../../drive/drive.store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { provideHeaderWorld } from '../../ui-components/page-header/page-header.test-fixture';
 import { DocumentsPageHeaderComponent } from './documents-page-header.component';

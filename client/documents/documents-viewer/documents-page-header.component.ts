@@ -2,7 +2,7 @@ import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/c
 import { IonButton, IonHeader, IonIcon } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
-import { DriveStore } from '../../core/stubs/drive.store';
+import { DriveStore } from '../../drive/drive.store';
 import { PageHeaderButtonsComponent } from '../../ui-components/page-header/page-header-buttons.component';
 import { PageHeaderComponent } from '../../ui-components/page-header/page-header.component';
 import { DocumentsViewerService } from './documents-viewer.service';

@@ -5,7 +5,7 @@ import { provideIonicAngular } from '@ionic/angular/standalone';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
-import { DriveStore } from '../../core/stubs/drive.store';
+import { DriveStore } from '../../drive/drive.store';
 import { UserStore } from '../../core/user/user.store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { FileViewerId } from '../../ui-components/file-viewer-id';

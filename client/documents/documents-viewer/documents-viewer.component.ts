@@ -10,7 +10,7 @@ import {
 
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
 import { DigitalOrderQxbContainerComponent, DigitalOrderVelbOrderViewComponent } from '../../core/stubs/drive-components';
-import { DriveStore } from '../../core/stubs/drive.store';
+import { DriveStore } from '../../drive/drive.store';
 import { FileViewerId } from '../../ui-components/file-viewer-id';
 import { SplitterAreaComponent } from '../../ui-components/splitter/splitter-area.component';
 import { SplitterComponent } from '../../ui-components/splitter/splitter.component';

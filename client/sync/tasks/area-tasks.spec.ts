@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
 import { LogLevel } from '../../core/logging/log-level';
-import { DriveStore } from '../../core/stubs/drive.store';
+import { DriveStore } from '../../drive/drive.store';
 import { FormsStore } from '../../forms/store/forms.store';
 import { RideStore } from '../../geolocation/ride.store';
 import { ConfirmationsStore } from '../../documents/confirmations/confirmations.store';

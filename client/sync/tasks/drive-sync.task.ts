@@ -1,5 +1,5 @@
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
-import { DriveStore } from '../../core/stubs/drive.store';
+import { DriveStore } from '../../drive/drive.store';
 import { RideStore } from '../../geolocation/ride.store';
 import { SynchronizationCancelledError } from '../sync-errors';
 import { SyncTask } from '../sync-task';

@@ -5,6 +5,7 @@
 import { installConfirmations } from './confirmations.mjs';
 import { installKnowledgeSubscriptions } from './knowledge-subscriptions.mjs';
 import { installDocuments } from './documents.mjs';
+import { installDrive } from './drive.mjs';
 import { installFavicons } from './favicons.mjs';
 import { installForms } from './forms.mjs';
 import { installLogin } from './login.mjs';
@@ -25,4 +26,5 @@ export const allActions = [
   installForms,
   installFavicons,
   installRides,
+  installDrive,
 ];
