@@ -19,13 +19,7 @@ export interface GeoStation {
 export const DIGITAL_ORDER_VELB_USER_ROLES = ['LeadingTrainDriver', 'NonLeadingTrainDriver', 'Attendant'] as const;
 export type DigitalOrderVelbUserRole = (typeof DIGITAL_ORDER_VELB_USER_ROLES)[number];
 
-/** One railway company's access data for the VLB order platform. */
-export interface VelbAccessData {
-  readonly companyCode: string;
-  readonly name?: string;
-  readonly default?: boolean;
-  readonly [more: string]: unknown;
-}
+export type { VelbAccessData } from '../core/configuration/configuration.store';
 
 const serverLocoType = z.object({ id: z.union([z.number(), z.string()]), locoTypeShort: z.string(), locoTypeLong: z.unknown().optional() });
 const storedLocoType = z.object({ id: z.union([z.number(), z.string()]), typeShort: z.string(), typeLong: z.string() });

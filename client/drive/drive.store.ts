@@ -16,11 +16,11 @@ import { syncServerUrl } from '../core/sync-http/sync-server-url';
 import { type UserProfile, sameUserProfile } from '../core/user/user-profile';
 import { RideStore } from '../geolocation/ride.store';
 import type { Ride } from '../geolocation/ride';
+import type { VelbAccessData } from '../core/configuration/configuration.store';
 import {
   type DigitalOrderVelbUserRole,
   type GeoStation,
   type LocoType,
-  type VelbAccessData,
   locoTypesFromServer,
   locoTypesReplySchema,
   stationsFromServer,

@@ -9,6 +9,7 @@ import { endWithParent } from '../servers/loopback-service.mjs';
 import { allActions } from './actions/index.mjs';
 import { rideRequestSummary } from './actions/rides.mjs';
 import { demoData } from './demo-data.mjs';
+import { withVelbDemo } from './demo-velb.mjs';
 import { installDemoWebsite, withHomeData } from './demo-documents.mjs';
 import { withListData } from './demo-lists.mjs';
 import { demoDocuments } from './documents.mjs';
@@ -27,7 +28,8 @@ export async function demoServerData() {
 
 // The program takes a bare host name as server address, so the demo must be reachable on 443.
 async function start(port) {
-  const options = { data: await demoServerData(), actions: [...allActions, (fake) => void installRailwayKnowledge(fake)] };
+  // Only the demo enables the VLB page: the tests of other pages count what the menu holds.
+  const options = { data: withVelbDemo(await demoServerData()), actions: [...allActions, (fake) => void installRailwayKnowledge(fake)] };
   if (port !== undefined) return startSyncFake({ ...options, port });
   try {
     return await startSyncFake({ ...options, port: 443 });

@@ -74,9 +74,10 @@ fi
 # --- trust and names: system-wide, so root only -----------------------------------------------
 trusted() { openssl verify -CAfile "$bundle" "$state/server.crt" >/dev/null 2>&1; }
 hosts=()
-# tile-a/b/c: the subdomains of the map tile address; support and logs: the support service and the log intake.
+# tile-a/b/c: the subdomains of the map tile address; support and logs: the support service and the log intake;
+# dop: the VLB order platform.
 for d in "${domains[@]}"; do
-  hosts+=("sync.$d" "files.$d" "other.$d" "tile-a.$d" "tile-b.$d" "tile-c.$d" "support.$d" "logs.$d")
+  hosts+=("sync.$d" "files.$d" "other.$d" "tile-a.$d" "tile-b.$d" "tile-c.$d" "support.$d" "logs.$d" "dop.$d")
 done
 missing_hosts=()
 for h in "${hosts[@]}"; do

@@ -13,6 +13,7 @@ import { installRegistration } from './registration.mjs';
 import { installRides } from './rides.mjs';
 import { installSynchronization } from './synchronization.mjs';
 import { installUserSettings } from './user-settings.mjs';
+import { installVelbPlatform } from './velb-platform.mjs';
 
 /** @type {((fake: import('../sync-fake.mjs').SyncFake) => void)[]} */
 export const allActions = [
@@ -27,4 +28,5 @@ export const allActions = [
   installFavicons,
   installRides,
   installDrive,
+  installVelbPlatform,
 ];
