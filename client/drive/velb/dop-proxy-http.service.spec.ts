@@ -9,7 +9,7 @@ import { RecordingLogger, provideRecordingLogger } from '../../testing/recording
 import { DOPProxyHttpService } from './dop-proxy-http.service';
 import { type DopResult, dopAuthorizationValue, dopMessageKey, extractDopErrorCode, parseJsonOrText } from './dop-result';
 import { decodeOrderList } from './order-list';
-import { velbConfirmReceptionUrl, velbOrderActionUrl } from './velb-addresses';
+import { velbListUrl, velbOrderActionUrl, velbTrainUrl, velbVersionUrl } from './velb-addresses';
 
 const URL = 'https://dop.tamorlink.test/v1/trains/4711/operation-dates/2026-12-16/digital-order-lists/LeadingTrainDriver/current';
 const ACCESS = { companyName: 'Nordbahn', default: false, companyCode: 'NB', createdAt: '2026-01-01', userId: 'u-9', signature: 'sig==' };
@@ -147,9 +147,9 @@ describe('platform replies', () => {
   it('gives nothing for nothing', () => expect(decodeOrderList(undefined)).toBeUndefined());
 
   it('encodes the platform\'s version and order id as path segments', () => {
-    const target = { baseUrl: 'https://dop.tamorlink.test/', trainNumber: 4711, operationDate: '2026-12-16', role: 'Attendant' as const };
-    expect(velbConfirmReceptionUrl(target, '../../x')).toBe('https://dop.tamorlink.test/v1/trains/4711/operation-dates/2026-12-16/digital-order-lists/Attendant/..%2F..%2Fx/confirm-reception');
-    expect(velbOrderActionUrl(target, 'v1', 'a/b?c', 'acknowledge')).toBe(
+    const list = velbListUrl(velbTrainUrl('https://dop.tamorlink.test/', 4711, '2026-12-16'), 'Attendant');
+    expect(velbVersionUrl(list, '../../x')).toBe('https://dop.tamorlink.test/v1/trains/4711/operation-dates/2026-12-16/digital-order-lists/Attendant/..%2F..%2Fx');
+    expect(velbOrderActionUrl(velbVersionUrl(list, 'v1'), 'a/b?c', 'acknowledge')).toBe(
       'https://dop.tamorlink.test/v1/trains/4711/operation-dates/2026-12-16/digital-order-lists/Attendant/v1/digital-orders/a%2Fb%3Fc/acknowledge',
     );
   });
