@@ -139,8 +139,11 @@ describe('the synchronisation widget', () => {
     task.open();
     await until(() => !!query('.sync-start-button'), settle);
     expect(query('tamorlink-ui-components-alert-box')?.textContent).toContain('Synchronization incomplete');
+    // Ends only once the dialog is fully presented: its last steps ask for media queries the clean-up removes.
+    let presented = false;
+    document.addEventListener('ionModalDidPresent', () => (presented = true), { once: true });
     query<HTMLElement>('.sync-errors-button')!.click();
-    await until(() => !!document.querySelector('ion-modal tamorlink-sync-errors'), settle);
+    await until(() => presented && !!document.querySelector('ion-modal tamorlink-sync-errors'), settle);
     expect(document.querySelector('ion-modal .sync-errors-category')?.textContent).toBe('SynchronizationIncomplete');
   });
 
