@@ -11,6 +11,7 @@ import { RecordingLogger, provideRecordingLogger } from '../../testing/recording
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { SideMenuComponent } from '../side-menu/side-menu.component';
 import { DriveStore } from '../../drive/drive.store';
+import { DigitalOrderVelbStatusBarComponent } from '../../drive/velb/status-bar/digital-order-velb-status-bar.component';
 import { SearchStore } from '../../documents/search/search.store';
 import { TickerMessageStore } from '../ticker/ticker-message.store';
 import type { User } from '../user/user';
@@ -22,6 +23,9 @@ import { StoresLoadingService } from './stores-loading.service';
 
 @Component({ selector: 'tamorlink-ui-components-side-menu', template: '' })
 class FakeSideMenu {}
+
+@Component({ selector: 'tamorlink-ui-components-digital-order-velb-status-bar', template: '' })
+class FakeVelbStatusBar {}
 
 @Component({ selector: 'tamorlink-ui-components-ticker', template: '{{ messages.join(" | ") }}' })
 class FakeTicker {
@@ -79,8 +83,8 @@ async function frameAt(url: string, { user = null as User | null, withProfile = 
     ],
   });
   TestBed.overrideComponent(AppComponent, {
-    remove: { imports: [SideMenuComponent, TickerComponent] },
-    add: { imports: [FakeSideMenu, FakeTicker] },
+    remove: { imports: [SideMenuComponent, TickerComponent, DigitalOrderVelbStatusBarComponent] },
+    add: { imports: [FakeSideMenu, FakeTicker, FakeVelbStatusBar] },
   });
   // The router's first navigation has happened before the frame exists.
   await TestBed.inject(Router).navigateByUrl(url);

@@ -6,12 +6,9 @@ import { filter, map } from 'rxjs';
 
 import { SideMenuComponent } from '../side-menu/side-menu.component';
 import { registerAppIcons } from '../icons/app-icons';
-import {
-  DigitalOrderQxbIframeComponent,
-  DigitalOrderVelbStatusBarComponent,
-  DriveAdvisoryBottomBarComponent,
-} from '../stubs/drive-components';
+import { DigitalOrderQxbIframeComponent, DriveAdvisoryBottomBarComponent } from '../stubs/drive-components';
 import { DriveStore } from '../../drive/drive.store';
+import { DigitalOrderVelbStatusBarComponent } from '../../drive/velb/status-bar/digital-order-velb-status-bar.component';
 import { SearchOverlayComponent } from '../../documents/search/overlay/search-overlay.component';
 import { TickerMessageStore } from '../ticker/ticker-message.store';
 import { UserStore } from '../user/user.store';

@@ -2,13 +2,6 @@
 import { ChangeDetectionStrategy, Component } from '@angular/core';
 
 @Component({
-  selector: 'tamorlink-ui-components-digital-order-velb-status-bar',
-  template: '',
-  changeDetection: ChangeDetectionStrategy.OnPush,
-})
-export class DigitalOrderVelbStatusBarComponent {}
-
-@Component({
   selector: 'tamorlink-ui-components-drive-advisory-bottom-bar',
   template: '',
   changeDetection: ChangeDetectionStrategy.OnPush,
