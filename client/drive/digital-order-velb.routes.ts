@@ -1,6 +1,5 @@
-// Stand-in: drive mode (VLB digital order) replaces this table with its pages.
 import { Routes } from '@angular/router';
 
-import { NotImplementedPage } from '../core/stubs/not-implemented.page';
+import { DigitalOrderVelbPage } from './velb/page/digital-order-velb.page';
 
-export const DigitalOrderVelbRoutes: Routes = [{ path: '', component: NotImplementedPage }];
+export const DigitalOrderVelbRoutes: Routes = [{ path: '', component: DigitalOrderVelbPage }];

@@ -1,4 +1,4 @@
-// Stand-ins: replaced when drive mode lands. They show nothing; the frame places them already.
+// Stand-ins: replaced when drive mode lands (the VLB order view, the QXB order and the driver advisory). They show nothing; the frame places them already.
 import { ChangeDetectionStrategy, Component } from '@angular/core';
 
 @Component({

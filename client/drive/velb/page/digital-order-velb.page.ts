@@ -1,0 +1,48 @@
+import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
+import { IonContent, IonHeader } from '@ionic/angular/standalone';
+
+import { DigitalOrderVelbOrderViewComponent } from '../../../core/stubs/drive-components';
+import { PageHeaderComponent } from '../../../ui-components/page-header/page-header.component';
+import { DriveStore } from '../../drive.store';
+import { DigitalOrderVelbConfigModeComponent } from './digital-order-velb-config-mode.component';
+import { DigitalOrderVelbHeaderControlsComponent } from './digital-order-velb-header-controls.component';
+
+/** The VLB digital order: its configuration while stopped, the orders while it runs. */
+@Component({
+  selector: 'client-pages-digital-order-velb-page',
+  imports: [IonContent, IonHeader, PageHeaderComponent, DigitalOrderVelbConfigModeComponent, DigitalOrderVelbHeaderControlsComponent, DigitalOrderVelbOrderViewComponent],
+  template: `
+    <ion-header class="ion-no-border" [translucent]="true">
+      <tamorlink-ui-components-page-header />
+    </ion-header>
+    <ion-content [fullscreen]="true" [scrollY]="false">
+      <div class="column">
+        <client-pages-digital-order-velb-header-controls />
+        @if (drive.runningDigitalOrderVelb()) {
+          <tamorlink-ui-components-digital-order-velb-order-view />
+        } @else {
+          <client-pages-digital-order-velb-config-mode />
+        }
+      </div>
+    </ion-content>
+  `,
+  styles: `
+    .column {
+      display: flex;
+      flex-direction: column;
+      height: 100%;
+      padding-right: var(--ion-safe-area-right, 0);
+      padding-bottom: var(--ion-safe-area-bottom, 0);
+      box-sizing: border-box;
+    }
+    .column > :last-child {
+      flex: 1;
+      min-height: 0;
+    }
+  `,
+  host: { class: 'ion-page' },
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class DigitalOrderVelbPage {
+  protected readonly drive = inject(DriveStore);
+}
