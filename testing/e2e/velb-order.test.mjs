@@ -1,0 +1,84 @@
+// The VLB digital order in the real program against the fake platform: configured and started
+// as leading driver, the bar's counts, a takeover elsewhere taken back with force, and the stop.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+import { allActions } from '../sync-fake/actions/index.mjs';
+import { takeVelbLeadElsewhere } from '../sync-fake/actions/velb-platform.mjs';
+import { demoData } from '../sync-fake/demo-data.mjs';
+import { DEMO_VELB_TRAIN, demoVelbData, demoVelbEntries } from '../sync-fake/demo-velb.mjs';
+import { startSyncFake } from '../sync-fake/sync-fake.mjs';
+import { OWN_ORIGIN, startHost, waitFor } from './harness.mjs';
+import { address, click, waitForAddress } from './login-steps.mjs';
+import { seedPersonalizedDevice } from './seed.mjs';
+
+const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
+const DEVICE_ID = 'e2e-velb-device-1';
+const LIMIT = { timeout: 300_000 };
+
+const authorizationOf = ({ companyCode, createdAt, userId, signature }) => `DOP-JSON-HMAC-SHA512 ${JSON.stringify({ companyCode, createdAt, userId, signature })}`;
+const localToday = () => {
+  const now = new Date();
+  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
+};
+
+describe('VLB digital order', LIMIT, () => {
+  let fake;
+  let app;
+  before(async () => {
+    await promisify(execFile)(setupScript);
+    fake = await startSyncFake({ actions: allActions, data: { ...demoData(), velb: demoVelbData() } });
+    fake.data.clientConfiguration = { velbDigitalOrder: { url: `https://dop.tamorlink.test:${fake.port}`, mode: 'demo', accessData: demoVelbEntries() } };
+  });
+  after(async () => {
+    await app?.stop?.();
+    await fake?.close();
+  });
+
+  const text = (css) => app.driver.executeScript(`return document.querySelector(arguments[0])?.textContent?.trim() ?? null;`, css);
+
+  test('start as leading driver, a takeover taken back, the stop', async () => {
+    const dana = fake.data.users[0];
+    dana.language = 'en';
+    app = await startHost({ name: 'velb' });
+    await waitForAddress(app, '/login/server');
+    await seedPersonalizedDevice(app, fake, dana, { deviceIdCode: DEVICE_ID, secret: 'e2e-velb-secret', lang: 'en' });
+    await app.driver.get(`${OWN_ORIGIN}/initial-sync`);
+    await waitFor('the first run to end', async () => (await address(app)).startsWith('/home'), { alive: app.running, limitMs: 60_000 });
+    await app.driver.get(`${OWN_ORIGIN}/digital-order-velb`);
+    await waitForAddress(app, '/digital-order-velb');
+
+    const input = await waitFor('the train number', () => app.driver.executeScript(`return document.querySelector('#velb-config-train input') ?? false;`), { alive: app.running });
+    await input.sendKeys(DEMO_VELB_TRAIN);
+    await click(app, '#velb-start:not([disabled])');
+
+    const [takeLead] = await waitFor('take-lead at the platform', () => (fake.requests('velb/take-lead').length ? fake.requests('velb/take-lead') : false), { alive: app.running });
+    // The preselected company is the first entry that is not the default one.
+    const hvb = demoVelbEntries().find((entry) => entry.default === false);
+    assert.equal(takeLead.header('authorization'), authorizationOf(hvb));
+    assert.equal(takeLead.header('device-id'), DEVICE_ID);
+    assert.equal(takeLead.header('sync-version'), '1.1.2.63');
+    assert.equal(takeLead.path, `/v1/trains/${DEMO_VELB_TRAIN}/operation-dates/${localToday()}/take-lead`);
+
+    const [current] = await waitFor('the list fetched', () => (fake.requests('velb/current').length ? fake.requests('velb/current') : false), { alive: app.running });
+    assert.equal(current.header('if-none-match'), '0');
+    await waitFor('the reception confirmed', () => fake.requests('velb/confirm-reception').length === 1, { alive: app.running });
+    await waitFor('the bar counts the orders', async () => (await text('#velb-active-count')) === '3', { alive: app.running });
+    assert.equal(await text('#velb-pending-count'), '2');
+
+    takeVelbLeadElsewhere(fake, DEMO_VELB_TRAIN, localToday());
+    await click(app, 'ion-alert.forced-logout-alert button.confirm-button');
+    await waitFor('the lead taken back with force', () => fake.requests('velb/take-lead').some((r) => r.body === '{"force":true}'), { alive: app.running, limitMs: 30_000 });
+    await waitFor('the order running again', async () => (await text('#velb-active-count')) === '3', { alive: app.running, limitMs: 30_000 });
+
+    await click(app, '#velb-stop:not([disabled])');
+    await click(app, 'ion-alert.confirmation-alert button.confirm-button');
+    await waitFor('the lead resigned', () => fake.requests('velb/resign-lead').length === 1, { alive: app.running });
+    await waitFor('the bar gone', async () => (await text('#velb-status-bar')) === null, { alive: app.running });
+    assert.equal(fake.data.velb.lists[`${DEMO_VELB_TRAIN}/${localToday()}`].holder, null);
+  });
+});
