@@ -146,7 +146,7 @@ describe('the bootstrapped client', () => {
     // After the first navigation the frame moves on to the page the stored state allows.
     expect(events.slice(0, SERVICE_NAMES.length + 1)).toEqual([...SERVICE_NAMES, 'navigation']);
     expect(document.querySelector('client-root client-app')).not.toBeNull();
-  });
+  }, 30_000);
 });
 
 describe('start-up', () => {

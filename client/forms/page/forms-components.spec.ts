@@ -135,11 +135,12 @@ describe('file field', () => {
     fixture.componentRef.setInput('multiple', true);
     fixture.detectChanges();
     const field = fixture.componentInstance;
+    // Reading files is asynchronous: wait until the choice has an outcome (a value or a toast).
     const choose = async (files: File[]) => {
       const chooser = fixture.nativeElement.querySelector('input.file-chooser') as HTMLInputElement;
       Object.defineProperty(chooser, 'files', { value: files, configurable: true });
       chooser.dispatchEvent(new Event('change'));
-      await new Promise((resolve) => setTimeout(resolve, 50));
+      await vi.waitFor(() => expect(field.value() !== null || toasts.length > 0).toBe(true), { timeout: 10_000 });
       fixture.detectChanges();
     };
     return { fixture, field, toasts, choose };
