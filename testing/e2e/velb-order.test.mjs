@@ -1,5 +1,6 @@
 // The VLB digital order in the real program against the fake platform: configured and started
-// as leading driver, the bar's counts, a takeover elsewhere taken back with force, and the stop.
+// as leading driver, the bar's counts, a long order confirmable only after reading it to its end,
+// archived and taken back, a takeover elsewhere taken back with force, and the stop.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { dirname, join } from 'node:path';
@@ -69,6 +70,26 @@ describe('VLB digital order', LIMIT, () => {
     await waitFor('the reception confirmed', () => fake.requests('velb/confirm-reception').length === 1, { alive: app.running });
     await waitFor('the bar counts the orders', async () => (await text('#velb-active-count')) === '3', { alive: app.running });
     assert.equal(await text('#velb-pending-count'), '2');
+
+    // The long order: its reception only after reading it to its end.
+    await waitFor('the first order shown', async () => (await text('#velb-order-heading'))?.includes('1 of 3'), { alive: app.running });
+    await click(app, '#velb-order-confirm');
+    await click(app, 'ion-alert.confirmation-alert button');
+    assert.equal(fake.requests('velb/order-action').length, 0, 'an unread order is not confirmed');
+    await waitFor('the end of the order reached', () =>
+      app.driver.executeScript(`
+        const frame = document.querySelector('tamorlink-ui-components-digital-order-velb-order-view-iframe iframe');
+        const scroller = frame?.contentDocument?.scrollingElement;
+        if (!scroller || scroller.scrollHeight <= scroller.clientHeight + 1) return false;
+        scroller.scrollTop = scroller.scrollHeight;
+        return !document.querySelector('#velb-order-confirm')?.classList.contains('review-required');`), { alive: app.running });
+    await click(app, '#velb-order-confirm');
+    await waitFor('the order acknowledged', () => fake.requests('velb/order-action').some((r) => r.path.endsWith('/befehl-1/acknowledge')), { alive: app.running });
+    await waitFor('the bar counts one fewer', async () => (await text('#velb-pending-count')) === '1', { alive: app.running });
+    await click(app, '#velb-order-archive:not([disabled])');
+    await waitFor('the order archived', () => fake.requests('velb/order-action').some((r) => r.path.endsWith('/befehl-1/mark-completed')), { alive: app.running });
+    await click(app, '#velb-order-undo:not([disabled])');
+    await waitFor('the order taken back', () => fake.requests('velb/order-action').some((r) => r.path.endsWith('/befehl-1/mark-uncompleted')), { alive: app.running });
 
     takeVelbLeadElsewhere(fake, DEMO_VELB_TRAIN, localToday());
     await click(app, 'ion-alert.forced-logout-alert button.confirm-button');

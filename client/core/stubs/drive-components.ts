@@ -1,4 +1,4 @@
-// Stand-ins: replaced when drive mode lands (the VLB order view, the QXB order and the driver advisory). They show nothing; the frame places them already.
+// Stand-ins: replaced when drive mode lands (the QXB order and the driver advisory). They show nothing; the frame places them already.
 import { ChangeDetectionStrategy, Component } from '@angular/core';
 
 @Component({
@@ -21,10 +21,3 @@ export class DigitalOrderQxbIframeComponent {}
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class DigitalOrderQxbContainerComponent {}
-
-@Component({
-  selector: 'tamorlink-ui-components-digital-order-velb-order-view',
-  template: '',
-  changeDetection: ChangeDetectionStrategy.OnPush,
-})
-export class DigitalOrderVelbOrderViewComponent {}

@@ -6,6 +6,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
 import { DriveStore } from '../../drive/drive.store';
+import { DigitalOrderVelbOrderViewComponent } from '../../drive/velb/order-view/digital-order-velb-order-view.component';
 import { UserStore } from '../../core/user/user.store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { FileViewerId } from '../../ui-components/file-viewer-id';
@@ -16,6 +17,9 @@ import { FileViewerComponent } from '../viewers/file-viewer.component';
 import type { ViewerSelection } from '../viewers/viewer-selection';
 import { DocumentsViewerComponent } from './documents-viewer.component';
 import { DocumentsViewerService } from './documents-viewer.service';
+
+@Component({ selector: 'tamorlink-ui-components-digital-order-velb-order-view', template: '' })
+class StubVelbOrderViewComponent {}
 
 @Component({
   selector: 'tamorlink-ui-components-file-viewer',
@@ -67,7 +71,10 @@ beforeEach(() => {
       },
     ],
   });
-  TestBed.overrideComponent(DocumentsViewerComponent, { remove: { imports: [FileViewerComponent] }, add: { imports: [StubFileViewerComponent] } });
+  TestBed.overrideComponent(DocumentsViewerComponent, {
+    remove: { imports: [FileViewerComponent, DigitalOrderVelbOrderViewComponent] },
+    add: { imports: [StubFileViewerComponent, StubVelbOrderViewComponent] },
+  });
 });
 
 const file = (uuid: string): FileEntry => ({ uuid, parentUuid: 'a', name: uuid, fileType: 'pdf', checksum: uuid });

@@ -9,7 +9,8 @@ import {
 } from '@angular/core';
 
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
-import { DigitalOrderQxbContainerComponent, DigitalOrderVelbOrderViewComponent } from '../../core/stubs/drive-components';
+import { DigitalOrderQxbContainerComponent } from '../../core/stubs/drive-components';
+import { DigitalOrderVelbOrderViewComponent } from '../../drive/velb/order-view/digital-order-velb-order-view.component';
 import { DriveStore } from '../../drive/drive.store';
 import { FileViewerId } from '../../ui-components/file-viewer-id';
 import { SplitterAreaComponent } from '../../ui-components/splitter/splitter-area.component';

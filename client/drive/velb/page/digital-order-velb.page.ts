@@ -1,9 +1,9 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { IonContent, IonHeader } from '@ionic/angular/standalone';
 
-import { DigitalOrderVelbOrderViewComponent } from '../../../core/stubs/drive-components';
 import { PageHeaderComponent } from '../../../ui-components/page-header/page-header.component';
 import { DriveStore } from '../../drive.store';
+import { DigitalOrderVelbOrderViewComponent } from '../order-view/digital-order-velb-order-view.component';
 import { DigitalOrderVelbConfigModeComponent } from './digital-order-velb-config-mode.component';
 import { DigitalOrderVelbHeaderControlsComponent } from './digital-order-velb-header-controls.component';
 

@@ -1,0 +1,122 @@
+import { ChangeDetectionStrategy, Component, DestroyRef, ElementRef, computed, inject, input, output } from '@angular/core';
+
+import { DarkModeService } from '../../../core/window/dark-mode.service';
+import { DriveStore } from '../../drive.store';
+import { DigitalOrderVelbStore } from '../digital-order-velb.store';
+import type { DigitalOrder } from '../order-list';
+import { type OrderScrollState, orderDocument } from './order-view-state';
+
+/** The order's document, inert (no scripts, forms or navigation), reporting how far it was read. */
+@Component({
+  selector: 'tamorlink-ui-components-digital-order-velb-order-view-iframe',
+  template: `
+    @for (shown of [order()]; track shown.id) {
+      <iframe
+        class="order-document"
+        sandbox="allow-same-origin"
+        [attr.srcdoc]="document()"
+        [title]="'Digital order ' + shown.id"
+        [class.dark]="dark()"
+        [class.dragging]="drive.splitAreaDragging()"
+        (load)="watch($any($event.target))"
+      ></iframe>
+    }
+  `,
+  styles: `
+    :host {
+      display: block;
+      width: 100%;
+      height: 100%;
+    }
+    .order-document {
+      width: 100%;
+      height: 100%;
+      border: 0;
+      display: block;
+    }
+    .dark {
+      filter: invert(1) hue-rotate(-180deg);
+    }
+    .dragging {
+      pointer-events: none;
+    }
+  `,
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class DigitalOrderVelbOrderViewIframeComponent {
+  readonly order = input.required<DigitalOrder>();
+  readonly scrollStateChange = output<OrderScrollState>();
+
+  protected readonly drive = inject(DriveStore);
+  private readonly css = inject(DigitalOrderVelbStore).cssStyle;
+  protected readonly dark = inject(DarkModeService).darkModeActive;
+  protected readonly document = computed(() => orderDocument(this.css(), this.order().contentHtml));
+  private readonly host = inject(ElementRef<HTMLElement>).nativeElement as HTMLElement;
+
+  private teardown: (() => void) | undefined;
+  private lastSize: string | undefined;
+  private sizeChangePending = false;
+
+  constructor() {
+    const resize = new ResizeObserver(() => this.checkSize());
+    resize.observe(this.host);
+    inject(DestroyRef).onDestroy(() => {
+      resize.disconnect();
+      this.teardown?.();
+    });
+  }
+
+  protected watch(frame: HTMLIFrameElement): void {
+    if (!frame.isConnected) return;
+    this.teardown?.();
+    this.teardown = undefined;
+    const doc = frame.contentDocument;
+    const win = frame.contentWindow as (Window & typeof globalThis) | null;
+    // Only the inline document is watched; anything else never counts as read.
+    if (!doc || !win || doc.URL !== 'about:srcdoc' || !doc.scrollingElement) return;
+    const scroller = doc.scrollingElement;
+    const end = doc.createElement('div');
+    end.style.height = '1px';
+    (doc.body ?? doc.documentElement).appendChild(end);
+    const report = (intersecting = false) => {
+      if (!frame.isConnected || frame.contentDocument !== doc || scroller.clientHeight <= 0 || this.drive.splitAreaDragging()) return;
+      const overflow = scroller.scrollHeight - scroller.clientHeight;
+      const scrollable = overflow > 1;
+      const atBottom = !scrollable || intersecting || overflow - scroller.scrollTop <= 1;
+      const sizeChanged = this.sizeChangePending;
+      this.sizeChangePending = false;
+      this.scrollStateChange.emit(sizeChanged ? { scrollable, atBottom, sizeChanged } : { scrollable, atBottom });
+    };
+    const onScroll = () => report();
+    win.addEventListener('scroll', onScroll, { passive: true });
+    const intersection = new win.IntersectionObserver((entries) => report(entries.some((entry) => entry.isIntersecting)), { threshold: 0 });
+    intersection.observe(end);
+    this.rearm = () => {
+      intersection.unobserve(end);
+      intersection.takeRecords();
+      intersection.observe(end);
+    };
+    this.report = report;
+    this.teardown = () => {
+      win.removeEventListener('scroll', onScroll);
+      intersection.disconnect();
+      this.rearm = undefined;
+      this.report = undefined;
+    };
+    report();
+  }
+
+  private rearm: (() => void) | undefined;
+  private report: (() => void) | undefined;
+
+  private checkSize(): void {
+    if (this.drive.splitAreaDragging()) return;
+    const size = `${Math.round(this.host.clientWidth)}x${Math.round(this.host.clientHeight)}`;
+    if (size === this.lastSize) return;
+    const first = this.lastSize === undefined;
+    this.lastSize = size;
+    if (!first) this.sizeChangePending = true;
+    this.report?.();
+    if (!first) this.rearm?.();
+  }
+}
