@@ -35,8 +35,8 @@ describe('the VLB status bar', () => {
     [0, 1_000],
   ])('a fetch of %s ms spins %s ms more', (elapsed, remaining) => expect(remainingSpinMs(elapsed)).toBe(remaining));
 
-  it('counts new orders only, not those whose acknowledgement was reset', () => {
+  it('counts the open orders, those whose acknowledgement was reset among them', () => {
     const order = (status: DigitalOrder['status']): DigitalOrder => ({ id: status, contentHtml: '', status, isRevoked: false });
-    expect(pendingCount([order('New'), order('AcknowledgementReset'), order('Acknowledged'), order('Completed'), order('New')])).toBe(2);
+    expect(pendingCount([order('New'), order('AcknowledgementReset'), order('Acknowledged'), order('Completed'), order('New')])).toBe(3);
   });
 });

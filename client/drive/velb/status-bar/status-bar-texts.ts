@@ -22,8 +22,8 @@ export function lastUpdateText(lastFetch: Date | undefined, now: Date): LastUpda
   return hours === 1 ? { key: `${PREFIX}lastUpdatedOneHourAgo` } : { key: `${PREFIX}lastUpdatedHoursAgo`, params: { count: hours } };
 }
 
-/** Orders still to be confirmed; a reset acknowledgement is shown open but not counted here. */
-export const pendingCount = (orders: readonly DigitalOrder[]) => orders.filter((order) => order.status === 'New').length;
+/** Orders still to be confirmed: a reset acknowledgement asks for a new one, and the view shows it open. */
+export const pendingCount = (orders: readonly DigitalOrder[]) => orders.filter((order) => order.status === 'New' || order.status === 'AcknowledgementReset').length;
 
 /** A refresh by hand only while no fetch runs and the poll has not just answered. */
 export function canRefresh(loading: boolean, lastFetch: Date | undefined, now: Date): boolean {
