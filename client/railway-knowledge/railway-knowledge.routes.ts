@@ -27,8 +27,11 @@ export const RailwayKnowledgeRoutes: Routes = [
         loadComponent: () => import('./loco-types/loco-type-knowledge.page').then((m) => m.LocoTypeKnowledgePage),
       },
       { path: 'add-route-knowledge', component: NotAvailableYetComponent, canDeactivate: [canLeaveAddRouteKnowledge] },
-      { path: 'tracked-rides', component: NotAvailableYetComponent },
-      { path: 'tracked-rides/:rideId', component: NotAvailableYetComponent },
+      { path: 'tracked-rides', loadComponent: () => import('./tracked-rides/tracked-rides.page').then((m) => m.TrackedRidesPage) },
+      {
+        path: 'tracked-rides/:rideId',
+        loadComponent: () => import('./tracked-rides/selected-ride.page').then((m) => m.SelectedRidePage),
+      },
       {
         path: 'user-knowledge-map',
         loadComponent: () => import('./map/user-knowledge-map.page').then((m) => m.UserKnowledgeMapPage),

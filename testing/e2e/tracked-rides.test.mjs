@@ -1,0 +1,104 @@
+// A tracked ride repaired and added to the knowledge in the real program against the fake's
+// backend: the junction gap closed from a gold junction, two loco types and one of the ride's
+// stations added with it, the ride gone from the list and its segments known; and the ride map.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { after, before, describe, test } from 'node:test';
+import { promisify } from 'node:util';
+
+import { PNG } from 'pngjs';
+
+import { installRailwayKnowledge } from '../railway-knowledge-fake/railway-knowledge-fake.mjs';
+import { allActions } from '../sync-fake/actions/index.mjs';
+import { demoData } from '../sync-fake/demo-data.mjs';
+import { startSyncFake } from '../sync-fake/sync-fake.mjs';
+import { startTileService } from '../tile-service/tile-service.mjs';
+import { waitFor } from './harness.mjs';
+import { waitForAddress } from './login-steps.mjs';
+import { clickWhen, startPersonalised, waitForToast } from './railway-knowledge-steps.mjs';
+
+const LIMIT = { timeout: 400_000 };
+const clickCss = (app, css, what = css) => clickWhen(app, what, `return document.querySelector(arguments[0]);`, css);
+const count = (app, css) => app.driver.executeScript(`return document.querySelectorAll(arguments[0]).length;`, css);
+
+describe('a tracked ride', LIMIT, () => {
+  let fake;
+  let backend;
+  let tiles;
+  let app;
+
+  before(async () => {
+    await promisify(execFile)(new URL('../tls/setup-test-ca.sh', import.meta.url).pathname);
+    fake = await startSyncFake({ data: demoData(), actions: allActions, port: 443 });
+    backend = installRailwayKnowledge(fake);
+    tiles = await startTileService();
+    // The walk's segments are unknown before, so the finish is what makes them known.
+    for (const key of ['3-9', '9-10']) delete backend.data.segmentKnowledge[1001][backend.data.segments.get(key).segmentId];
+    app = await startPersonalised(fake, fake.data.users.find((u) => u.id === 1001), { name: 'tracked-rides', path: '/railway-knowledge/tracked-rides' });
+    await app.driver.manage().window().setRect({ width: 1400, height: 900 });
+  });
+  after(async () => {
+    await app?.stop();
+    await tiles?.close();
+    await fake?.close();
+  });
+
+  test('the junction gap closes from the gold junction and the ride becomes knowledge', async () => {
+    await waitFor('three rides', async () => (await count(app, 'tr.tracked-ride-row')) === 3, { alive: app.running });
+    assert.equal(await count(app, 'tr.tracked-ride-row[data-id="7002"] .failed-ride'), 1);
+    await clickCss(app, 'tr.tracked-ride-row[data-id="7003"]');
+    await waitForAddress(app, '/railway-knowledge/tracked-rides/7003');
+    await waitFor('the six stations', async () => (await count(app, '.station-list .station-item')) === 6, { alive: app.running });
+    const saveDisabled = () => app.driver.executeScript(`return document.querySelector('ion-button.ride-action-save')?.disabled;`);
+    assert.equal(await saveDisabled(), true);
+
+    await clickCss(app, '.station-list .gap-bar', 'the gap bar');
+    await clickWhen(
+      app,
+      'the gold junction',
+      `return [...document.querySelectorAll('.next-junctions .offered-entry')].find((entry) => entry.querySelector('.finishes-gap')) ?? null;`,
+    );
+    await waitFor('the gap closed', async () => (await count(app, '.station-list .station-item')) === 8 && (await count(app, '.gap-bar')) === 0, { alive: app.running });
+    assert.deepEqual(fake.requests('trackedride/addStation').map((r) => [r.form.stationId, r.form.pos]), [['9', '4'], ['10', '5']]);
+    await waitFor('Save enabled', async () => (await saveDisabled()) === false, { alive: app.running });
+
+    await clickCss(app, 'ion-select.loco-type-select');
+    for (const nth of [0, 1]) {
+      await clickWhen(app, `loco type ${nth + 1}`, `return document.querySelectorAll('ion-popover ion-checkbox')[arguments[0]] ?? null;`, nth);
+    }
+    await waitFor('two loco types chosen', () => app.driver.executeScript(`return document.querySelector('ion-select.loco-type-select')?.value?.length === 2;`), { alive: app.running });
+    assert.equal(await app.driver.executeScript(`return [...document.querySelectorAll('ion-popover ion-checkbox')].filter((c) => c.disabled).length;`), 1);
+    await app.driver.executeScript(`document.querySelector('ion-popover')?.dismiss();`);
+
+    await clickCss(app, 'ion-button.ride-action-save');
+    await clickWhen(app, 'a station box', `return document.querySelector('ion-alert button.alert-checkbox') ?? null;`);
+    await clickWhen(app, 'the station-knowledge button', `return document.querySelector('ion-alert button.create-button') ?? null;`);
+    await waitForToast(app, 'Aufgezeichnete Fahrt erfolgreich gespeichert');
+    await waitForAddress(app, '/railway-knowledge/tracked-rides');
+    await waitFor('two rides', async () => (await count(app, 'tr.tracked-ride-row')) === 2, { alive: app.running });
+
+    assert.equal(fake.requests('trackedride/finishTrackedRide').length, 1);
+    assert.equal(fake.requests('locotypeknowledge/addUserLocoTypeKnowledge').length, 2);
+    assert.deepEqual(fake.requests('stationknowledge/addStationKnowledge').map((r) => JSON.parse(r.form.data).stationIds.length), [1]);
+    for (const key of ['3-9', '9-10']) assert.ok(backend.data.segmentKnowledge[1001][backend.data.segments.get(key).segmentId], key);
+  });
+
+  test('the ride map shows the gap dashed violet and the gold markers', async () => {
+    await clickCss(app, 'tr.tracked-ride-row[data-id="7002"]');
+    await waitFor('the three stations', async () => (await count(app, '.station-list .station-item')) === 3, { alive: app.running });
+    await clickCss(app, '.station-list .gap-bar', 'the gap bar');
+    await waitFor('the offered stations', async () => (await count(app, '.offered-entry')) > 0, { alive: app.running });
+    const seen = await waitFor('violet and gold', async () => {
+      const png = PNG.sync.read(Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+      const colours = { violet: 0, gold: 0 };
+      for (let i = 0; i < png.data.length; i += 4) {
+        const [r, g, b] = png.data.subarray(i, i + 3);
+        if (r === 0x8f && g === 0 && b === 0xff) colours.violet++;
+        if (r > 200 && g > 150 && g < 225 && b < 80) colours.gold++;
+      }
+      return colours.violet > 20 && colours.gold > 20 ? colours : false;
+    }, { alive: app.running });
+    assert.ok(seen.violet > 20);
+    await app.screenshot('tracked-ride-map.png');
+  });
+});
