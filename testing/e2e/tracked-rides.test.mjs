@@ -64,15 +64,21 @@ describe('a tracked ride', LIMIT, () => {
 
     await clickCss(app, 'ion-select.loco-type-select');
     for (const nth of [0, 1]) {
-      await clickWhen(app, `loco type ${nth + 1}`, `return document.querySelectorAll('ion-popover ion-checkbox')[arguments[0]] ?? null;`, nth);
+      await clickWhen(app, `loco type ${nth + 1}`, `return document.querySelectorAll('ion-popover.select-popover ion-checkbox')[arguments[0]] ?? null;`, nth);
     }
     await waitFor('two loco types chosen', () => app.driver.executeScript(`return document.querySelector('ion-select.loco-type-select')?.value?.length === 2;`), { alive: app.running });
-    assert.equal(await app.driver.executeScript(`return [...document.querySelectorAll('ion-popover ion-checkbox')].filter((c) => c.disabled).length;`), 1);
-    await app.driver.executeScript(`document.querySelector('ion-popover')?.dismiss();`);
+    await app.driver.executeScript(`document.querySelector('ion-popover.select-popover')?.dismiss();`);
+    await waitFor('the popover closed', () => app.driver.executeScript(`return !document.querySelector('ion-popover.select-popover');`), { alive: app.running });
+    await clickCss(app, 'ion-select.loco-type-select');
+    const options = () => app.driver.executeScript(`return [...document.querySelectorAll('ion-popover.select-popover ion-checkbox')].map((c) => [c.checked, c.disabled]);`);
+    await waitFor('the third loco type disabled', async () => JSON.stringify(await options()) === JSON.stringify([[true, false], [true, false], [false, true]]), { alive: app.running });
+    await app.driver.executeScript(`document.querySelector('ion-popover.select-popover')?.dismiss();`);
 
     await clickCss(app, 'ion-button.ride-action-save');
-    await clickWhen(app, 'a station box', `return document.querySelector('ion-alert button.alert-checkbox') ?? null;`);
-    await clickWhen(app, 'the station-knowledge button', `return document.querySelector('ion-alert button.create-button') ?? null;`);
+    const stationAlert = `const alert = [...document.querySelectorAll('ion-alert')].find((a) => a.presented && !a.classList.contains('overlay-hidden'));`;
+    await clickWhen(app, 'a station box', `${stationAlert} return alert?.querySelector('.alert-checkbox-group button') ?? null;`);
+    await waitFor('the box ticked', () => app.driver.executeScript(`${stationAlert} return alert?.querySelector('.alert-checkbox-group button')?.getAttribute('aria-checked') === 'true';`), { alive: app.running });
+    await clickWhen(app, 'the station-knowledge button', `${stationAlert} return [...(alert?.querySelectorAll('.alert-button-group button') ?? [])].at(-1) ?? null;`);
     await waitForToast(app, 'Aufgezeichnete Fahrt erfolgreich gespeichert');
     await waitForAddress(app, '/railway-knowledge/tracked-rides');
     await waitFor('two rides', async () => (await count(app, 'tr.tracked-ride-row')) === 2, { alive: app.running });

@@ -22,8 +22,9 @@ const MAX_LOCO_TYPES = 2;
         [value]="selected()"
         (ionChange)="change($event.detail.value)"
       >
-        @for (type of locoTypes.activeLocoTypes(); track type.id) {
-          <ion-select-option [value]="type.id" [disabled]="full() && !selected().includes(type.id)">
+        <!-- An open popover follows added and removed options only: a changed flag makes the option anew. -->
+        @for (type of locoTypes.activeLocoTypes(); track type.id + ':' + disabled(type.id)) {
+          <ion-select-option [value]="type.id" [disabled]="disabled(type.id)">
             {{ type.locoTypeShort }}{{ type.locoTypeLong ? ' (' + type.locoTypeLong + ')' : '' }}
           </ion-select-option>
         }
@@ -40,6 +41,10 @@ export class SelectedRideLocoTypeSelectionComponent {
   private readonly store = inject(TrackedRideStore);
   protected readonly selected = computed(() => [...this.store.selectedLocoTypeIds()]);
   protected readonly full = computed(() => this.selected().length >= MAX_LOCO_TYPES);
+
+  protected disabled(id: number): boolean {
+    return this.full() && !this.selected().includes(id);
+  }
 
   protected change(value: unknown): void {
     const ids = Array.isArray(value) ? value.filter((id): id is number => typeof id === 'number') : [];
