@@ -90,6 +90,8 @@ export class KnowledgeSubscriptionService {
       syncKnowledgeId: String(knowledgeId),
     });
     if (reply?.success !== true || reply.result !== 'ok') return false;
+    // The switch counts at once: a user who leaves before the list is loaded again still gets the run.
+    this.list.update((list) => list && { ...list, knowledges: list.knowledges.map((k) => (k.id === knowledgeId ? { ...k, isSubscribed: subscribe } : k)) });
     await this.load(user, this.device.deviceIdCode());
     return true;
   }

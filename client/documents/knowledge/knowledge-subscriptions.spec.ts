@@ -1,7 +1,7 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
-import { Observable, of, throwError } from 'rxjs';
+import { NEVER, Observable, of, throwError } from 'rxjs';
 import { describe, expect, it, vi } from 'vitest';
 
 import { DeviceStore } from '../../core/device/device.store';
@@ -159,6 +159,19 @@ describe('SubscribeKnowledgePage', () => {
     fixture.componentInstance.ionViewWillLeave();
     fixture.destroy();
     expect(startSynchronization).toHaveBeenCalledTimes(starts);
+  });
+
+  it('leaving right after a switch, before the list is loaded again, still starts a synchronisation', async () => {
+    const { startSynchronization, fake } = setUp();
+    const fixture = TestBed.createComponent(SubscribeKnowledgePage);
+    const service = fixture.debugElement.injector.get(KnowledgeSubscriptionService);
+    await vi.waitFor(() => expect(service.groups()).toBeDefined());
+    fake.answerLists(() => NEVER);
+    void service.updateSubscription(13, true);
+    await vi.waitFor(() => expect(fake.calls.filter((c) => c.action === 'getUserKnowledges').length).toBe(2));
+    fixture.componentInstance.ionViewWillLeave();
+    fixture.destroy();
+    expect(startSynchronization).toHaveBeenCalledTimes(1);
   });
 
   it('logs a refused start instead of leaving it unhandled', async () => {
