@@ -99,6 +99,9 @@ async function frameAt(url: string, { user = null as User | null, withProfile = 
   return { ...state, fixture, element: fixture.nativeElement as HTMLElement, location, settle };
 }
 
+// The frame's own body classes; Ionic marks the body too while one of its overlays is open.
+const frameClasses = () => [...document.body.classList].filter((name) => name !== 'backdrop-no-scroll').sort();
+
 beforeEach(() => {
   // The split pane asks for its breakpoint; a narrow window keeps the menu an overlay.
   vi.stubGlobal('matchMedia', () => ({ matches: false, addListener: () => {}, removeListener: () => {} }));
@@ -173,7 +176,7 @@ describe('the frame layout', () => {
       velb: frame.element.querySelector('#main-split-pane-content tamorlink-ui-components-digital-order-velb-status-bar') !== null,
       advisory: frame.element.querySelector('ion-app > tamorlink-ui-components-drive-advisory-bottom-bar') !== null,
       qxb: frame.element.querySelector('ion-app > tamorlink-ui-components-digital-order-qxb-iframe') !== null,
-      classes: [...document.body.classList].sort(),
+      classes: frameClasses(),
     });
     expect(shown()).toEqual({ ticker: null, velb: false, advisory: false, qxb: true, classes: [] });
 
@@ -200,7 +203,7 @@ describe('the frame layout', () => {
     });
 
     frame.fixture.destroy();
-    expect(document.body.classList.length).toBe(0);
+    expect(frameClasses()).toEqual([]);
   });
 
   it('keeps the language attributes on the active language', async () => {
