@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { FakeHttpReply } from '../../testing/fake-http';
 import { FakeHost } from '../../testing/fake-host';
-import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
+import { FakeKeyValueStore, UNREADABLE_SECRET, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { DeviceStore } from '../device/device.store';
 import type { User } from '../user/user';
@@ -210,5 +210,57 @@ describe('ConfigurationStore client configuration', () => {
     store.setSyncRunning(true);
 
     expect(store.syncRunning()).toBe(true);
+  });
+});
+
+describe('ConfigurationStore VLB access data at rest', () => {
+  const entries = [
+    { companyCode: 'NBE', companyName: 'Nordbahn', createdAt: '2026-01-05T08:00:00Z', userId: 'u-1', signature: 'sig-nbe-4711', default: true },
+    { companyCode: 'HVB', companyName: 'Hafen', createdAt: '2026-02-11T08:00:00Z', userId: 'u-1', signature: 'sig-hvb-0815', default: false },
+    { companyCode: 'OLD', userId: 'u-1' },
+  ];
+  const config = { velbDigitalOrder: { url: 'https://dop.test', mode: 'demo', accessData: entries }, extra: 1 };
+  const onDisk = (kv: FakeKeyValueStore) =>
+    JSON.stringify(kv.entries.get('7_3_client_configuration'), (_, value) => (value instanceof ArrayBuffer || value instanceof Uint8Array ? [...new Uint8Array(value)] : value));
+  const reloaded = async (kv: FakeKeyValueStore) => {
+    TestBed.resetTestingModule();
+    const again = await configurationStore(Object.fromEntries(kv.entries));
+    await again.signIn(ann);
+    return again.store;
+  };
+
+  it('stores the signatures protected and shows them in clear, also after a restart', async () => {
+    host.http.reply({ body: { success: true, result: config } });
+    const { store, kv, signIn } = await configurationStore();
+    await signIn(ann);
+
+    await store.syncConfiguration();
+
+    expect(onDisk(kv)).not.toMatch(/sig-nbe-4711|sig-hvb-0815/);
+    expect(onDisk(kv)).toContain('"companyCode":"NBE"');
+    expect(store.velbDigitalorderAccessData()).toEqual(entries);
+    expect((await reloaded(kv)).velbDigitalorderAccessData()).toEqual(entries);
+  });
+
+  it.each([
+    { record: 'writable', failingWrite: false, clearOnDisk: false },
+    { record: 'whose write-back fails', failingWrite: true, clearOnDisk: true },
+  ])('loads a record an earlier version stored in clear and protects it ($record)', async ({ failingWrite, clearOnDisk }) => {
+    const { store, kv, signIn } = await configurationStore({ '7_3_client_configuration': config });
+    if (failingWrite) kv.failingKeys.set('7_3_client_configuration', new Error('disk full'));
+    await signIn(ann);
+
+    expect([store.velbDigitalorderAccessData(), store.velbDigitalOrderUrl(), store.error()]).toEqual([entries, 'https://dop.test', null]);
+    expect(/sig-nbe-4711/.test(onDisk(kv))).toBe(clearOnDisk);
+    kv.failingKeys.clear();
+    expect((await reloaded(kv)).velbDigitalorderAccessData()).toEqual(entries);
+  });
+
+  it('shows the error and no access data when a stored signature cannot be decrypted', async () => {
+    const unreadable = { velbDigitalOrder: { url: 'https://dop.test', accessData: [{ ...entries[0], signature: UNREADABLE_SECRET }] } };
+    const { store } = await configurationStore({ '7_3_client_configuration': unreadable, currentUser: ann, customerProfile: { customerId: 3 } });
+
+    await vi.waitFor(() => expect(store.error()).toBe('Could not initialize ConfigurationStore.'));
+    expect([store.initialized(), store.velbDigitalorderAccessData()]).toEqual([true, undefined]);
   });
 });

@@ -6,6 +6,7 @@ import { z } from 'zod';
 import { DeviceStore } from '../device/device.store';
 import { AppInfosService } from '../platform/app-infos.service';
 import { ScopedKeyValueStorageService } from '../storage/scoped-key-value-storage.service';
+import { SecretBoxService } from '../storage/secret-box.service';
 import { UserStorageKeys } from '../storage/storage-keys';
 import { setError, withCallState } from '../store/call-state.feature';
 import { withCurrentUser } from '../store/current-user.feature';
@@ -14,6 +15,7 @@ import { runFirstLoad } from '../store/run-first-load';
 import { SyncHttpService } from '../sync-http/sync-http.service';
 import { syncServerUrl } from '../sync-http/sync-server-url';
 import { UserProfile, sameUserProfile } from '../user/user-profile';
+import { holdsClearSignature, protectClientConfiguration, revealClientConfiguration } from './velb-access-secrets';
 
 export interface VelbAccessData {
   readonly companyCode?: string;
@@ -86,9 +88,29 @@ export const ConfigurationStore = signalStore(
     verticalSecondSplitAreaSize: computed(() => uiConfiguration().verticalSecondSplitAreaSize),
     isFullscreen: computed(() => uiConfiguration().fullscreen),
   })),
-  withMethods((store, storage = inject(ScopedKeyValueStorageService), injector = inject(Injector)) => {
+  withMethods((store, storage = inject(ScopedKeyValueStorageService), injector = inject(Injector), box = inject(SecretBoxService)) => {
     /** Still the profile a call started with: results for a former user are stored, not shown. */
     const stillCurrent = (profile: UserProfile | null) => sameUserProfile(store._currentUserProfile(), profile);
+
+    // Counts the configurations stored, so that a load does not write back a record a synchronisation replaced meanwhile.
+    let clientWrites = 0;
+    const storeClient = async (profile: UserProfile, configuration: ClientConfiguration) => {
+      const stored = await protectClientConfiguration(box, configuration);
+      clientWrites += 1;
+      await storage.set(UserStorageKeys.clientConfiguration, profile, stored);
+    };
+
+    const readClient = async (profile: UserProfile): Promise<ClientConfiguration> => {
+      const writes = clientWrites;
+      const stored = await storage.get<ClientConfiguration>(UserStorageKeys.clientConfiguration, profile);
+      if (!stored) return {};
+      const configuration = await revealClientConfiguration(box, stored);
+      // A record of an earlier version holds the VLB signatures in clear: it is stored again protected.
+      if (holdsClearSignature(stored) && writes === clientWrites) {
+        await storeClient(profile, configuration).catch((error: unknown) => store._warn('Could not protect the stored VLB access data', error));
+      }
+      return configuration;
+    };
 
     const storeUi = async (patch: Partial<UiConfiguration>) => {
       const profile = store._currentUserProfile();
@@ -109,13 +131,10 @@ export const ConfigurationStore = signalStore(
           store,
           async () => {
             if (!profile) return { clientConfiguration: {}, uiConfiguration: DEFAULT_UI_CONFIGURATION, _uiProfile: null };
-            const [client, ui] = await Promise.all([
-              storage.get<ClientConfiguration>(UserStorageKeys.clientConfiguration, profile),
-              storage.get<UiConfiguration>(UserStorageKeys.uiConfiguration, profile),
-            ]);
+            const [client, ui] = await Promise.all([readClient(profile), storage.get<UiConfiguration>(UserStorageKeys.uiConfiguration, profile)]);
             // A change made during the read is newer than what was read.
-            if (sameUserProfile(store._uiProfile(), profile)) return { clientConfiguration: client ?? {} };
-            return { clientConfiguration: client ?? {}, uiConfiguration: ui ?? DEFAULT_UI_CONFIGURATION, _uiProfile: profile };
+            if (sameUserProfile(store._uiProfile(), profile)) return { clientConfiguration: client };
+            return { clientConfiguration: client, uiConfiguration: ui ?? DEFAULT_UI_CONFIGURATION, _uiProfile: profile };
           },
           { state: 'Could not initialize ConfigurationStore.', log: 'Could not initialize ConfigurationStore.' },
           () => stillCurrent(profile),
@@ -143,7 +162,7 @@ export const ConfigurationStore = signalStore(
           const result = clientConfigurationReply.safeParse(reply.result);
           if (reply.success !== true || !result.success) throw new Error('Failed to retrieve client configuration from server');
           const configuration: ClientConfiguration = result.data;
-          await storage.set(UserStorageKeys.clientConfiguration, profile, configuration);
+          await storeClient(profile, configuration);
           if (stillCurrent(profile)) patchState(store, { clientConfiguration: configuration });
         } catch (error) {
           if (stillCurrent(profile)) patchState(store, setError('Error synchronizing configuration'));
