@@ -10,7 +10,7 @@ import { promisify } from 'node:util';
 
 import { allActions } from '../sync-fake/actions/index.mjs';
 import { addVelbOrder, revokeVelbOrder, takeVelbLeadElsewhere } from '../sync-fake/actions/velb-platform.mjs';
-import { demoVelbData, demoVelbEntries } from '../sync-fake/demo-velb.mjs';
+import { demoVelbBanner, demoVelbData, demoVelbEntries } from '../sync-fake/demo-velb.mjs';
 import { startSyncFake, tlsDir } from '../sync-fake/sync-fake.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
@@ -54,6 +54,12 @@ describe('the fake VLB order platform', { timeout: 60_000 }, () => {
   }
   const train = (number = '4711') => `/v1/trains/${number}/operation-dates/${DATE}`;
   const lead = (role = 'LeadingTrainDriver') => `${train()}/digital-order-lists/${role}`;
+
+  test('the demo banner names the train the platform serves', async () => {
+    const [, named] = demoVelbBanner(fake.data.velb).match(/train (\S+), any date$/);
+    assert.equal(named, '4711');
+    assert.equal((await call('GET', `${train(named)}/digital-order-lists/Attendant/current`)).status, 200);
+  });
 
   test('credentials, unknown trains and the lead role', async () => {
     assert.deepEqual(await call('POST', `${train()}/take-lead`, { auth: 'DOP-JSON-HMAC-SHA512 {}' }), { status: 401, body: { code: 'MissingOrInvalidAuthentication' } });

@@ -31,6 +31,11 @@ export function demoVelbData() {
   };
 }
 
+/** The demo banner's line: the trains to enter on the VLB page. */
+export function demoVelbBanner(velb) {
+  return `  VLB digital order:     train ${Object.keys(velb?.trains ?? {}).join(', ')}, any date`;
+}
+
 /** The data set with the platform, its configuration and the page enabled for every user. */
 export function withVelbDemo(data, url = 'https://dop.tamorlink.test') {
   const configuration = { ...(data.clientConfiguration ?? {}), velbDigitalOrder: { url, mode: 'demo', accessData: demoVelbEntries() } };

@@ -9,7 +9,7 @@ import { endWithParent } from '../servers/loopback-service.mjs';
 import { allActions } from './actions/index.mjs';
 import { rideRequestSummary } from './actions/rides.mjs';
 import { demoData } from './demo-data.mjs';
-import { withVelbDemo } from './demo-velb.mjs';
+import { demoVelbBanner, withVelbDemo } from './demo-velb.mjs';
 import { installDemoWebsite, withHomeData } from './demo-documents.mjs';
 import { withListData } from './demo-lists.mjs';
 import { demoDocuments } from './documents.mjs';
@@ -52,6 +52,7 @@ export async function main(argv = process.argv.slice(2)) {
       ...fake.data.users.map(
         (user) => `  user (e-mail/password): ${user.loginName} / ${user.password}${user.passwordChangeRequired ? ' (asked for a new password)' : ''}`,
       ),
+      demoVelbBanner(fake.data.velb),
       'ready',
       '',
     ].join('\n'),
