@@ -119,9 +119,11 @@ describe('support mode from the login page', { timeout: 400_000 }, () => {
     app = await startHost({ name: 'support-mode-restart', root: app.dirs.root });
     await waitForAddress(app, '/login/server');
     await waitFor('support mode to come back', async () => (await frame(app)).classes.includes('support-mode-active'), { alive: app.running });
-    assert.equal(
-      await app.driver.executeScript(`return document.querySelector('tq-supp-support-mode-activation-button ion-toggle')?.checked;`),
-      true,
+    // The switch follows the restored state at the next render, not in the same turn as the frame.
+    await waitFor(
+      'the switch to show it',
+      async () => (await app.driver.executeScript(`return document.querySelector('tq-supp-support-mode-activation-button ion-toggle')?.checked;`)) === true,
+      { alive: app.running },
     );
   });
 

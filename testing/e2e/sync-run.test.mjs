@@ -111,10 +111,14 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
 
   test('a switched knowledge collection starts another run once its page is left', async () => {
     fake.data = await withHomeData(demoData());
+    // The page is opened by address, a new start: its own start-up run could still be going when the page is left.
+    dana().identity.options.autoSync = {};
     app = await startHost({ name: 'sync-run-knowledge' });
     await registerAndLogIn();
     await settledOn(app, '/home');
     await waitFor('the first run to end', async () => fake.requests('clientsync/finished').length === 1, { alive: app.running });
+    // The run's last steps follow the server's `finished`; a start before they end is refused.
+    await waitFor('the widget to offer a new run', async () => app.driver.executeScript(`return !!document.querySelector('.sync-start-button');`), { alive: app.running });
 
     await app.driver.get(`${OWN_ORIGIN}/settings/subscribe-knowledge`);
     await settledOn(app, '/settings/subscribe-knowledge');
@@ -122,9 +126,13 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
     const before = fake.requests('syncregisterng/checkStolen').length;
     await click(app, '.knowledge-group');
     await waitFor('the collections', async () => (await app.driver.executeScript(`return document.querySelectorAll('.knowledge').length;`)) > 0, { alive: app.running });
+    const subscribed = () => app.driver.executeScript(`return document.querySelector('.knowledge').getAttribute('data-subscribed');`);
+    const wasSubscribed = await subscribed();
     await click(app, '.knowledge');
     await waitFor('the switch at the server', async () =>
       fake.requests('syncuserknowledge/subscribeUser').length + fake.requests('syncuserknowledge/unsubscribeUser').length === 1, { alive: app.running });
+    // The user sees the switch flip once the server's answer is in; leaving earlier is another journey.
+    await waitFor('the switch on the page', async () => (await subscribed()) !== wasSubscribed, { alive: app.running });
     assert.equal(fake.requests('syncregisterng/checkStolen').length, before, 'no run while the page is open');
 
     await click(app, '.col-list-back-button');
