@@ -19,6 +19,7 @@ import { KV } from './seed.mjs';
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
 const FRESH_DATABASE = /^databases(\/tamorlink-ownerships\.db(-wal|-shm|-journal)?)?$/;
 
+const storedValue = (app, key) => inPage(app.driver, `${KV} const value = await run('readonly', (store) => store.get(args[0])); db.close(); return value ?? null;`, key);
 const storedKeys = (app) => inPage(app.driver, `${KV} const keys = await run('readonly', (store) => store.getAllKeys()); db.close(); return keys.sort();`);
 const readKey = (app, key) => inPage(app.driver, `${KV} const value = await run('readonly', (store) => store.get(args[0])); db.close(); return value ?? null;`, key);
 const writeKey = (app, key, value) =>
@@ -188,6 +189,8 @@ describe('the settings area', { timeout: 400_000 }, () => {
 
   test('a refused wipe deletes nothing; an accepted one leads to the registration with nothing left', async () => {
     const keysBefore = await storedKeys(app);
+    const deviceId = await storedValue(app, 'deviceId');
+    assert.ok(deviceId);
     const filesBefore = (await readdir(app.dirs.appData, { recursive: true })).sort();
     fake.script('syncregisterng/dePersonalizeDevice', { json: { success: true, result: 'ok' } });
     await clickCss(app, '[data-box="everything"] ion-button');
@@ -210,5 +213,7 @@ describe('the settings area', { timeout: 400_000 }, () => {
     const keys = await storedKeys(app);
     assert.ok(!keys.some((key) => key.startsWith(scope)), keys.join(' '));
     assert.ok(!keys.includes('currentUser') && !keys.includes('preRegisteredSyncDevice'), keys.join(' '));
+    // The device keeps its identifier: the fresh start copies it again from the webview's own storage.
+    assert.equal(await waitFor('the device id noted again', () => storedValue(app, 'deviceId')), deviceId);
   });
 });
