@@ -8,7 +8,8 @@
 //
 // Routes:
 //   /bytes/N[?chunked=1|gzip=1] 200, N bytes (byte i is i % 251), streamed; Content-Length unless
-//                               chunked or gzip-encoded
+//                               chunked or gzip-encoded; with paceMs=M, 64 KiB every M ms
+//   /short/N?claim=M            200 with Content-Length M, N bytes, then the connection is dropped
 //   /status/CODE                that status, body "status CODE"
 //   /redirect?to=URL[&code=C]   redirect (302 unless C) to URL, absolute or relative
 //   /redirect-loop/N            redirect to /redirect-loop/N+1, for ever
@@ -45,7 +46,7 @@ function patternBlock(offset, length) {
   return block;
 }
 
-function streamBytes(res, total, gzip = false) {
+function streamBytes(res, total, gzip = false, paceMs = 0) {
   if (gzip) {
     const encoder = createGzip();
     encoder.pipe(res);
@@ -58,6 +59,10 @@ function streamBytes(res, total, gzip = false) {
       const length = Math.min(64 * 1024, total - sent);
       const ok = res.write(patternBlock(sent, length));
       sent += length;
+      if (paceMs > 0 && sent < total) {
+        setTimeout(more, paceMs);
+        return;
+      }
       if (!ok) {
         res.once('drain', more);
         return;
@@ -102,7 +107,11 @@ export function createHandler(recorded) {
         if (gzip) headers['content-encoding'] = 'gzip';
         else if (url.searchParams.get('chunked') !== '1') headers['content-length'] = String(total);
         res.writeHead(200, headers);
-        streamBytes(res, total, gzip);
+        streamBytes(res, total, gzip, Number(url.searchParams.get('paceMs') ?? 0));
+      } else if ((match = /^\/short\/(\d+)$/.exec(path))) {
+        const sent = Number(match[1]);
+        res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': url.searchParams.get('claim') ?? String(sent + 1) });
+        res.write(patternBlock(0, sent), () => setTimeout(() => res.socket?.destroy(), 20));
       } else if ((match = /^\/status\/(\d{3})$/.exec(path))) {
         res.writeHead(Number(match[1]), { 'content-type': 'text/plain' });
         res.end(`status ${match[1]}`);

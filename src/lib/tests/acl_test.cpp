@@ -86,7 +86,8 @@ std::vector<std::string> expected_commands() {
       set_commands("device-info", {"get_battery_info"}),
       set_commands("sql", {"close", "execute", "load", "select"}),
       set_commands("opener", {"open_url", "reveal_item_in_dir"}),
-      set_commands("http", {"fetch", "fetch_cancel", "fetch_cancel_body", "fetch_read_body", "fetch_send"}),
+      set_commands("http", {"fetch", "fetch_cancel", "fetch_cancel_body", "fetch_read_body", "fetch_read_body_to_file",
+                            "fetch_send"}),
       set_commands("fs", {"copy_file", "exists", "lstat", "mkdir", "open", "read_dir", "remove", "rename", "stat",
                           "write", "write_text_file"}),
   };
@@ -114,9 +115,9 @@ void expect_verdict(const std::optional<std::string>& refusal, bool admitted, co
 
 TEST(PermissionTable, AdmitsExactlyTheListedCommandsForTheMainWindow) {
   const auto expected = expected_commands();
-  ASSERT_EQ(expected.size(), 128u);
-  ASSERT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 128u);
-  EXPECT_EQ(shipped().allowed().size(), 128u);
+  ASSERT_EQ(expected.size(), 129u);
+  ASSERT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), 129u);
+  EXPECT_EQ(shipped().allowed().size(), 129u);
   for (const auto& name : expected) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(shipped().admit(name, "main", "main", true).has_value());
@@ -192,6 +193,7 @@ TEST(PermissionTable, ScopesHandedToEachCommand) {
       {"plugin:http|fetch_cancel_body", 3, https, {}},
       {"plugin:http|fetch_read_body", 4, https, {}},
       {"plugin:http|fetch_send", 5, https, {}},
+      {"plugin:http|fetch_read_body_to_file", 14, {A + "/data", A + "/data/**"}, {}},
       {"plugin:fs|remove", 6, {A, A + "/**"}, fs_global},
       {"plugin:fs|exists", 7, {A, A + "/**"}, fs_global},
       {"plugin:fs|read_dir", 8, {A, A + "/**"}, fs_global},
@@ -227,45 +229,46 @@ TEST(PermissionTable, ScopesHandedToEachCommand) {
 
 // Who may touch what in the application data and temporary folders.
 TEST(PermissionTable, FileSystemReach) {
-  const std::vector<std::string> commands = {"remove", "exists", "read_dir", "lstat", "stat", "copy_file",
-                                             "mkdir",  "write_text_file", "open", "rename", "write"};
+  const std::vector<std::string> commands = {
+      "fs|remove", "fs|exists",          "fs|read_dir", "fs|lstat",  "fs|stat",  "fs|copy_file",
+      "fs|mkdir",  "fs|write_text_file", "fs|open",     "fs|rename", "fs|write", "http|fetch_read_body_to_file"};
   const std::string A = kAppData;
   struct Row {
     std::string path;
     std::string admitted;  // one Y/N per command above
   };
   const std::vector<Row> rows = {
-      {A, "YYYYYYNNNNN"},
-      {A + "/settings.json", "YYYYYYNNNNN"},
-      {A + "/logs/today.log", "YYYYYYNNNNN"},
-      {A + "/.cache", "YYYYYYNNNNN"},
-      {A + "/data", "YYYYYYYYYYY"},
-      {A + "/data/", "YYYYYYYYYYY"},
-      {A + "/data/0f3a9c", "YYYYYYYYYYY"},
-      {A + "/data/sub/.partial", "YYYYYYYYYYY"},
-      {A + "/databases", "YYYYYYYNNNN"},
-      {A + "/databases/tamorlink-ownerships.db", "YYYYYYYNNNN"},
-      {A + "/data/../databases/x", "YYYYYYYNNNN"},
-      {A + "/databasesX/y", "YYYYYYNNNNN"},
-      {A + "/dataX", "YYYYYYNNNNN"},
-      {A + "/data/../../escape", "NNNNNNNNNNN"},
-      {A + "/../de.tamor.TamorLink/data/x", "YYYYYYYYYYY"},
-      {"/home/crew/.local/share", "NNNNNNNNNNN"},
-      {"/home/crew/.local/share/de.tamor.TamorLinkX/data/a", "NNNNNNNNNNN"},
-      {"/tmp", "NNNNNYNNNNN"},
-      {"/tmp/download.part", "NNNNNYNNNNN"},
-      {"/tmp/a/b/c", "NNNNNYNNNNN"},
-      {"/tmpfoo/x", "NNNNNNNNNNN"},
-      {"/etc/passwd", "NNNNNNNNNNN"},
-      {"/", "NNNNNNNNNNN"},
-      {"data/x", "NNNNNNNNNNN"},  // relative: the command must resolve it against its base first
+      {A, "YYYYYYNNNNNN"},
+      {A + "/settings.json", "YYYYYYNNNNNN"},
+      {A + "/logs/today.log", "YYYYYYNNNNNN"},
+      {A + "/.cache", "YYYYYYNNNNNN"},
+      {A + "/data", "YYYYYYYYYYYY"},
+      {A + "/data/", "YYYYYYYYYYYY"},
+      {A + "/data/0f3a9c", "YYYYYYYYYYYY"},
+      {A + "/data/sub/.partial", "YYYYYYYYYYYY"},
+      {A + "/databases", "YYYYYYYNNNNN"},
+      {A + "/databases/tamorlink-ownerships.db", "YYYYYYYNNNNN"},
+      {A + "/data/../databases/x", "YYYYYYYNNNNN"},
+      {A + "/databasesX/y", "YYYYYYNNNNNN"},
+      {A + "/dataX", "YYYYYYNNNNNN"},
+      {A + "/data/../../escape", "NNNNNNNNNNNN"},
+      {A + "/../de.tamor.TamorLink/data/x", "YYYYYYYYYYYY"},
+      {"/home/crew/.local/share", "NNNNNNNNNNNN"},
+      {"/home/crew/.local/share/de.tamor.TamorLinkX/data/a", "NNNNNNNNNNNN"},
+      {"/tmp", "NNNNNYNNNNNN"},
+      {"/tmp/download.part", "NNNNNYNNNNNN"},
+      {"/tmp/a/b/c", "NNNNNYNNNNNN"},
+      {"/tmpfoo/x", "NNNNNNNNNNNN"},
+      {"/etc/passwd", "NNNNNNNNNNNN"},
+      {"/", "NNNNNNNNNNNN"},
+      {"data/x", "NNNNNNNNNNNN"},  // relative: the command must resolve it against its base first
       // Outside once the system call stops at the NUL, inside after normalising.
-      {"/etc/passwd\0/../.."s + A + "/data/x", "NNNNNNNNNNN"},
+      {"/etc/passwd\0/../.."s + A + "/data/x", "NNNNNNNNNNNN"},
   };
   for (const auto& row : rows) {
     ASSERT_EQ(row.admitted.size(), commands.size());
     for (std::size_t i = 0; i < commands.size(); ++i) {
-      const std::string command = "plugin:fs|" + commands[i];
+      const std::string command = "plugin:" + commands[i];
       SCOPED_TRACE(command + " " + row.path);
       const auto admission = shipped().admit(command, "main", "main", true);
       ASSERT_TRUE(admission.has_value());

@@ -118,6 +118,7 @@ struct FsBridge {
                                    tree.folders)) {
     register_core_commands(router);
     register_fs_commands(router);
+    register_http_commands(router);  // its body-to-file transfer names paths as these commands do
   }
 
   fakes::Answer call(InvokeCall call) {
@@ -264,6 +265,15 @@ TEST(FsScopes, EachCommandReachesOnlyItsFolders) {
            }
          }
          return text_call("x", {{"path", encoded}, {"options", rel ? R"({"baseDir":14})" : "{}"}});
+       },
+       {Y, Y, N, N, N, N, N, N, N}},
+      // No body behind the id: an admitted path ends at the id, a refused one before it.
+      {"http body to file",
+       [](const Tree&, const std::string& path, bool rel) {
+         InvokeCall c;
+         c.command = "plugin:http|fetch_read_body_to_file";
+         c.args = with_base({{"rid", 4000000000u}, {"path", path}}, "baseDir", rel);
+         return c;
        },
        {Y, Y, N, N, N, N, N, N, N}},
   };

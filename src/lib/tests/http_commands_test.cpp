@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -717,6 +718,182 @@ TEST(HttpCommands, OneJarForAllRequestsWrittenAtShutdown) {
     EXPECT_EQ(round_trip(bridge, config("GET", sync_url("/echo-cookie"))).body, "a=1");
   }
   fs::remove_all(jar_dir);
+}
+
+// --- the body into a file ---------------------------------------------------------------------------
+
+// The HTTP set over real folders: appdata/data/f ("kept"), appdata/databases, appdata/data/out (a
+// link to a folder outside), the configured scopes resolved against them.
+struct FileBridge : HttpBridge {
+  fs::path app_data;
+  fs::path outside;
+  FileBridge() {
+    app_data = fs::canonical(dir.path()) / "appdata";
+    outside = fs::canonical(dir.path()) / "outside";
+    fs::create_directories(app_data / "data");
+    fs::create_directories(app_data / "databases");
+    fs::create_directories(outside);
+    std::ofstream(app_data / "data/f") << "kept";
+    fs::create_directory_symlink(outside, app_data / "data/out");
+    AppFolders folders = fakes::test_folders();
+    folders.app_data = app_data.string();
+    folders.app_local_data = (dir.path() / "state").string();
+    folders.temp = (dir.path() / "tmp").string();
+    app = fakes::test_app_context(folders);
+  }
+
+  // A sent request's body id.
+  ordered_json body_of(const std::string& path) {
+    const auto fetched = call("plugin:http|fetch", {{"clientConfig", config("GET", sync_url(path))}});
+    EXPECT_TRUE(fetched.result.ok) << fetched.result.error;
+    const auto sent = call("plugin:http|fetch_send", {{"rid", fetched.result.value}});
+    EXPECT_TRUE(sent.result.ok) << sent.result.error;
+    return sent.result.value["rid"];
+  }
+  fakes::Answer to_file(const ordered_json& rid, const std::string& path, json extra = json::object(),
+                        CallOrigin origin = fakes::main_origin()) {
+    json args = {{"rid", rid}, {"path", path}, {"options", {{"baseDir", 14}}}};
+    args.update(extra);
+    return call("plugin:http|fetch_read_body_to_file", args, std::move(origin));
+  }
+  // Every entry below appdata/data and outside, links not followed.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> out;
+    for (const fs::path& top : {app_data / "data", outside})
+      for (const auto& e : fs::recursive_directory_iterator(top)) out.push_back(fs::relative(e.path(), dir.path()).string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST(HttpBodyToFile, WritesTheWholeBodyOrNoFile) {
+  REQUIRE_SERVER();
+  const std::string text = compressible_text();
+  struct Case {
+    std::string path;
+    std::optional<std::string> stored;  // nullopt: the call fails and leaves no file
+    std::string error_start;
+  };
+  const Case cases[] = {
+      {"/bytes/3000000", pattern(3000000), ""},
+      {"/bytes/3000000?chunked=1", pattern(3000000), ""},
+      {"/bytes/0", "", ""},
+      {"/gzip", text, ""},  // the decoded body, as the page would read it
+      {"/short/70000?claim=100000", std::nullopt, "HTTP request to " + sync_url("/short/70000?claim=100000") + " failed: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileBridge bridge;
+    const auto entries = ResourceTable::global().size();
+    const auto before = bridge.entries();
+    const auto answer = bridge.to_file(bridge.body_of(c.path), "data/doc.download");
+    if (c.stored) {
+      ASSERT_TRUE(answer.result.ok) << answer.result.error;
+      EXPECT_EQ(answer.result.value, c.stored->size());
+      EXPECT_TRUE(read_text(bridge.app_data / "data/doc.download") == *c.stored);
+      EXPECT_EQ(fs::status(bridge.app_data / "data/doc.download").permissions() & fs::perms::others_write, fs::perms::none);
+    } else {
+      EXPECT_FALSE(answer.result.ok);
+      EXPECT_TRUE(answer.result.error.starts_with(c.error_start)) << answer.result.error;
+      EXPECT_EQ(bridge.entries(), before);
+    }
+    // Over, either way: the body's id is gone.
+    EXPECT_EQ(ResourceTable::global().size(), entries);
+    EXPECT_EQ(read_text(bridge.app_data / "data/f"), "kept");
+  }
+}
+
+TEST(HttpBodyToFile, ABodyBrokenOffMidwayLeavesNoFile) {
+  REQUIRE_SERVER();
+  for (const char* how : {"plugin:http|fetch_cancel_body", "plugin:resources|close"}) {
+    SCOPED_TRACE(how);
+    FileBridge bridge;
+    const auto before = bridge.entries();
+    const auto rid = bridge.body_of("/stall?after=300000");
+    fakes::PendingAnswer pending;
+    bridge.router.invoke({"plugin:http|fetch_read_body_to_file",
+                          {{"rid", rid}, {"path", "data/doc.download"}, {"options", {{"baseDir", 14}}}},
+                          fakes::main_origin()},
+                         pending.responder());
+    // The file exists while the body streams into it.
+    for (int i = 0; i < 500 && !fs::exists(bridge.app_data / "data/doc.download"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(bridge.app_data / "data/doc.download"));
+    EXPECT_TRUE(bridge.call(how, {{"rid", rid}}).result.ok);
+    EXPECT_EQ(pending.get().result.error, "request cancelled");
+    EXPECT_EQ(bridge.entries(), before);
+  }
+}
+
+TEST(HttpBodyToFile, ProgressReachesThePageAtABoundedRate) {
+  REQUIRE_SERVER();
+  FileBridge bridge;
+  const std::size_t total = 1'500'000;  // 23 pieces of 64 KiB, 20 ms apart
+  const auto rid = bridge.body_of("/bytes/" + std::to_string(total) + "?paceMs=20");
+  const auto started = std::chrono::steady_clock::now();
+  const auto answer = bridge.to_file(rid, "data/doc.download", {{"onProgress", 4242}});
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(answer.result.ok) << answer.result.error;
+  EXPECT_EQ(answer.result.value, total);
+  bridge.platform.run_posted();
+  const auto& scripts = bridge.platform.main().scripts;
+  ASSERT_FALSE(scripts.empty());
+  EXPECT_LE(scripts.size(), 1 + static_cast<std::size_t>(elapsed / std::chrono::milliseconds(100)));
+  std::uint64_t last = 0;
+  for (const auto& script : scripts) {
+    const std::string prefix = "window.__HOST_INTERNALS__.__runCallback(4242, \"";
+    ASSERT_TRUE(script.starts_with(prefix)) << script;
+    const auto bytes = std::stoull(script.substr(prefix.size()));
+    EXPECT_GT(bytes, last);
+    EXPECT_LE(bytes, total);
+    last = bytes;
+  }
+}
+
+TEST(HttpBodyToFile, RefusedPathsAndOpenFailuresLeaveTheBodyUnread) {
+  REQUIRE_SERVER();
+  FileBridge bridge;
+  const std::string A = bridge.app_data.string();
+  const auto rid = bridge.body_of("/bytes/100000");
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"../escape", "forbidden path: " + bridge.dir.path().string() + "/escape"},
+      {"data/../../escape", "forbidden path: " + bridge.dir.path().string() + "/escape"},
+      {"databases/doc", "forbidden path: " + A + "/databases/doc"},
+      {"settings.json", "forbidden path: " + A + "/settings.json"},
+      {"data/out/doc", "forbidden path: " + A + "/data/out/doc"},
+      {bridge.outside.string() + "/doc", "forbidden path: " + bridge.outside.string() + "/doc"},
+      {"data/f", "failed to open file at path: " + A + "/data/f with error: File exists"},
+      {"data/missing/doc", "failed to open file at path: " + A + "/data/missing/doc with error: No such file or directory"},
+  };
+  const auto before = bridge.entries();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(bridge.to_file(rid, c.path).result.error, c.error);
+  }
+  EXPECT_EQ(bridge.entries(), before);
+  EXPECT_EQ(read_text(bridge.app_data / "data/f"), "kept");
+  EXPECT_EQ(bridge.to_file(999999, "data/doc").result.error, ResourceTable::invalid_text(999999));
+  // The body waited: it goes whole into an admitted path now.
+  const auto answer = bridge.to_file(rid, A + "/data/doc");
+  ASSERT_TRUE(answer.result.ok) << answer.result.error;
+  EXPECT_TRUE(read_text(bridge.app_data / "data/doc") == pattern(100000));
+}
+
+TEST(HttpBodyToFile, OnlyTheMainWindowsOwnPagesMayCallIt) {
+  REQUIRE_SERVER();
+  FileBridge bridge;
+  const auto rid = bridge.body_of("/bytes/10");
+  const std::string refusal = "Command plugin:http|fetch_read_body_to_file not allowed by ACL";
+  for (const CallOrigin& origin : {CallOrigin{"other", "other", true}, CallOrigin{"main", "main", false}}) {
+    SCOPED_TRACE(origin.window_label + (origin.local ? " local" : " remote"));
+    EXPECT_EQ(bridge.to_file(rid, "data/doc", json::object(), origin).result.error, refusal);
+  }
+  EXPECT_FALSE(fs::exists(bridge.app_data / "data/doc"));
+  EXPECT_TRUE(bridge.to_file(rid, "data/doc").result.ok);
 }
 
 }  // namespace

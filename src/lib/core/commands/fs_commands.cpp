@@ -23,7 +23,7 @@
 #include "args.hpp"
 #include "bytes_arg.hpp"
 #include "command_sets.hpp"
-#include "real_path_scope.hpp"
+#include "fs_paths.hpp"
 #include "resources.hpp"
 #include "scheme_types.hpp"
 #include "scope.hpp"
@@ -32,133 +32,10 @@ namespace tamorlink {
 
 namespace {
 
-constexpr std::uint64_t kAppDataCode = 14;
-
-std::string os_error(int err) { return std::system_category().message(err); }
-
-[[noreturn]] void fail(const std::string& what, const std::string& path, int err) {
-  throw std::runtime_error(what + path + " with error: " + os_error(err));
-}
-
-// ---- decoding ---------------------------------------------------------------------------------
-
-// The nested `options` object; a bad field is reported under the key `options`.
-class Options {
- public:
-  explicit Options(const Args& args, const std::string& key = "options") : args_(args), key_(key) {
-    value_ = args.optional(key);
-    if (value_ && !value_->is_object()) args.fail(key, "invalid type: expected a map of options");
-  }
-  std::optional<bool> flag(const std::string& name) const {
-    return field(name, [&](const Args& inner) { return inner.optional_bool(name); });
-  }
-  std::optional<std::uint64_t> number(const std::string& name) const {
-    return field(name, [&](const Args& inner) { return inner.optional_u64(name); });
-  }
-
- private:
-  template <class F>
-  std::invoke_result_t<F, const Args&> field(const std::string& name, F get) const {
-    static const json kEmpty = json::object();
-    const Args inner(value_ ? *value_ : kEmpty, args_.command());
-    try {
-      return get(inner);
-    } catch (const ArgError& e) {
-      const std::string prefix = "invalid args `" + name + "` for command `" + args_.command() + "`: ";
-      std::string reason = e.what();
-      if (reason.starts_with(prefix)) reason.erase(0, prefix.size());
-      args_.fail(key_, name + ": " + reason);
-    }
-  }
-
-  const Args& args_;
-  std::string key_;
-  const json* value_ = nullptr;
-};
-
-// A path argument as given, with the folder its base code names.
-struct PathArg {
-  std::string given;
-  std::optional<std::string> base;
-
-  // Absolute and normalised; a relative path without a base stays as given (the scope
-  // check refuses it).
-  std::string absolute() const {
-    if (given.starts_with('/')) return normalize_absolute_path(given);
-    if (base) return normalize_absolute_path(given, *base);
-    return given;
-  }
-};
-
-PathArg path_arg(const CommandContext& ctx, const Args& args, const std::string& key,
-                 std::optional<std::uint64_t> base_code) {
-  PathArg p{args.required_string(key), std::nullopt};
-  if (base_code) {
-    if (*base_code != kAppDataCode) throw std::runtime_error("unsupported base directory");
-    p.base = ctx.app.folders.app_data;
-  }
-  return p;
-}
-
 // Permission bits only: a page never makes a set-user-id, set-group-id or sticky entry.
-mode_t mode_arg(const Options& options, mode_t fallback) {
+mode_t mode_arg(const OptionsArg& options, mode_t fallback) {
   return static_cast<mode_t>(options.number("mode").value_or(fallback) & 0777);
 }
-
-// ---- scopes -----------------------------------------------------------------------------------
-
-// The checks of one call, copied off the call's context so a pool job can hold them.
-struct PathGuard {
-  const AppFolders* folders;
-  Admission admission;
-  bool literal_dot;
-
-  struct Checked {
-    std::string shown;  // the normalised path as the page named it: the one error texts name
-    std::string real;   // the path the call works on
-  };
-
-  Checked check(const PathArg& arg, bool follow_last) const {
-    const std::string shown = arg.absolute();
-    const auto resolved = resolve_inside(shown, roots(), follow_last, admits());
-    if (!resolved) throw std::runtime_error("forbidden path: " + shown);
-    return {resolved->shown, resolved->real};
-  }
-
-  // Opens the checked file itself, whatever was swapped in since (real_path_scope.hpp); the
-  // error text starts with `what`.
-  UniqueFd open(const Checked& path, int flags, mode_t mode, const std::string& what) const {
-    UniqueFd fd = open_or_errno(path, flags, mode);
-    if (!fd) fail(what, path.shown, errno);
-    return fd;
-  }
-  // As open; an invalid descriptor with errno set when the file cannot be opened.
-  UniqueFd open_or_errno(const Checked& path, int flags, mode_t mode) const {
-    OpenedFile opened = open_inside({path.shown, path.real}, roots(), admits(), flags, mode);
-    if (opened.outside) throw std::runtime_error("forbidden path: " + path.shown);
-    errno = opened.error;
-    return std::move(opened.fd);
-  }
-
- private:
-  std::vector<std::string> roots() const { return {folders->app_data, folders->temp}; }
-  std::function<bool(const std::string&)> admits() const {
-    return [this](const std::string& p) { return !check_fs_scope(admission, p, literal_dot); };
-  }
-};
-
-PathGuard guard_of(const CommandContext& ctx) {
-  bool literal_dot = false;
-  const json& config = ctx.app.plugin_config;
-  if (config.is_object() && config.contains("fs") && config["fs"].is_object()) {
-    const auto it = config["fs"].find("requireLiteralLeadingDot");
-    if (it != config["fs"].end() && it->is_boolean()) literal_dot = it->get<bool>();
-  }
-  return {&ctx.app.folders, ctx.admission, literal_dot};
-}
-
-constexpr bool kFollow = true;
-constexpr bool kNoFollow = false;
 
 // ---- running ------------------------------------------------------------------------------------
 
@@ -243,7 +120,7 @@ void copy_bytes(int from, int to) {
 // the two descriptors: a link swapped in after the check is never followed.
 void copy_file(const PathGuard& guard, const PathGuard::Checked& source, const PathGuard::Checked& target) {
   const std::string what = "failed to copy file from path: " + source.shown + " to path: ";
-  const auto refuse = [&](int err) { fail(what, target.shown, err); };
+  const auto refuse = [&](int err) { fail_at_path(what, target.shown, err); };
   try {
     // Not blocking on a FIFO someone left there; only a regular file is copied.
     const UniqueFd in = guard.open_or_errno(source, O_RDONLY | O_NONBLOCK, 0);
@@ -274,11 +151,11 @@ void write_whole(int fd, const std::string& data, const std::string& shown) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      fail("failed to write to file at path: ", shown, err);
+      fail_at_path("failed to write to file at path: ", shown, err);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0 && errno != EINTR) fail("failed to write to file at path: ", shown, errno);
+  if (::close(fd) != 0 && errno != EINTR) fail_at_path("failed to write to file at path: ", shown, errno);
 }
 
 // A file renamed into place must be whole on disk first: after a power cut the new name must
@@ -291,7 +168,7 @@ void flush_to_disk(const PathGuard::Checked& path) {
   const int rc = regular ? ::fsync(fd) : 0;
   const int err = errno;
   ::close(fd);
-  if (rc != 0) fail("failed to flush file to disk at path: ", path.shown, err);
+  if (rc != 0) fail_at_path("failed to flush file to disk at path: ", path.shown, err);
 }
 
 // The rename itself reaches the disk with its folder's entries.
@@ -306,7 +183,7 @@ void flush_folder_of(const std::string& real) {
 void make_directory(const PathGuard::Checked& path, bool recursive, mode_t mode) {
   const std::string& real = path.real;
   if (!recursive) {
-    if (::mkdir(real.c_str(), mode) != 0) fail("failed to create directory at path: ", path.shown, errno);
+    if (::mkdir(real.c_str(), mode) != 0) fail_at_path("failed to create directory at path: ", path.shown, errno);
     return;
   }
   for (std::size_t end = real.find('/', 1);; end = real.find('/', end + 1)) {
@@ -314,18 +191,18 @@ void make_directory(const PathGuard::Checked& path, bool recursive, mode_t mode)
     struct stat st {};
     if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST)
-        fail("failed to create directory at path: ", path.shown, errno);
+        fail_at_path("failed to create directory at path: ", path.shown, errno);
     }
     if (end == std::string::npos) break;
   }
   struct stat st {};
-  if (::stat(real.c_str(), &st) != 0) fail("failed to create directory at path: ", path.shown, errno);
-  if (!S_ISDIR(st.st_mode)) fail("failed to create directory at path: ", path.shown, EEXIST);
+  if (::stat(real.c_str(), &st) != 0) fail_at_path("failed to create directory at path: ", path.shown, errno);
+  if (!S_ISDIR(st.st_mode)) fail_at_path("failed to create directory at path: ", path.shown, EEXIST);
 }
 
 void remove_entry(const PathGuard::Checked& path, bool recursive) {
   struct stat st {};
-  if (::lstat(path.real.c_str(), &st) != 0) fail("failed to remove path: ", path.shown, errno);
+  if (::lstat(path.real.c_str(), &st) != 0) fail_at_path("failed to remove path: ", path.shown, errno);
   if (S_ISDIR(st.st_mode) && recursive) {
     // Links inside the tree are removed themselves, never followed.
     std::error_code ec;
@@ -334,7 +211,7 @@ void remove_entry(const PathGuard::Checked& path, bool recursive) {
     return;
   }
   const int rc = S_ISDIR(st.st_mode) ? ::rmdir(path.real.c_str()) : ::unlink(path.real.c_str());
-  if (rc != 0) fail("failed to remove path: ", path.shown, errno);
+  if (rc != 0) fail_at_path("failed to remove path: ", path.shown, errno);
 }
 
 ordered_json millis(const statx_timestamp& t, bool known) {
@@ -346,7 +223,7 @@ ordered_json file_info(const PathGuard::Checked& path, bool follow) {
   struct statx sx {};
   const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
   if (::statx(AT_FDCWD, path.real.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-    fail("failed to get information about path: ", path.shown, errno);
+    fail_at_path("failed to get information about path: ", path.shown, errno);
   const mode_t mode = sx.stx_mode;
   return ordered_json{
       {"isFile", S_ISREG(mode)},
@@ -372,7 +249,7 @@ ordered_json file_info(const PathGuard::Checked& path, bool follow) {
 
 ordered_json list_directory(const PathGuard::Checked& path) {
   DIR* dir = ::opendir(path.real.c_str());
-  if (!dir) fail("failed to read directory at path: ", path.shown, errno);
+  if (!dir) fail_at_path("failed to read directory at path: ", path.shown, errno);
   struct Entry {
     std::string name;
     mode_t type;
@@ -389,7 +266,7 @@ ordered_json list_directory(const PathGuard::Checked& path) {
   }
   const int err = errno;
   ::closedir(dir);
-  if (err != 0) fail("failed to read directory at path: ", path.shown, err);
+  if (err != 0) fail_at_path("failed to read directory at path: ", path.shown, err);
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   ordered_json out = ordered_json::array();
   for (const auto& e : entries)
@@ -407,7 +284,7 @@ void add_path_command(CommandRouter& router, const std::string& name, bool follo
                       std::function<ordered_json(const PathGuard::Checked&)> body) {
   router.add("fs", name, [follow, body](const InvokeCall& call, CommandContext& ctx, Responder r) {
     const Args args(call.args, call.command);
-    const Options options(args);
+    const OptionsArg options(args);
     const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));
     const PathGuard guard = guard_of(ctx);
     on_pool(ctx, std::move(r), [=] { return body(guard.check(path, follow)); });
@@ -419,7 +296,7 @@ void add_path_command(CommandRouter& router, const std::string& name, bool follo
 void register_fs_commands(CommandRouter& router) {
   router.add("fs", "mkdir", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
     const Args args(call.args, call.command);
-    const Options options(args);
+    const OptionsArg options(args);
     const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));
     const bool recursive = options.flag("recursive").value_or(false);
     const mode_t mode = mode_arg(options, 0777);
@@ -432,7 +309,7 @@ void register_fs_commands(CommandRouter& router) {
 
   router.add("fs", "open", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
     const Args args(call.args, call.command);
-    const Options options(args);
+    const OptionsArg options(args);
     const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));
     const bool write = options.flag("write").value_or(false);
     const bool append = options.flag("append").value_or(false);
@@ -472,7 +349,7 @@ void register_fs_commands(CommandRouter& router) {
 
   router.add("fs", "rename", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
     const Args args(call.args, call.command);
-    const Options options(args);
+    const OptionsArg options(args);
     const PathArg from = path_arg(ctx, args, "oldPath", options.number("oldPathBaseDir"));
     const PathArg to = path_arg(ctx, args, "newPath", options.number("newPathBaseDir"));
     const PathGuard guard = guard_of(ctx);
@@ -482,7 +359,7 @@ void register_fs_commands(CommandRouter& router) {
       const auto new_path = guard.check(to, kNoFollow);
       flush_to_disk(old_path);
       if (::rename(old_path.real.c_str(), new_path.real.c_str()) != 0)
-        fail("failed to rename old path: " + old_path.shown + " to new path: ", new_path.shown, errno);
+        fail_at_path("failed to rename old path: " + old_path.shown + " to new path: ", new_path.shown, errno);
       flush_folder_of(new_path.real);
       return nullptr;
     });
@@ -490,7 +367,7 @@ void register_fs_commands(CommandRouter& router) {
 
   router.add("fs", "remove", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
     const Args args(call.args, call.command);
-    const Options options(args);
+    const OptionsArg options(args);
     const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));
     const bool recursive = options.flag("recursive").value_or(false);
     const PathGuard guard = guard_of(ctx);
@@ -507,12 +384,12 @@ void register_fs_commands(CommandRouter& router) {
     struct stat st {};
     if (::stat(path.real.c_str(), &st) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    fail("failed to check if path exists: ", path.shown, errno);
+    fail_at_path("failed to check if path exists: ", path.shown, errno);
   });
 
   router.add("fs", "copy_file", [](const InvokeCall& call, CommandContext& ctx, Responder r) {
     const Args args(call.args, call.command);
-    const Options options(args);
+    const OptionsArg options(args);
     const PathArg from = path_arg(ctx, args, "fromPath", options.number("fromPathBaseDir"));
     const PathArg to = path_arg(ctx, args, "toPath", options.number("toPathBaseDir"));
     const PathGuard guard = guard_of(ctx);
@@ -548,7 +425,7 @@ void register_fs_commands(CommandRouter& router) {
         data = text.is_string() ? text.get<std::string>() : bytes_from_json(args, "data", text);
       }
     }
-    const Options options(args);
+    const OptionsArg options(args);
     const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));
     int flags = O_WRONLY | (options.flag("append").value_or(false) ? O_APPEND : O_TRUNC);
     if (options.flag("createNew").value_or(false))

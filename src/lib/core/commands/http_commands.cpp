@@ -1,5 +1,11 @@
 // The HTTP command set: fetch builds a request, fetch_send runs it and answers with the head,
-// fetch_read_body streams the body chunk by chunk.
+// fetch_read_body streams the body chunk by chunk to the page, fetch_read_body_to_file writes it
+// into a new file of the application data folder without the bytes crossing into the page.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -7,6 +13,7 @@
 
 #include "args.hpp"
 #include "command_sets.hpp"
+#include "fs_paths.hpp"
 #include "http_client.hpp"
 #include "resources.hpp"
 #include "scope.hpp"
@@ -257,6 +264,118 @@ void fetch_read_body(const InvokeCall& call, CommandContext&, Responder r) {
   });
 }
 
+// --- the body into a file -------------------------------------------------------------------------
+
+// Progress reaches the page at most this often; the answer carries the exact total.
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+// One body on its way into its file. Pieces are written on the pool, one at a time, so the
+// network thread never waits for the disk.
+class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
+ public:
+  struct Progress {
+    HostPlatform* platform;
+    std::string window;
+    std::uint64_t handler;
+  };
+
+  BodyToFile(std::shared_ptr<HttpBodyResource> body, ResourceId rid, PathGuard::Checked path, UniqueFd fd,
+             TaskPool& pool, std::optional<Progress> progress, Responder r)
+      : body_(std::move(body)), rid_(rid), path_(std::move(path)), fd_(std::move(fd)), pool_(pool),
+        progress_(std::move(progress)), r_(std::move(r)), last_report_(std::chrono::steady_clock::now()) {}
+
+  void next() {
+    body_->transfer().read([self = shared_from_this()](BodyPiece piece) {
+      self->pool_.spawn([self, piece = std::move(piece)]() mutable { self->take(std::move(piece)); });
+    });
+  }
+
+ private:
+  void take(BodyPiece piece) {
+    try {
+      if (auto* chunk = std::get_if<std::string>(&piece)) {
+        write_all(*chunk);
+        bytes_ += chunk->size();
+        report();
+        next();
+      } else if (auto* failure = std::get_if<HttpFailure>(&piece)) {
+        fail(failure->message);
+      } else {
+        const int fd = fd_.release();
+        if (::close(fd) != 0 && errno != EINTR) fail_at_path("failed to write to file at path: ", path_.shown, errno);
+        forget(rid_, body_);
+        r_.ok(bytes_);
+      }
+    } catch (const std::exception& e) {
+      body_->close();  // the rest of the body is of no use now
+      fail(e.what());
+    }
+  }
+
+  void write_all(const std::string& data) {
+    for (std::size_t done = 0; done < data.size();) {
+      const ssize_t n = ::write(fd_.get(), data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error("failed to write to file with error: " + os_error(errno));
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // What arrived is not the document: it goes with its file.
+  void fail(const std::string& message) {
+    forget(rid_, body_);
+    fd_.reset();
+    ::unlink(path_.real.c_str());
+    r_.fail(message);
+  }
+
+  void report() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!progress_ || now - last_report_ < kProgressInterval) return;
+    last_report_ = now;
+    progress_->platform->post_to_main([progress = *progress_, bytes = bytes_] {
+      if (WindowOps* w = progress.platform->window(progress.window))
+        w->evaluate_script(EventHub::callback_script(progress.handler, bytes));
+    });
+  }
+
+  std::shared_ptr<HttpBodyResource> body_;
+  ResourceId rid_;
+  PathGuard::Checked path_;
+  UniqueFd fd_;
+  TaskPool& pool_;
+  std::optional<Progress> progress_;
+  Responder r_;
+  std::uint64_t bytes_ = 0;
+  std::chrono::steady_clock::time_point last_report_;
+};
+
+// {rid, path, options: {baseDir?}, onProgress?}: the path is checked as the file commands check
+// theirs, against this command's scopes, and the file is created new (an existing one is never
+// replaced). A path or open refusal leaves the body unread, so the page may retry or cancel it.
+void fetch_read_body_to_file(const InvokeCall& call, CommandContext& ctx, Responder r) {
+  const Args args(call.args, call.command);
+  const ResourceId rid = resource_id(args);
+  const OptionsArg options(args);
+  const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));
+  std::optional<BodyToFile::Progress> progress;
+  if (const auto handler = args.optional_u64("onProgress"))
+    progress = BodyToFile::Progress{&ctx.platform, ctx.origin.window_label, *handler};
+  const PathGuard guard = guard_of(ctx);
+  TaskPool& pool = ctx.pool;
+  pool.spawn([=, &pool] {
+    try {
+      auto checked = guard.check(path, kFollow);
+      auto body = ResourceTable::global().get_as<HttpBodyResource>(rid);
+      if (!body) throw std::runtime_error(ResourceTable::invalid_text(rid));
+      UniqueFd fd = guard.open(checked, O_WRONLY | O_CREAT | O_EXCL, 0666, "failed to open file at path: ");
+      std::make_shared<BodyToFile>(std::move(body), rid, std::move(checked), std::move(fd), pool, progress, r)->next();
+    } catch (const std::exception& e) {
+      r.fail(e.what());
+    }
+  });
+}
+
 // Abandoning what is already over (or never was) is no fault; an id of another kind is.
 template <class T>
 void cancel(const InvokeCall& call, Responder r) {
@@ -305,6 +424,7 @@ void register_http_commands(CommandRouter& router) {
   router.add("http", "fetch", fetch);
   router.add("http", "fetch_send", fetch_send);
   router.add("http", "fetch_read_body", fetch_read_body);
+  router.add("http", "fetch_read_body_to_file", fetch_read_body_to_file);
   router.add("http", "fetch_cancel",
              [](const InvokeCall& call, CommandContext&, Responder r) { cancel<HttpRequestResource>(call, r); });
   router.add("http", "fetch_cancel_body",
