@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <future>
 #include <thread>
 
 #include "args.hpp"
+#include "call_counts.hpp"
 #include "host_fakes.hpp"
 
 namespace tamorlink {
@@ -104,6 +108,30 @@ TEST(Router, OnlyCallsOfWindowFreeSetsMayLeaveTheMainThread) {
       {"xplugin:fs|write", true},
   };
   for (const auto& [command, main] : cases) EXPECT_EQ(CommandRouter::needs_main_thread(command), main) << command;
+}
+
+TEST(CallCounts, CountsOnlyOnceEnabledAndWritesTheWholeCount) {
+  const std::string file = ::testing::TempDir() + "tl-call-counts-" + std::to_string(::getpid()) + ".json";
+  std::remove(file.c_str());
+  auto read = [&] {
+    std::ifstream in(file);
+    return in ? json::parse(in) : json();
+  };
+  {
+    CallCounts counts;
+    counts.record("plugin:fs|write");
+    counts.flush();
+    EXPECT_TRUE(counts.snapshot().empty());
+    EXPECT_EQ(read(), json());
+    counts.enable(file);
+    for (const char* command : {"plugin:fs|write", "plugin:http|fetch", "plugin:fs|write"}) counts.record(command);
+    counts.flush();
+    EXPECT_EQ(read(), json({{"plugin:fs|write", 2}, {"plugin:http|fetch", 1}}));
+    counts.record("plugin:fs|rename");
+  }
+  // The last calls reach the file when counting ends.
+  EXPECT_EQ(read(), json({{"plugin:fs|rename", 1}, {"plugin:fs|write", 2}, {"plugin:http|fetch", 1}}));
+  std::remove(file.c_str());
 }
 
 TEST(Responder, SettlesOnceAcrossThreads) {

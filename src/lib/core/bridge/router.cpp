@@ -1,5 +1,7 @@
 #include "router.hpp"
 
+#include "call_counts.hpp"
+
 #include <exception>
 #include <set>
 #include <string_view>
@@ -23,6 +25,7 @@ bool CommandRouter::needs_main_thread(const std::string& command) {
 }
 
 void CommandRouter::invoke(const InvokeCall& call, Responder responder) {
+  CallCounts::global().record(call.command);
   const auto admission =
       app_.acl.admit(call.command, call.origin.window_label, call.origin.webview_label, call.origin.local);
   if (!admission) {

@@ -1,5 +1,7 @@
 #include "command_sets.hpp"
 
+#include "call_counts.hpp"
+
 namespace tamorlink {
 
 void register_command_sets(CommandRouter& router, const CommandSetOptions& options) {
@@ -10,8 +12,14 @@ void register_command_sets(CommandRouter& router, const CommandSetOptions& optio
   register_sql_commands(router);
 }
 
-void start_command_sets(const AppContext& app) { start_http_commands(app); }
+void start_command_sets(const AppContext& app) {
+  CallCounts::global().enable_from_environment();
+  start_http_commands(app);
+}
 
-void shutdown_command_sets(const AppContext& app) { shutdown_http_commands(app); }
+void shutdown_command_sets(const AppContext& app) {
+  shutdown_http_commands(app);
+  CallCounts::global().flush();
+}
 
 }  // namespace tamorlink
