@@ -2,13 +2,15 @@
 // registration and login untimed, then the run that the first login starts, timed by the fake from
 // its stolen-device check to its finish. Each curl round fetches the manifest and every document of
 // the same fake eight at a time into a fresh folder and pays a `sync`, as the program's files are
-// made durable before they take their names. The page's host calls, which the client counts only
-// while WebDriver drives it, are read around the first program round's run and printed per document.
+// made durable before they take their names. The host's command calls, which it counts in test
+// runs into the file TAMORLINK_CALL_COUNTS names, are read around the first program round's run
+// and printed per document.
 //
 // Usage (under a display, e.g. from bench/sync.sh): [ROUNDS=3] node bench/sync.mjs [N] [MiB]
 import { execFile } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { mkdir, readdir, rm, writeFile } from 'node:fs/promises';
-import { cpus } from 'node:os';
+import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
@@ -34,29 +36,40 @@ const fake = await startSyncFake({ data, actions: allActions, port: 443 });
 const user = fake.data.users[0];
 const totalBytes = manifest.files.reduce((sum, file) => sum + file.size, 0);
 
+// The host's command calls so far, by command (rewritten by the host at most every 200 ms).
+const countsFile = join('/tmp', `tamorlink-bench-sync-${process.pid}-calls.json`);
+const callCounts = () => {
+  try {
+    return JSON.parse(readFileSync(countsFile, 'utf8'));
+  } catch {
+    return {};
+  }
+};
+const minus = (after, before) => Object.fromEntries(Object.entries(after).map(([command, n]) => [command, n - (before[command] ?? 0)]));
+
 /** Arrival times of the fake's requests by name, for the current round. */
 let arrivals = new Map();
+/** The host's counts when the run began. */
+let countsAtStart = {};
 fake.on('request', (request) => {
   if (request.preflight || !request.name) return;
+  if (request.name === 'syncregisterng/checkStolen' && !arrivals.has(request.name)) countsAtStart = callCounts();
   arrivals.set(request.name, [...(arrivals.get(request.name) ?? []), performance.now()]);
 });
 
-// The page's host calls by command, which the client counts while WebDriver drives it.
-const callCounts = (app) => app.driver.executeScript('return { ...(window.__tamorlinkHostCalls ?? {}) };');
-const minus = (after, before) => Object.fromEntries(Object.entries(after).map(([command, n]) => [command, n - (before[command] ?? 0)]));
-
 async function programRound(counting) {
   arrivals = new Map();
-  const app = await startHost({ name: 'bench-sync' });
+  await rm(countsFile, { force: true });
+  const app = await startHost({ name: 'bench-sync', env: counting ? { TAMORLINK_CALL_COUNTS: countsFile } : {} });
   try {
     await registerAndLogIn(app, fake, user);
-    // The run starts with the login: what was called before it is the login's.
-    const before = counting ? await callCounts(app) : {};
     await waitFor('the first run to finish', () => (arrivals.get('clientsync/finished') ?? []).length > 0, { alive: app.running, limitMs: 30 * 60_000, stepMs: 20 });
     const ms = arrivals.get('clientsync/finished')[0] - arrivals.get('syncregisterng/checkStolen')[0];
     const stored = (await readdir(join(app.dirs.appData, 'data'))).filter((name) => !name.endsWith('.download'));
     if (stored.length !== manifest.files.length) throw new Error(`the program stored ${stored.length} documents, expected ${manifest.files.length}`);
-    const calls = counting ? minus(await callCounts(app), before) : undefined;
+    // The host writes its counts at most every 200 ms.
+    if (counting) await new Promise((resolve) => setTimeout(resolve, 600));
+    const calls = counting ? minus(callCounts(), countsAtStart) : undefined;
     if (process.env.BENCH_TIMELINE) {
       const t0 = arrivals.get('syncregisterng/checkStolen')[0];
       for (const [name, times] of arrivals) console.log(`  ${name.padEnd(40)} ${times.length} first ${(times[0] - t0).toFixed(0)} last ${(times.at(-1) - t0).toFixed(0)} ms`);
@@ -100,7 +113,8 @@ try {
   const programMs = median(programs.map((p) => p.ms));
   const curlMs = median(curls);
   const rate = (ms) => (totalBytes / 2 ** 20 / (ms / 1000)).toFixed(1);
-  console.log(`first synchronisation: ${count} documents, ${(totalBytes / 2 ** 20).toFixed(0)} MiB, ${PARALLEL} at a time, median of ${rounds} rounds, ${cpus().length} cores`);
+  const load = loadavg().map((n) => n.toFixed(1)).join(' ');
+  console.log(`first synchronisation: ${count} documents, ${(totalBytes / 2 ** 20).toFixed(0)} MiB, ${PARALLEL} at a time, median of ${rounds} rounds, ${cpus().length} cores, load ${load}`);
   console.log(`                     tamorlink        curl   tamorlink/curl`);
   console.log(`seconds          ${(programMs / 1000).toFixed(2).padStart(12)} ${(curlMs / 1000).toFixed(2).padStart(11)} ${(programMs / curlMs).toFixed(2).padStart(16)}`);
   console.log(`MiB/s            ${rate(programMs).padStart(12)} ${rate(curlMs).padStart(11)}`);
@@ -110,9 +124,10 @@ try {
     .map(([command, n]) => [command, n / count])
     .filter(([, n]) => n >= 0.05)
     .sort((a, b) => b[1] - a[1]);
-  console.log(`host calls per document (first round): ${perDocument.reduce((sum, [, n]) => sum + n, 0).toFixed(1)}`);
+  console.log(`host command calls per document, counted by the host (first round): ${perDocument.reduce((sum, [, n]) => sum + n, 0).toFixed(1)}`);
   for (const [command, n] of perDocument) console.log(`  ${command.padEnd(32)} ${n.toFixed(2)}`);
-  console.log(JSON.stringify({ documents: count, mib: totalBytes / 2 ** 20, cores: cpus().length, sync_s: { tamorlink: programMs / 1000, curl: curlMs / 1000, ratio: programMs / curlMs }, calls_per_document: Object.fromEntries(perDocument) }));
+  console.log(JSON.stringify({ documents: count, mib: totalBytes / 2 ** 20, cores: cpus().length, load: loadavg(), sync_s: { tamorlink: programMs / 1000, curl: curlMs / 1000, ratio: programMs / curlMs }, calls_per_document: Object.fromEntries(perDocument) }));
 } finally {
   await fake.close();
+  await rm(countsFile, { force: true });
 }

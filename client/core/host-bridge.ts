@@ -3,10 +3,6 @@ export function isDesktopHost(): boolean {
   return globalThis.isDesktopHost === true;
 }
 
-// Under WebDriver only: how often the page called each command, for the benchmarks to read.
-const callCounts: Record<string, number> | undefined =
-  globalThis.navigator?.webdriver === true ? ((globalThis as { __tamorlinkHostCalls?: Record<string, number> }).__tamorlinkHostCalls = {}) : undefined;
-
 /**
  * Calls a host command. Resolves with the command's result and rejects with the host's
  * failure value unchanged (for host commands a plain message string).
@@ -16,8 +12,20 @@ export async function invokeHost<T>(command: string, args: object = {}): Promise
   if (!host) {
     throw new Error(`No desktop host to run ${command}`);
   }
-  if (callCounts) callCounts[command] = (callCounts[command] ?? 0) + 1;
   return host.invoke<T>(command, args);
+}
+
+/**
+ * A page function the host may call while a command of the page runs (progress of a transfer).
+ * Drop it once the command has settled: later calls of the host then go nowhere.
+ */
+export function hostCallback<T>(callback: (value: T) => void): { readonly id: number; drop(): void } {
+  const host = globalThis.__HOST_INTERNALS__;
+  if (!host) {
+    throw new Error('No desktop host to call back');
+  }
+  const id = host.transformCallback<T>(callback);
+  return { id, drop: () => host.unregisterCallback(id) };
 }
 
 /** The host's base-folder code for the application data folder. */

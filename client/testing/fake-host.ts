@@ -28,7 +28,7 @@ const PERMITTED: Record<string, readonly string[]> = {
   'device-info': ['get_battery_info'],
   sql: ['close', 'execute', 'load', 'select'],
   opener: ['open_url', 'reveal_item_in_dir'],
-  http: ['fetch', 'fetch_cancel', 'fetch_cancel_body', 'fetch_read_body', 'fetch_send'],
+  http: ['fetch', 'fetch_cancel', 'fetch_cancel_body', 'fetch_read_body', 'fetch_read_body_to_file', 'fetch_send'],
   fs: ['copy_file', 'exists', 'lstat', 'mkdir', 'open', 'read_dir', 'remove', 'rename', 'stat', 'write', 'write_text_file'],
 };
 const OWN_COMMANDS = [
@@ -433,6 +433,34 @@ export class FakeHost {
     },
     'plugin:device-info|get_battery_info': () => ({ level: 100, isCharging: true }),
     ...this.http.handlers,
+    // The body into a new file of the data folder, as the host writes it: nothing left on failure.
+    'plugin:http|fetch_read_body_to_file': async (args, command) => {
+      const path = this.checkedPath(args, command);
+      if (!within(path, `${FAKE_APP_DATA}/data`)) throw hostTexts.forbiddenPath(path);
+      const rid = required(args, 'rid', command) as number;
+      if (!this.http.hasBody(rid)) throw `resource id ${rid} is invalid`;
+      if (this.files.node(path)) throw `failed to open file at path: ${path} with error: ${osError.exists}`;
+      if (this.files.node(path.slice(0, path.lastIndexOf('/')))?.kind !== 'dir') {
+        throw `failed to open file at path: ${path} with error: ${osError.missing}`;
+      }
+      const progress = args['onProgress'];
+      const parts: Uint8Array[] = [];
+      this.files.set(path, { kind: 'file', content: new Uint8Array(0) });
+      try {
+        for (;;) {
+          const piece = new Uint8Array((await this.http.handlers['plugin:http|fetch_read_body']({ rid })) as ArrayBuffer);
+          if (piece[piece.length - 1] === 1) break;
+          parts.push(piece.subarray(0, piece.length - 1));
+          const content = Uint8Array.from(parts.flatMap((part) => [...part]));
+          this.files.set(path, { kind: 'file', content });
+          if (typeof progress === 'number') this.runCallback(progress, content.length);
+        }
+      } catch (error) {
+        this.files.delete(path);
+        throw error;
+      }
+      return parts.reduce((sum, part) => sum + part.length, 0);
+    },
     ...this.sql.handlers,
     'plugin:event|listen': (args, command) => {
       const id = this.nextId++;

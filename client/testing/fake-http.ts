@@ -121,6 +121,11 @@ export class FakeHttp {
     return this;
   }
 
+  /** Whether the id names a body that is still open. */
+  hasBody(id: number): boolean {
+    return this.bodies.has(id);
+  }
+
   /** Ids of requests and bodies that are still open in the host. */
   openResources(): number[] {
     return [...this.pending.keys(), ...this.bodies.keys()];

@@ -1,6 +1,6 @@
 // Requests over the host's HTTP command set. They use the host's cookie jar and are not subject
 // to the webview's cross-origin rules; redirects, time-outs and certificate checks are the host's.
-import { invokeHost } from '../host-bridge';
+import { APP_DATA_DIRECTORY, hostCallback, invokeHost } from '../host-bridge';
 
 export type HostHeaders = ReadonlyArray<readonly [string, string]> | Readonly<Record<string, string>>;
 
@@ -27,9 +27,33 @@ export interface HostFetchResponse {
   chunks(): AsyncGenerator<Uint8Array, void, undefined>;
   arrayBuffer(): Promise<ArrayBuffer>;
   text(): Promise<string>;
+  /**
+   * Has the host write the body into a new file (a path of the application data folder, relative
+   * to it or absolute) without the bytes passing through the page; resolves with the byte count.
+   * `onProgress` hears the bytes so far now and then (the host bounds the rate), never the total
+   * after the call settled. Fails with `BodyToFileUnavailable` where the host has no such transfer,
+   * and with the host's text otherwise: a refused path or a file that cannot be created leaves the
+   * body unread (it may be tried again or read otherwise); any other failure ends the body and the
+   * host removes what it wrote.
+   */
+  writeToFile(path: string, onProgress?: (bytes: number) => void): Promise<number>;
   /** Abandons the unread body, so the host drops it at once. */
   cancel(): Promise<void>;
 }
+
+const TO_FILE = 'plugin:http|fetch_read_body_to_file';
+
+/** The host in use has no body-to-file transfer (an older build, or one whose table lacks it). */
+export class BodyToFileUnavailable extends Error {
+  constructor() {
+    super(`The host has no ${TO_FILE}`);
+  }
+}
+
+// The host's answers to a call it refused before touching the body.
+const unavailable = (text: string) => text === `Command ${TO_FILE} not found` || text === `Command ${TO_FILE} not allowed by ACL`;
+const leftUnread = (text: string) =>
+  ['failed to open file at path: ', 'forbidden path: ', 'unsupported base directory', 'invalid args '].some((start) => text.startsWith(start));
 
 interface HostHead {
   readonly status: number;
@@ -167,6 +191,33 @@ class HostBody implements HostFetchResponse {
     } finally {
       signal?.removeEventListener('abort', onAbort);
       if (!this.over) await this.cancel();
+    }
+  }
+
+  async writeToFile(path: string, onProgress?: (bytes: number) => void): Promise<number> {
+    if (this.used) throw new TypeError('The body has been read already');
+    const signal = this.signal;
+    if (signal?.aborted) throw abortError();
+    const onAbort = () => void this.cancel();
+    signal?.addEventListener('abort', onAbort, { once: true });
+    const progress = onProgress ? hostCallback<number>(onProgress) : undefined;
+    try {
+      const bytes = await invokeHost<number>(TO_FILE, {
+        rid: this.rid,
+        path,
+        options: { baseDir: APP_DATA_DIRECTORY },
+        ...(progress ? { onProgress: progress.id } : {}),
+      });
+      this.used = this.over = true;
+      return bytes;
+    } catch (error) {
+      const text = typeof error === 'string' ? error : '';
+      if (unavailable(text)) throw new BodyToFileUnavailable();
+      if (!leftUnread(text)) this.used = this.over = true;
+      throw signal?.aborted ? abortError() : error;
+    } finally {
+      progress?.drop();
+      signal?.removeEventListener('abort', onAbort);
     }
   }
 

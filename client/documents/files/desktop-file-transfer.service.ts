@@ -5,7 +5,7 @@ import type { DiagnosticRecord } from '../../core/diagnostics/diagnostic-record'
 import { createHttpDiagnosticsLogger } from '../../core/diagnostics/http-diagnostics-logger';
 import { httpOutcomeFromError } from '../../core/diagnostics/http-outcome';
 import { APP_DATA_DIRECTORY, invokeHost } from '../../core/host-bridge';
-import { type HostFetchResponse, hostFetch } from '../../core/host-http/host-fetch';
+import { BodyToFileUnavailable, type HostFetchResponse, hostFetch } from '../../core/host-http/host-fetch';
 import { LoggerService } from '../../core/logging/logger.service';
 import type { FileTransferService, TransferProgress } from './file-transfer.service';
 import { DownloadStatusError, INCOMPLETE_BODY, NO_WRITE_PROGRESS, expectedLength, hasBody } from './transfer-errors';
@@ -16,6 +16,8 @@ const ignore = () => undefined;
 
 export class DesktopFileTransferService implements FileTransferService {
   private readonly logger = inject(LoggerService);
+  /** Until the host says otherwise, it writes bodies into their files itself. */
+  private hostWritesFiles = true;
 
   async downloadFile(url: string, target: string, onProgress?: TransferProgress, diagnostic: DiagnosticRecord = {}): Promise<string> {
     const record = createHttpDiagnosticsLogger(this.logger, 'FileTransferService', 'GET', url, 'desktop', diagnostic);
@@ -33,41 +35,69 @@ export class DesktopFileTransferService implements FileTransferService {
       if (!response.ok) throw new DownloadStatusError(url, response.status);
       expected = expectedLength(response.header('content-length'));
       phase = 'write';
-      file = await this.openTemporary(temporary, target);
-      created = true;
-      if (hasBody(response.status)) {
-        body = response.chunks();
-        // The next chunk is asked for while this one is written: the host reads ahead anyway,
-        // and the writes stay in order.
-        let ahead = body.next();
-        ahead.catch(ignore);
-        for (;;) {
-          phase = 'transfer';
-          let next: IteratorResult<Uint8Array, void>;
-          try {
-            next = await ahead;
-          } catch (error) {
-            // The body broke off (reset, stall, no end flag): what arrived is not the document.
-            phase = 'validate';
-            throw new Error(INCOMPLETE_BODY, { cause: error });
-          }
-          if (next.done) break;
-          ahead = body.next();
-          ahead.catch(ignore);
-          phase = 'write';
-          bytes = await this.writeAll(file, next.value, bytes, expected, onProgress);
+      let written: number | undefined;
+      if (hasBody(response.status) && this.hostWritesFiles) {
+        let reports = Promise.resolve();
+        const seen = (done: number) => {
+          if (done <= bytes) return;
+          bytes = done;
+          if (onProgress) reports = reports.then(() => onProgress(done, expected));
+        };
+        try {
+          written = await this.hostWrite(response, temporary, target, seen);
+        } catch (error) {
+          await reports.catch(ignore);
+          if (fileError(error)) throw error;
+          // The body broke off (reset, stall): the host removed what it wrote.
+          phase = 'validate';
+          throw new Error(INCOMPLETE_BODY, { cause: error });
         }
-      } else {
-        await response.cancel();
+        if (written !== undefined) {
+          created = true;
+          seen(written);
+          await reports;
+        }
+      }
+      if (written === undefined) {
+        phase = 'write';
+        file = await this.openTemporary(temporary, target);
+        created = true;
+        if (hasBody(response.status)) {
+          body = response.chunks();
+          // The next chunk is asked for while this one is written: the host reads ahead anyway,
+          // and the writes stay in order.
+          let ahead = body.next();
+          ahead.catch(ignore);
+          for (;;) {
+            phase = 'transfer';
+            let next: IteratorResult<Uint8Array, void>;
+            try {
+              next = await ahead;
+            } catch (error) {
+              // The body broke off (reset, stall, no end flag): what arrived is not the document.
+              phase = 'validate';
+              throw new Error(INCOMPLETE_BODY, { cause: error });
+            }
+            if (next.done) break;
+            ahead = body.next();
+            ahead.catch(ignore);
+            phase = 'write';
+            bytes = await this.writeAll(file, next.value, bytes, expected, onProgress);
+          }
+        } else {
+          await response.cancel();
+        }
       }
       phase = 'validate';
       if (expected !== undefined && response.header('content-encoding') === undefined && bytes !== expected) {
         throw new Error(INCOMPLETE_BODY);
       }
       phase = 'write';
-      const written = file;
-      file = undefined;
-      await invokeHost('plugin:resources|close', { rid: written });
+      if (file !== undefined) {
+        const open = file;
+        file = undefined;
+        await invokeHost('plugin:resources|close', { rid: open });
+      }
       await invokeHost('plugin:fs|rename', {
         oldPath: temporary,
         newPath: target,
@@ -90,6 +120,37 @@ export class DesktopFileTransferService implements FileTransferService {
     }
   }
 
+  /**
+   * The body written into the new temporary file by the host, the bytes never passing through the
+   * page; its folder is made only when the first try cannot create the file. `seen` hears the
+   * bytes so far now and then. Undefined where the host has no such transfer: the body is then
+   * still unread. Fails with the host's text.
+   */
+  private async hostWrite(
+    response: HostFetchResponse,
+    temporary: string,
+    target: string,
+    seen: (bytes: number) => void,
+  ): Promise<number | undefined> {
+    const write = () => response.writeToFile(temporary, seen);
+    try {
+      return await write().catch(async (error: unknown) => {
+        if (!String(error).startsWith(CANNOT_CREATE)) throw error;
+        await this.makeFolderOf(target);
+        return write();
+      });
+    } catch (error) {
+      if (!(error instanceof BodyToFileUnavailable)) throw error;
+      this.hostWritesFiles = false;
+      return undefined;
+    }
+  }
+
+  private async makeFolderOf(target: string): Promise<void> {
+    const folder = await invokeHost<string>('plugin:path|dirname', { path: target });
+    await invokeHost('plugin:fs|mkdir', { path: folder, options: { baseDir: APP_DATA_DIRECTORY, recursive: true } });
+  }
+
   /** Opens the new temporary file; its folder is made only when the first try finds it missing. */
   private async openTemporary(temporary: string, target: string): Promise<number> {
     const inAppData = { baseDir: APP_DATA_DIRECTORY };
@@ -97,8 +158,7 @@ export class DesktopFileTransferService implements FileTransferService {
     try {
       return await open();
     } catch {
-      const folder = await invokeHost<string>('plugin:path|dirname', { path: target });
-      await invokeHost('plugin:fs|mkdir', { path: folder, options: { ...inAppData, recursive: true } });
+      await this.makeFolderOf(target);
       return open();
     }
   }
@@ -123,6 +183,12 @@ export class DesktopFileTransferService implements FileTransferService {
     return total;
   }
 }
+
+// The host's texts for a file that cannot be created, and for any failure on the file's side
+// rather than the body's.
+const CANNOT_CREATE = 'failed to open file at path: ';
+const fileError = (error: unknown) =>
+  typeof error === 'string' && ['failed to ', 'forbidden path: ', 'unsupported base directory', 'resource id '].some((start) => error.startsWith(start));
 
 function isCancellation(error: unknown): boolean {
   return typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError';

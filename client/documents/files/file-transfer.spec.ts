@@ -1,7 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
-import { FakeHost, type HostArgs } from '../../testing/fake-host';
+import { FAKE_APP_DATA, FakeHost, type HostArgs } from '../../testing/fake-host';
 import type { FakeHttpReply } from '../../testing/fake-http';
 import { RecordingLogger, provideRecordingLogger } from '../../testing/recording-logger';
 import { FileStorageService } from './file-storage.service';
@@ -36,7 +36,18 @@ async function outcome(promise: Promise<unknown>): Promise<{ ok: true } | { ok: 
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-describe('a streamed download', () => {
+const TO_FILE = 'plugin:http|fetch_read_body_to_file';
+
+// Both ways a body reaches its file: written by the host, and, where the host has no such
+// transfer, read into the page and written back chunk by chunk.
+describe.each([
+  { way: 'written by the host', hostWrites: true },
+  { way: 'in chunks through the page', hostWrites: false },
+])('a streamed download $way', ({ hostWrites }) => {
+  beforeEach(() => {
+    if (!hostWrites) host.deny(TO_FILE);
+  });
+
   it.each<{ name: string; reply: FakeHttpReply; ok: boolean; text?: string; fields: Record<string, unknown>; stored?: number }>([
     {
       name: 'a body shorter than its length',
@@ -129,7 +140,13 @@ describe('a streamed download', () => {
     expect(JSON.stringify(logger.http[0].fields)).not.toContain('s3cret');
     expect(host.openFiles.size).toBe(0);
     expect(host.http.openResources()).toEqual([]);
+    // Written by the host, no byte comes through the page.
+    if (hostWrites) expect(host.callsOf('plugin:fs|write')).toEqual([]);
   });
+});
+
+describe('a streamed download in chunks through the page', () => {
+  beforeEach(() => host.deny(TO_FILE));
 
   it('fails a body that ends without its end flag, leaving nothing', async () => {
     host.http.reply({ headers: [['content-length', '10']], chunks: [bytes(4)] });
@@ -208,6 +225,83 @@ describe('a streamed download', () => {
     // The chunks reached the host as bytes, so they took the byte path.
     expect(host.calls.filter((call) => call.command === 'plugin:fs|write').every((call) => call.args['data'] instanceof Uint8Array)).toBe(true);
   });
+});
+
+describe('a download the host writes into its file', () => {
+  it('hands on progress in order with the exact total last, and makes four host calls', async () => {
+    host.files.mkdir('data');
+    host.http.reply({ headers: [['content-length', '12']], chunks: [bytes(5, 1), bytes(4, 2), bytes(3, 3)] });
+    const seen: [number, number | undefined][] = [];
+    await transfer.downloadFile(URL, TARGET, async (done, expected) => {
+      await new Promise((resolve) => setTimeout(resolve, 1));
+      seen.push([done, expected]);
+    });
+    expect(seen).toEqual([
+      [5, 12],
+      [9, 12],
+      [12, 12],
+    ]);
+    expect(host.files.readBytes(TARGET)).toEqual(Uint8Array.from([...bytes(5, 1), ...bytes(4, 2), ...bytes(3, 3)]));
+    expect(host.calls.map((call) => call.command)).toEqual(['plugin:http|fetch', 'plugin:http|fetch_send', TO_FILE, 'plugin:fs|rename']);
+    expect(host.callsOf(TO_FILE)[0]).toMatchObject({ path: expect.stringMatching(/^data\/abc\.[0-9a-f-]{36}\.download$/), options: { baseDir: 14 } });
+    expect(logger.http[0].fields).toMatchObject({ outcome: 'success', bytesTransferred: 12, expectedBytes: 12 });
+  });
+
+  it('makes the folder when the file cannot be created, then tries once more', async () => {
+    host.http.reply({ body: bytes(10) });
+    await transfer.downloadFile(URL, 'data/sub/abc');
+    expect(host.files.readBytes('data/sub/abc')).toEqual(bytes(10));
+    expect(host.calls.map((call) => call.command).slice(2)).toEqual([TO_FILE, 'plugin:path|dirname', 'plugin:fs|mkdir', TO_FILE, 'plugin:fs|rename']);
+  });
+
+  it.each([
+    {
+      name: 'the temporary name is taken',
+      prepare: () =>
+        host.fail(TO_FILE, '', (args) => {
+          host.files.writeFile(String(args['path']), 'somebody else');
+          return false;
+        }),
+      text: 'with error: File exists',
+      left: 'somebody else',
+    },
+    {
+      name: 'the disk is full',
+      // The host gives up the body with the file.
+      prepare: () =>
+        host.reply(TO_FILE, (args: HostArgs) => {
+          void host.http.handlers['plugin:http|fetch_cancel_body']({ rid: args['rid'] });
+          throw 'failed to write to file with error: No space left on device';
+        }),
+      text: 'No space left on device',
+    },
+    { name: 'the path is refused', prepare: () => host.fail(TO_FILE, `forbidden path: ${FAKE_APP_DATA}/data/x`), text: 'forbidden path: ' },
+  ])('fails in the write phase with the host text when $name', async ({ prepare, text, left }) => {
+    host.http.reply({ body: bytes(10) });
+    prepare();
+    const result = await outcome(transfer.downloadFile(URL, TARGET));
+    expect(result.ok ? '' : messageOf(result.error)).toContain(text);
+    expect(logger.http[0].fields).toMatchObject({ phase: 'write', outcome: 'error' });
+    const downloads = host.files.list().filter((path) => path.endsWith('.download'));
+    expect(downloads.map((path) => host.files.readFile(path))).toEqual(left === undefined ? [] : [left]);
+    expect(host.files.readBytes(TARGET)).toBeUndefined();
+    // The body the host never took is abandoned.
+    expect(host.http.openResources()).toEqual([]);
+  });
+
+  it.each(['Command plugin:http|fetch_read_body_to_file not found', 'Command plugin:http|fetch_read_body_to_file not allowed by ACL'])(
+    'falls back to chunks when the host answers "%s", and asks no more',
+    async (answer) => {
+      host.fail(TO_FILE, answer);
+      for (const [n, target] of [[10, 'data/a'], [20, 'data/b']] as const) {
+        host.http.reply({ body: bytes(n) });
+        await transfer.downloadFile(URL, target);
+        expect(host.files.readBytes(target)).toEqual(bytes(n));
+      }
+      expect(host.callsOf(TO_FILE)).toHaveLength(1);
+      expect(host.callsOf('plugin:fs|write')).toHaveLength(2);
+    },
+  );
 });
 
 describe('the application data files', () => {

@@ -228,15 +228,33 @@ describe('failures stay with their almanac or document', () => {
     expect(bed.dataFiles()).toEqual(filesOf('c-bad', 'c-good'));
   });
 
-  it('a full disk fails only the document it hits', async () => {
+  it.each([
+    {
+      way: 'the host writes',
+      fullDisk: () =>
+        bed.host.reply('plugin:http|fetch_read_body_to_file', (args: HostArgs, builtIn: () => Promise<unknown>) => {
+          if (!String(args['path']).includes('c-bad')) return builtIn();
+          // The host gives up the body with its file.
+          void bed.host.http.handlers['plugin:http|fetch_cancel_body']({ rid: args['rid'] });
+          throw 'failed to write to file with error: No space left on device';
+        }),
+    },
+    {
+      way: 'the page writes chunks',
+      fullDisk: () => {
+        bed.host.deny('plugin:http|fetch_read_body_to_file');
+        const opened = new Set<number>();
+        bed.host.reply('plugin:fs|open', async (args: HostArgs, builtIn: () => Promise<unknown>) => {
+          const rid = (await builtIn()) as number;
+          if (String(args['path']).includes('c-bad')) opened.add(rid);
+          return rid;
+        });
+        bed.host.fail('plugin:fs|write', 'failed to write: No space left on device (os error 28)', (args) => opened.has(args['rid'] as number));
+      },
+    },
+  ])('a full disk fails only the document it hits when $way', async ({ fullDisk }) => {
     bed.server.almanacs = [almanac('alm-a', 'data/a/', [document('bad', 'alm-a'), document('good', 'alm-a')])];
-    const opened = new Set<number>();
-    bed.host.reply('plugin:fs|open', async (args: HostArgs, builtIn: () => Promise<unknown>) => {
-      const rid = (await builtIn()) as number;
-      if (String(args['path']).includes('c-bad')) opened.add(rid);
-      return rid;
-    });
-    bed.host.fail('plugin:fs|write', 'failed to write: No space left on device (os error 28)', (args) => opened.has(args['rid'] as number));
+    fullDisk();
     const task = await bed.run();
     expect(Object.keys(errorsOf(task))).toEqual(['FileDownloadError']);
     expect(bed.host.files.list().filter((path) => path.startsWith('data/'))).toEqual(['data/', 'data/c-good']);
