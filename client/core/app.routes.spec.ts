@@ -18,6 +18,7 @@ import { HomePageComponent } from '../documents/home/home-page.component';
 import { DocumentsPageComponent } from '../documents/page/documents-page.component';
 import { SubscribeKnowledgePage } from '../documents/knowledge/subscribe-knowledge.page';
 import { TrackRidePage } from '../geolocation/track-ride.page';
+import { DriveAdvisoryPage } from '../drive/advisory/page/drive-advisory.page';
 import { DigitalOrderVelbPage } from '../drive/velb/page/digital-order-velb.page';
 import { FormsPageComponent } from '../forms/page/forms-page.component';
 import { RailwayKnowledgePage } from '../railway-knowledge/frame/railway-knowledge.page';
@@ -69,7 +70,7 @@ describe('the route table', () => {
     ['/railway-knowledge', '/railway-knowledge/route-knowledge', 'Client', RailwayKnowledgePage],
     ['/digital-order-qxb', '/digital-order-qxb', 'Client'],
     ['/digital-order-velb', '/digital-order-velb', 'Client', DigitalOrderVelbPage],
-    ['/drive-advisory', '/drive-advisory', 'Client'],
+    ['/drive-advisory', '/drive-advisory', 'Client', DriveAdvisoryPage],
     // Exists only while WebDriver drives the program.
     ['/automation/map', '/home', 'Home', HomePageComponent],
   ] as [string, string, string, unknown?][])('%s ends at %s titled "%s"', async (url, shown, documentTitle, page = NotImplementedPage) => {

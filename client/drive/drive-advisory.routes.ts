@@ -1,6 +1,5 @@
-// Stand-in: drive mode (driver advisory) replaces this table with its pages.
 import { Routes } from '@angular/router';
 
-import { NotImplementedPage } from '../core/stubs/not-implemented.page';
+import { DriveAdvisoryPage } from './advisory/page/drive-advisory.page';
 
-export const DriveAdvisoryRoutes: Routes = [{ path: '', component: NotImplementedPage }];
+export const DriveAdvisoryRoutes: Routes = [{ path: '', component: DriveAdvisoryPage }];

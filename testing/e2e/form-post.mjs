@@ -5,8 +5,8 @@ import { join } from 'node:path';
 
 import { tlsDir } from '../sync-fake/sync-fake.mjs';
 
-/** The reply body parsed as JSON; `headers` are added to the content type. */
-export function post(url, fields, headers = {}) {
+/** The whole reply: status, headers (lower-case names) and the body parsed as JSON. */
+export function postReply(url, fields, headers = {}) {
   const body = new URLSearchParams(fields).toString();
   return new Promise((resolve, reject) => {
     const req = httpsRequest(
@@ -15,10 +15,15 @@ export function post(url, fields, headers = {}) {
       (res) => {
         const chunks = [];
         res.on('data', (chunk) => chunks.push(chunk));
-        res.on('end', () => resolve(JSON.parse(Buffer.concat(chunks).toString('utf8'))));
+        res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: JSON.parse(Buffer.concat(chunks).toString('utf8')) }));
       },
     );
     req.on('error', reject);
     req.end(body);
   });
+}
+
+/** The reply body parsed as JSON; `headers` are added to the content type. */
+export async function post(url, fields, headers = {}) {
+  return (await postReply(url, fields, headers)).body;
 }

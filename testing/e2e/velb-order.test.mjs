@@ -13,19 +13,15 @@ import { takeVelbLeadElsewhere } from '../sync-fake/actions/velb-platform.mjs';
 import { demoData } from '../sync-fake/demo-data.mjs';
 import { DEMO_VELB_TRAIN, demoVelbData, demoVelbEntries } from '../sync-fake/demo-velb.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
-import { OWN_ORIGIN, startHost, waitFor } from './harness.mjs';
-import { address, click, waitForAddress } from './login-steps.mjs';
-import { seedPersonalizedDevice } from './seed.mjs';
+import { localToday, startAtDrivePage } from './drive-steps.mjs';
+import { waitFor } from './harness.mjs';
+import { click } from './login-steps.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
 const DEVICE_ID = 'e2e-velb-device-1';
 const LIMIT = { timeout: 300_000 };
 
 const authorizationOf = ({ companyCode, createdAt, userId, signature }) => `DOP-JSON-HMAC-SHA512 ${JSON.stringify({ companyCode, createdAt, userId, signature })}`;
-const localToday = () => {
-  const now = new Date();
-  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
-};
 
 describe('VLB digital order', LIMIT, () => {
   let fake;
@@ -43,15 +39,7 @@ describe('VLB digital order', LIMIT, () => {
   const text = (css) => app.driver.executeScript(`return document.querySelector(arguments[0])?.textContent?.trim() ?? null;`, css);
 
   test('start as leading driver, a takeover taken back, the stop', async () => {
-    const dana = fake.data.users[0];
-    dana.language = 'en';
-    app = await startHost({ name: 'velb' });
-    await waitForAddress(app, '/login/server');
-    await seedPersonalizedDevice(app, fake, dana, { deviceIdCode: DEVICE_ID, secret: 'e2e-velb-secret', lang: 'en' });
-    await app.driver.get(`${OWN_ORIGIN}/initial-sync`);
-    await waitFor('the first run to end', async () => (await address(app)).startsWith('/home'), { alive: app.running, limitMs: 60_000 });
-    await app.driver.get(`${OWN_ORIGIN}/digital-order-velb`);
-    await waitForAddress(app, '/digital-order-velb');
+    app = await startAtDrivePage(fake, { name: 'velb', deviceIdCode: DEVICE_ID, secret: 'e2e-velb-secret', path: '/digital-order-velb' });
 
     const input = await waitFor('the train number', () => app.driver.executeScript(`return document.querySelector('#velb-config-train input') ?? false;`), { alive: app.running });
     await input.sendKeys(DEMO_VELB_TRAIN);

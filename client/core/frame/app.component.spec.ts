@@ -10,6 +10,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { RecordingLogger, provideRecordingLogger } from '../../testing/recording-logger';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { SideMenuComponent } from '../side-menu/side-menu.component';
+import { DriveAdvisoryBottomBarComponent } from '../../drive/advisory/bottom-bar/drive-advisory-bottom-bar.component';
 import { DriveStore } from '../../drive/drive.store';
 import { DigitalOrderVelbStatusBarComponent } from '../../drive/velb/status-bar/digital-order-velb-status-bar.component';
 import { SearchStore } from '../../documents/search/search.store';
@@ -26,6 +27,9 @@ class FakeSideMenu {}
 
 @Component({ selector: 'tamorlink-ui-components-digital-order-velb-status-bar', template: '' })
 class FakeVelbStatusBar {}
+
+@Component({ selector: 'tamorlink-ui-components-drive-advisory-bottom-bar', template: '' })
+class FakeAdvisoryBar {}
 
 @Component({ selector: 'tamorlink-ui-components-ticker', template: '{{ messages.join(" | ") }}' })
 class FakeTicker {
@@ -83,8 +87,8 @@ async function frameAt(url: string, { user = null as User | null, withProfile = 
     ],
   });
   TestBed.overrideComponent(AppComponent, {
-    remove: { imports: [SideMenuComponent, TickerComponent, DigitalOrderVelbStatusBarComponent] },
-    add: { imports: [FakeSideMenu, FakeTicker, FakeVelbStatusBar] },
+    remove: { imports: [SideMenuComponent, TickerComponent, DigitalOrderVelbStatusBarComponent, DriveAdvisoryBottomBarComponent] },
+    add: { imports: [FakeSideMenu, FakeTicker, FakeVelbStatusBar, FakeAdvisoryBar] },
   });
   // The router's first navigation has happened before the frame exists.
   await TestBed.inject(Router).navigateByUrl(url);

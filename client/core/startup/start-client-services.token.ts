@@ -5,7 +5,7 @@ import { AutoSyncService } from '../../sync/auto/auto-sync.service';
 import { ChangePasswordModalService } from '../../identity/change-password/change-password-modal.service';
 import { CloseAppService } from '../window/close-app.service';
 import { DeviceStolenCheckStore } from '../../sync/stolen/device-stolen-check.store';
-import { DriveAdvisoryStore } from '../stubs/drive-advisory.store';
+import { DriveAdvisoryStore } from '../../drive/advisory/drive-advisory.store';
 import { FullscreenService } from '../window/fullscreen.service';
 import { KeepAwakeService } from '../window/keep-awake.service';
 import { NetworkStatusService } from '../device/network-status.service';

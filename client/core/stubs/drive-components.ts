@@ -1,12 +1,5 @@
-// Stand-ins: replaced when drive mode lands (the QXB order and the driver advisory). They show nothing; the frame places them already.
+// Stand-ins: replaced when drive mode lands (the QXB order). They show nothing; the frame places them already.
 import { ChangeDetectionStrategy, Component } from '@angular/core';
-
-@Component({
-  selector: 'tamorlink-ui-components-drive-advisory-bottom-bar',
-  template: '',
-  changeDetection: ChangeDetectionStrategy.OnPush,
-})
-export class DriveAdvisoryBottomBarComponent {}
 
 @Component({
   selector: 'tamorlink-ui-components-digital-order-qxb-iframe',

@@ -28,7 +28,7 @@ beforeEach(() => {
     order: signal(false),
     calls: [],
   };
-  provideHeaderWorld();
+  const world = provideHeaderWorld();
   const call = (name: string) => vi.fn(() => void state.calls.push(name));
   TestBed.configureTestingModule({
     providers: [
@@ -47,7 +47,7 @@ beforeEach(() => {
           toggleHorizontalSideBySideView: call('horizontal'),
         },
       },
-      { provide: DriveStore, useValue: { runningDigitalOrder: state.order } },
+      { provide: DriveStore, useValue: { ...world.drive, runningDigitalOrder: state.order } },
     ],
   });
 });

@@ -67,6 +67,18 @@ describe('PageHeaderComponent', () => {
     expect(iconName(palette())).toBe('moon');
   });
 
+  it('shows an icon per running drive activity, the ride before the advisory', async () => {
+    const world = provideHeaderWorld();
+    const { fixture, bar } = await renderHeaderPage();
+    const icons = () => [...bar().querySelectorAll('tamorlink-ui-components-drive-status-icons ion-icon')].map((icon) => (icon as HTMLIonIconElement).src?.split('/').pop());
+    expect(icons()).toEqual([]);
+
+    world.drive.runningDriveAdvisory.set(true);
+    world.drive.rideRunning.set(true);
+    await fixture.whenStable();
+    expect(icons()).toEqual(['track-ride.svg', 'eco-outline.svg']);
+  });
+
   it('puts the page content in the middle', async () => {
     provideHeaderWorld();
     const { bar } = await renderHeaderPage();

@@ -20,7 +20,7 @@ import {
 import { IonButton, IonIcon, IonMenuButton, IonPopover, IonToolbar } from '@ionic/angular/standalone';
 
 import { NetworkStatusService } from '../../core/device/network-status.service';
-import { DriveStatusIconsComponent } from '../../core/stubs/drive-status-icons.component';
+import { DriveStatusIconsComponent } from '../../drive/drive-status-icons.component';
 import { UserStore } from '../../core/user/user.store';
 import { DarkModeService } from '../../core/window/dark-mode.service';
 import { PageHeaderButtonsComponent, PageHeaderButtonsContext } from './page-header-buttons.component';

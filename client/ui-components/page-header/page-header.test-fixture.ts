@@ -8,6 +8,7 @@ import { NetworkStatusService } from '../../core/device/network-status.service';
 import type { User } from '../../core/user/user';
 import { UserStore } from '../../core/user/user.store';
 import { DarkModeService } from '../../core/window/dark-mode.service';
+import { DriveStore } from '../../drive/drive.store';
 import { PageHeaderButtonsComponent } from './page-header-buttons.component';
 import { PageHeaderComponent } from './page-header.component';
 
@@ -69,6 +70,8 @@ export interface HeaderWorld {
   online: WritableSignal<boolean>;
   dark: WritableSignal<boolean>;
   toggles: { count: number };
+  /** The drive activities the status icons show. */
+  drive: Record<'runningDigitalOrderVelb' | 'runningDigitalOrderQxb' | 'rideRunning' | 'runningDriveAdvisory', WritableSignal<boolean>>;
 }
 
 export function provideHeaderWorld(world: Partial<{ user: User | null; online: boolean; dark: boolean }> = {}): HeaderWorld {
@@ -77,6 +80,7 @@ export function provideHeaderWorld(world: Partial<{ user: User | null; online: b
     online: signal(world.online ?? true),
     dark: signal(world.dark ?? false),
     toggles: { count: 0 },
+    drive: { runningDigitalOrderVelb: signal(false), runningDigitalOrderQxb: signal(false), rideRunning: signal(false), runningDriveAdvisory: signal(false) },
   };
   registerAppIcons();
   TestBed.configureTestingModule({
@@ -84,6 +88,7 @@ export function provideHeaderWorld(world: Partial<{ user: User | null; online: b
       provideIonicAngular({ mode: 'md', animated: false }),
       { provide: UserStore, useValue: { currentUser: state.user } },
       { provide: NetworkStatusService, useValue: { isOnline: state.online } },
+      { provide: DriveStore, useValue: state.drive },
       {
         provide: DarkModeService,
         useValue: {

@@ -6,6 +6,7 @@ import { installConfirmations } from './confirmations.mjs';
 import { installKnowledgeSubscriptions } from './knowledge-subscriptions.mjs';
 import { installDocuments } from './documents.mjs';
 import { installDrive } from './drive.mjs';
+import { installDriveAdvisory } from './drive-advisory.mjs';
 import { installFavicons } from './favicons.mjs';
 import { installForms } from './forms.mjs';
 import { installLogin } from './login.mjs';
@@ -28,5 +29,6 @@ export const allActions = [
   installFavicons,
   installRides,
   installDrive,
+  installDriveAdvisory,
   installVelbPlatform,
 ];

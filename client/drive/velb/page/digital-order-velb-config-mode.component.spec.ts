@@ -1,18 +1,10 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { provideIonicAngular } from '@ionic/angular/standalone';
 import { describe, expect, it } from 'vitest';
 
-import { DateService } from '../../../core/clock/date.service';
 import { ConfigurationStore } from '../../../core/configuration/configuration.store';
-import { RideStore } from '../../../geolocation/ride.store';
-import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../../testing/fake-key-value-store';
-import { RecordingLogger, provideRecordingLogger } from '../../../testing/recording-logger';
-import { provideTextsAsKeys } from '../../../testing/texts-as-keys';
-import { UserStore } from '../../../core/user/user.store';
-import { DeviceStore } from '../../../core/device/device.store';
-import { SyncHttpService } from '../../../core/sync-http/sync-http.service';
 import { DriveStore } from '../../drive.store';
+import { provideDrivePageWorld } from '../../drive-store.test-fixture';
 import { DigitalOrderVelbConfigModeComponent } from './digital-order-velb-config-mode.component';
 import { preselectedVelbAccessData } from './velb-config';
 
@@ -21,22 +13,9 @@ const B = { companyCode: 'B', companyName: 'Beta', default: false };
 const C = { companyCode: 'C', companyName: 'Gamma', default: false };
 
 async function setUp(entries = [A, B]) {
-  const clock = signal(new Date(2026, 11, 16, 9, 0, 0));
-  const today = signal(new Date(2026, 11, 16));
   const rideRunning = signal(false);
   TestBed.configureTestingModule({
-    providers: [
-      provideIonicAngular({ mode: 'md', animated: false }),
-      provideTextsAsKeys(),
-      provideRecordingLogger(new RecordingLogger()),
-      provideFakeKeyValueStore(new FakeKeyValueStore()),
-      { provide: DateService, useValue: { currentDate: clock, localToday: today } },
-      { provide: ConfigurationStore, useValue: { velbDigitalorderAccessData: signal(entries) } },
-      { provide: RideStore, useValue: { rideRunning } },
-      { provide: UserStore, useValue: { userProfile: signal(null), currentUser: signal(null) } },
-      { provide: DeviceStore, useValue: { deviceIdCode: signal(undefined) } },
-      { provide: SyncHttpService, useValue: {} },
-    ],
+    providers: [...provideDrivePageWorld(rideRunning), { provide: ConfigurationStore, useValue: { velbDigitalorderAccessData: signal(entries) } }],
   });
   const drive = TestBed.inject(DriveStore);
   drive.updateFromField('selectedDate', { enabled: true, valid: true, value: '2026-12-14' });
@@ -44,7 +23,7 @@ async function setUp(entries = [A, B]) {
   fixture.detectChanges();
   await fixture.whenStable();
   const form = (fixture.componentInstance as unknown as { form: DigitalOrderVelbConfigModeComponent['form'] }).form;
-  return { drive, fixture, form, rideRunning, today };
+  return { drive, fixture, form, rideRunning };
 }
 
 describe('VLB configuration form', () => {

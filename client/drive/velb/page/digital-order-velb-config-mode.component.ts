@@ -9,6 +9,7 @@ import { DriveConfigNumberInputComponent } from '../../../ui-components/drive-co
 import { DIGITAL_ORDER_VELB_USER_ROLES, type DigitalOrderVelbUserRole, type VelbAccessData } from '../../drive-records';
 import { DriveStore, type DriveSelectionField } from '../../drive.store';
 import { preselectedVelbAccessData, sameCompany } from './velb-config';
+import { DRIVE_CONFIG_STYLES } from '../../drive-page-styles';
 
 const ROLE_KEYS: Record<DigitalOrderVelbUserRole, string> = {
   LeadingTrainDriver: 'digitalOrderVelb.role.leadingTrainDriver',
@@ -36,22 +37,7 @@ const ROLE_KEYS: Record<DigitalOrderVelbUserRole, string> = {
       </ion-select>
     </form>
   `,
-  styles: `
-    .config {
-      display: flex;
-      flex-direction: column;
-      gap: 16px;
-      padding: 16px;
-      overflow-y: auto;
-      height: 100%;
-      box-sizing: border-box;
-    }
-    .config > * {
-      background: var(--ion-color-light);
-      border-radius: 4px;
-      padding: 0 16px 4px;
-    }
-  `,
+  styles: [DRIVE_CONFIG_STYLES],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class DigitalOrderVelbConfigModeComponent {

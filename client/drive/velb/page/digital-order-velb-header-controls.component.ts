@@ -9,6 +9,7 @@ import { ConfigurationStore } from '../../../core/configuration/configuration.st
 import { AppStateStore } from '../../../documents/home/app-state.store';
 import { DriveStore } from '../../drive.store';
 import { DigitalOrderVelbLeadService } from '../digital-order-velb-lead.service';
+import { DRIVE_CONTROLS_STYLES } from '../../drive-page-styles';
 
 const DISCLAIMERS: Readonly<Record<string, string>> = { demo: 'digitalOrderVelb.demoDisclaimer', test: 'digitalOrderVelb.testDisclaimer' };
 
@@ -17,7 +18,7 @@ const DISCLAIMERS: Readonly<Record<string, string>> = { demo: 'digitalOrderVelb.
   selector: 'client-pages-digital-order-velb-header-controls',
   imports: [IonButton, IonIcon, IonToolbar, TranslocoPipe],
   template: `
-    <ion-toolbar class="velb-controls">
+    <ion-toolbar class="drive-controls">
       <div class="row">
         <span class="title">{{ 'digitalOrderVelb.digitalOrder' | transloco }}</span>
         @if (drive.runningDigitalOrderVelb()) {
@@ -41,25 +42,7 @@ const DISCLAIMERS: Readonly<Record<string, string>> = { demo: 'digitalOrderVelb.
       </div>
     </ion-toolbar>
   `,
-  styles: `
-    .velb-controls {
-      --background: var(--ion-color-dark-contrast);
-      --min-height: 64px;
-      padding: 6px 16px 0;
-    }
-    .row {
-      display: flex;
-      align-items: center;
-      gap: 16px;
-    }
-    .title {
-      font-size: 24px;
-      font-weight: bold;
-    }
-    ion-icon {
-      color: var(--ion-color-light);
-    }
-  `,
+  styles: [DRIVE_CONTROLS_STYLES],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class DigitalOrderVelbHeaderControlsComponent {

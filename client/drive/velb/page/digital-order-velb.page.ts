@@ -6,6 +6,7 @@ import { DriveStore } from '../../drive.store';
 import { DigitalOrderVelbOrderViewComponent } from '../order-view/digital-order-velb-order-view.component';
 import { DigitalOrderVelbConfigModeComponent } from './digital-order-velb-config-mode.component';
 import { DigitalOrderVelbHeaderControlsComponent } from './digital-order-velb-header-controls.component';
+import { DRIVE_PAGE_STYLES } from '../../drive-page-styles';
 
 /** The VLB digital order: its configuration while stopped, the orders while it runs. */
 @Component({
@@ -26,20 +27,7 @@ import { DigitalOrderVelbHeaderControlsComponent } from './digital-order-velb-he
       </div>
     </ion-content>
   `,
-  styles: `
-    .column {
-      display: flex;
-      flex-direction: column;
-      height: 100%;
-      padding-right: var(--ion-safe-area-right, 0);
-      padding-bottom: var(--ion-safe-area-bottom, 0);
-      box-sizing: border-box;
-    }
-    .column > :last-child {
-      flex: 1;
-      min-height: 0;
-    }
-  `,
+  styles: [DRIVE_PAGE_STYLES],
   host: { class: 'ion-page' },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
