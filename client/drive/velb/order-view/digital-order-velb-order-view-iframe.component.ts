@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, DestroyRef, ElementRef, computed, inject, input, output } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, ElementRef, computed, effect, inject, input, output, untracked, viewChild } from '@angular/core';
 
 import { DarkModeService } from '../../../core/window/dark-mode.service';
 import { DriveStore } from '../../drive.store';
@@ -19,6 +19,7 @@ import { type OrderScrollState, orderDocument } from './order-view-state';
         [class.dark]="dark()"
         [class.dragging]="drive.splitAreaDragging()"
         (load)="watch($any($event.target))"
+        #frame
       ></iframe>
     }
   `,
@@ -52,6 +53,7 @@ export class DigitalOrderVelbOrderViewIframeComponent {
   protected readonly dark = inject(DarkModeService).darkModeActive;
   protected readonly document = computed(() => orderDocument(this.css(), this.order().contentHtml));
   private readonly host = inject(ElementRef<HTMLElement>).nativeElement as HTMLElement;
+  private readonly frame = viewChild<ElementRef<HTMLIFrameElement>>('frame');
 
   private teardown: (() => void) | undefined;
   private lastSize: string | undefined;
@@ -60,6 +62,14 @@ export class DigitalOrderVelbOrderViewIframeComponent {
   constructor() {
     const resize = new ResizeObserver(() => this.checkSize());
     resize.observe(this.host);
+    let wasDragging = false;
+    effect(() => {
+      const dragging = this.drive.splitAreaDragging();
+      untracked(() => {
+        if (wasDragging && !dragging) this.afterDrag();
+        wasDragging = dragging;
+      });
+    });
     inject(DestroyRef).onDestroy(() => {
       resize.disconnect();
       this.teardown?.();
@@ -108,6 +118,20 @@ export class DigitalOrderVelbOrderViewIframeComponent {
 
   private rearm: (() => void) | undefined;
   private report: (() => void) | undefined;
+
+  /** A frame resized under a splitter drag may keep its old picture until it is laid out anew. */
+  private afterDrag(): void {
+    const frame = this.frame()?.nativeElement;
+    const scroller = frame?.contentDocument?.scrollingElement;
+    if (frame) {
+      const top = scroller?.scrollTop ?? 0;
+      frame.style.display = 'none';
+      void frame.offsetHeight;
+      frame.style.display = '';
+      if (scroller) scroller.scrollTop = top;
+    }
+    this.checkSize();
+  }
 
   private checkSize(): void {
     if (this.drive.splitAreaDragging()) return;

@@ -1,18 +1,20 @@
 import { DatePipe } from '@angular/common';
-import { ChangeDetectionStrategy, Component, computed, effect, inject, signal, untracked } from '@angular/core';
-import { IonButton, IonIcon } from '@ionic/angular/standalone';
+import { ChangeDetectionStrategy, Component, computed, inject, linkedSignal } from '@angular/core';
+import { IonIcon } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 import { addIcons } from 'ionicons';
-import { checkmarkDoneOutline, checkmarkOutline, reloadOutline } from 'ionicons/icons';
+import { arrowDownOutline, warningOutline } from 'ionicons/icons';
 
 import { ConfigurationStore } from '../../../core/configuration/configuration.store';
-import { DialogService } from '../../../core/dialogs/dialog.service';
-import { DigitalOrderVelbLeadService } from '../digital-order-velb-lead.service';
 import { DigitalOrderVelbStore } from '../digital-order-velb.store';
 import type { DigitalOrder } from '../order-list';
+import { DigitalOrderVelbOrderViewActionsComponent } from './digital-order-velb-order-view-actions.component';
 import { DigitalOrderVelbOrderViewIframeComponent } from './digital-order-velb-order-view-iframe.component';
+import { OrderVelbOrderNavigationComponent } from './order-velb-order-navigation.component';
+import { OrderViewIframeRevokedWatermarkComponent } from './order-view-iframe-revoked-watermark.component';
 import {
   type OrderScrollState,
+  type ReadingState,
   UNREAD,
   hostStatus,
   navigationItems,
@@ -25,14 +27,22 @@ import {
 /** The orders of the running VLB order: heading, the order's document, actions and navigation. */
 @Component({
   selector: 'tamorlink-ui-components-digital-order-velb-order-view',
-  imports: [DatePipe, IonButton, IonIcon, TranslocoPipe, DigitalOrderVelbOrderViewIframeComponent],
+  imports: [
+    DatePipe,
+    IonIcon,
+    TranslocoPipe,
+    DigitalOrderVelbOrderViewActionsComponent,
+    DigitalOrderVelbOrderViewIframeComponent,
+    OrderVelbOrderNavigationComponent,
+    OrderViewIframeRevokedWatermarkComponent,
+  ],
   template: `
     @let list = orders.orderList();
     @if (!list) {
       <p class="placeholder">{{ 'digitalOrderVelb.loading' | transloco }}</p>
     } @else {
       @let current = currentOrder();
-      <div [class]="'order-frame frame-status--' + worst()">
+      <div [class]="'order-frame frame-status--' + worst()" [class.with-order]="!!current">
         <div id="velb-order-heading" [class]="'heading status--' + host()">
           @if (list.trainNumber) {
             <span>{{ 'digitalOrderVelb.order.headingTrain' | transloco: { trainNumber: list.trainNumber } }}</span>
@@ -52,54 +62,31 @@ import {
             <span>| {{ mode }}</span>
           }
           @if (current && orders.isLeadingTrainDriver()) {
-            <span class="actions">
-              @switch (current.status) {
-                @case ('Acknowledged') {
-                  <span>{{ 'digitalOrderVelb.order.receptionConfirmed' | transloco }}</span>
-                  <ion-button id="velb-order-archive" size="small" [disabled]="lead.pending()" (click)="orders.markCompleted(current.id)">
-                    <ion-icon slot="start" name="checkmark-done-outline" />{{ 'digitalOrderVelb.order.markDone' | transloco }}
-                  </ion-button>
-                }
-                @case ('Completed') {
-                  <span>{{ 'digitalOrderVelb.order.done' | transloco }}</span>
-                  <ion-button id="velb-order-undo" size="small" fill="clear" [disabled]="lead.pending()" (click)="orders.markUncompleted(current.id)">
-                    <ion-icon slot="start" name="reload-outline" />{{ 'digitalOrderVelb.order.undo' | transloco }}
-                  </ion-button>
-                }
-                @default {
-                  <ion-button
-                    id="velb-order-confirm"
-                    size="small"
-                    class="btn-status-open"
-                    [class.review-required]="!reading().hasReachedBottom"
-                    [attr.aria-disabled]="!reading().hasReachedBottom"
-                    [disabled]="lead.pending()"
-                    (click)="confirm(current)"
-                  >
-                    <ion-icon slot="start" name="checkmark-outline" />{{ 'digitalOrderVelb.order.confirmReception' | transloco }}
-                  </ion-button>
-                }
-              }
-            </span>
+            <tamorlink-ui-components-digital-order-velb-order-view-actions class="actions" [order]="current" [confirmEnabled]="reading().hasReachedBottom" />
           }
         </div>
         @if (current) {
-          <div class="document" [class.done]="current.status === 'Completed'">
+          <div class="document">
             <tamorlink-ui-components-digital-order-velb-order-view-iframe [order]="current" (scrollStateChange)="onScroll(current, $event)" />
             @if (current.isRevoked) {
-              <div class="watermark">{{ 'digitalOrderVelb.order.revoked' | transloco }}</div>
+              <tamorlink-ui-components-order-view-iframe-revoked-watermark />
+            }
+            @if (current.status === 'Completed') {
+              <svg class="cross" aria-hidden="true">
+                <line x1="0" y1="0" x2="100%" y2="100%" />
+                <line x1="100%" y1="0" x2="0" y2="100%" />
+              </svg>
             }
             @if (reading().scrollable && !reading().atBottom) {
-              <div class="more">{{ 'digitalOrderVelb.order.moreContent' | transloco }} ↓</div>
+              <div class="more">{{ 'digitalOrderVelb.order.moreContent' | transloco }}<ion-icon name="arrow-down-outline" /></div>
             }
           </div>
-          <nav class="navigation">
-            @for (item of navigation(); track item.displayNumber) {
-              <button type="button" [class]="'nav status--' + item.status" [class.selected]="item.displayNumber === shown() + 1" (click)="orders.selectOrder(item.displayNumber - 1)">
-                {{ item.displayNumber }}
-              </button>
-            }
-          </nav>
+          <tamorlink-ui-components-order-velb-order-navigation [orders]="navigation()" [selectedOrderIndex]="shown()" (orderSelected)="orders.selectOrder($event.displayNumber - 1)" />
+          <div class="min-width-warning" role="alert">
+            <ion-icon name="warning-outline" />
+            <strong>{{ 'digitalOrderVelb.minWidthWarning.title' | transloco }}</strong>
+            <p>{{ 'digitalOrderVelb.minWidthWarning.message' | transloco }}</p>
+          </div>
         } @else {
           <p class="placeholder">{{ 'digitalOrderVelb.messages.noOrdersFound' | transloco }}</p>
         }
@@ -110,6 +97,7 @@ import {
     :host {
       display: block;
       height: 100%;
+      container: velb-order-view / size;
     }
     .placeholder {
       text-align: center;
@@ -136,6 +124,7 @@ import {
       gap: 6px;
       padding: 4px 8px;
       background: var(--ion-color-light-shade);
+      color: var(--ion-color-dark);
     }
     .heading.status--open {
       background: var(--ion-color-danger);
@@ -147,72 +136,69 @@ import {
     }
     .actions {
       margin-left: auto;
-      display: flex;
-      align-items: center;
-      gap: 6px;
-    }
-    .review-required {
-      opacity: 0.5;
     }
     .document {
       position: relative;
       flex: 1;
       min-height: 0;
     }
-    .watermark {
+    .cross {
       position: absolute;
-      top: 50%;
-      left: 50%;
-      transform: translate(-50%, -50%) rotate(-30deg);
-      font-size: 100px;
-      font-weight: bold;
-      line-height: 1.2;
-      opacity: 0.35;
-      white-space: nowrap;
+      inset: 0;
+      width: 100%;
+      height: 100%;
       pointer-events: none;
+    }
+    .cross line {
+      stroke: #000;
+      stroke-width: 4px;
+    }
+    :host-context(html.ion-palette-dark) .cross line {
+      stroke: #fff;
     }
     .more {
       position: absolute;
       bottom: 0;
       left: 50%;
       transform: translateX(-50%);
+      display: flex;
+      align-items: center;
+      gap: 4px;
       background: #dee8f4;
       color: #000;
       font-size: 12px;
       padding: 2px 8px;
+      pointer-events: none;
     }
-    .navigation {
-      display: flex;
-      gap: 16px;
-      padding: 8px;
-      overflow-x: auto;
+    .min-width-warning {
+      display: none;
+      padding: 16px;
+      text-align: center;
     }
-    .nav {
-      width: 40px;
-      height: 36px;
-      border: 0;
-      border-radius: 4px;
-      background: var(--ion-color-light-shade);
+    .min-width-warning ion-icon {
+      display: block;
+      margin: 0 auto 8px;
+      font-size: 32px;
+      color: var(--ion-color-warning);
     }
-    .nav.status--open {
-      background: var(--ion-color-danger);
-      color: #fff;
+    @container velb-order-view (max-width: 359px) {
+      .with-order > :not(.min-width-warning) {
+        display: none;
+      }
+      .with-order > .min-width-warning {
+        display: block;
+      }
     }
-    .nav.status--confirmed {
-      background: var(--ion-color-warning);
-      color: #000;
-    }
-    .nav.selected {
-      outline: 2px solid var(--ion-color-dark);
-      outline-offset: 4px;
+    @container velb-order-view (min-width: 640px) and (min-height: 600px) {
+      .heading {
+        padding: 6px 12px;
+      }
     }
   `,
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class DigitalOrderVelbOrderViewComponent {
   protected readonly orders = inject(DigitalOrderVelbStore);
-  protected readonly lead = inject(DigitalOrderVelbLeadService);
-  private readonly dialogs = inject(DialogService);
   private readonly mode = inject(ConfigurationStore).velbDigitalOrderMode;
 
   private readonly activeOrders = computed(() => this.orders.orderList()?.digitalOrders ?? []);
@@ -226,28 +212,15 @@ export class DigitalOrderVelbOrderViewComponent {
     const mode = this.mode();
     return mode === 'demo' || mode === 'test' ? mode.charAt(0).toUpperCase() + mode.slice(1) : undefined;
   });
-  protected readonly reading = signal(UNREAD);
+  /** Each order is read on its own. */
+  protected readonly reading = linkedSignal<string | undefined, ReadingState>({ source: () => this.currentOrder()?.id, computation: () => UNREAD });
 
   constructor() {
-    addIcons({ checkmarkOutline, checkmarkDoneOutline, reloadOutline });
-    // Each order is read on its own.
-    effect(() => {
-      this.currentOrder()?.id;
-      untracked(() => this.reading.set(UNREAD));
-    });
+    addIcons({ arrowDownOutline, warningOutline });
   }
 
   protected onScroll(order: DigitalOrder, report: OrderScrollState): void {
     if (order.id !== this.currentOrder()?.id) return;
     this.reading.update((previous) => nextReadingState(previous, report));
-  }
-
-  /** An unread order's button stays pressable and says why it cannot confirm yet. */
-  protected async confirm(order: DigitalOrder): Promise<void> {
-    if (!this.reading().hasReachedBottom) {
-      await this.dialogs.infoAlert('digitalOrderVelb.order.reviewRequired');
-      return;
-    }
-    await this.orders.acknowledgeRoute(order.id).catch(() => false);
   }
 }
