@@ -1,6 +1,7 @@
 // The VLB digital order in the real program against the fake platform: configured and started
 // as leading driver, the bar's counts, a long order confirmable only after reading it to its end,
-// archived and taken back, a takeover elsewhere taken back with force, and the stop.
+// archived (crossed out) and taken back, the revoked order under its watermark, a takeover
+// elsewhere taken back with force, and the stop.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { dirname, join } from 'node:path';
@@ -76,8 +77,24 @@ describe('VLB digital order', LIMIT, () => {
     await waitFor('the bar counts one fewer', async () => (await text('#velb-pending-count')) === '1', { alive: app.running });
     await click(app, '#velb-order-archive:not([disabled])');
     await waitFor('the order archived', () => fake.requests('velb/order-action').some((r) => r.path.endsWith('/befehl-1/mark-completed')), { alive: app.running });
+    await waitFor('the archived order crossed out', () => app.driver.executeScript(`return !!document.querySelector('tamorlink-ui-components-digital-order-velb-order-view svg.cross');`), { alive: app.running });
     await click(app, '#velb-order-undo:not([disabled])');
     await waitFor('the order taken back', () => fake.requests('velb/order-action').some((r) => r.path.endsWith('/befehl-1/mark-uncompleted')), { alive: app.running });
+
+    // The revoked order, reached through the numbered buttons, lies under its watermark.
+    await click(app, 'tamorlink-ui-components-order-velb-order-navigation span.slot:nth-of-type(2) button');
+    await waitFor('the revoked order shown', async () => {
+      const heading = (await text('#velb-order-heading')) ?? '';
+      return heading.includes('2 of 3') && heading.includes('REVOKED');
+    }, { alive: app.running });
+    await waitFor('the watermark fitted into the document', () =>
+      app.driver.executeScript(`
+        const area = document.querySelector('tamorlink-ui-components-order-view-iframe-revoked-watermark');
+        const text = area?.querySelector('.text');
+        if (!text || text.classList.contains('hidden') || !text.style.transform.includes('scale(')) return false;
+        const outer = area.getBoundingClientRect();
+        const box = text.getBoundingClientRect();
+        return box.width > 0 && box.width <= outer.width - 15 && box.height <= outer.height - 15 && text.textContent.trim() === 'REVOKED';`), { alive: app.running });
 
     takeVelbLeadElsewhere(fake, DEMO_VELB_TRAIN, localToday());
     await click(app, 'ion-alert.forced-logout-alert button.confirm-button');

@@ -12,7 +12,8 @@ import { type OrderNavigationItem, arrowBadges, centredFirst, navigationWindow }
   template: `
     @let win = window();
     @let badges = badge();
-    <div class="strip">
+    <!-- Nothing until the strip's width is known, so that no arrows flash up. -->
+    <div class="strip" [class.unmeasured]="width() === 0">
       @if (win.arrows) {
         <button type="button" class="arrow back" [disabled]="first() === 0" (click)="move(-1)">
           <ion-icon name="chevron-back-outline" />
@@ -52,6 +53,9 @@ import { type OrderNavigationItem, arrowBadges, centredFirst, navigationWindow }
       display: flex;
       justify-content: center;
       align-items: center;
+    }
+    .unmeasured {
+      visibility: hidden;
     }
     .slot {
       display: flex;
@@ -126,7 +130,7 @@ export class OrderVelbOrderNavigationComponent {
   readonly selectedOrderIndex = input.required<number>();
   readonly orderSelected = output<OrderNavigationItem>();
 
-  private readonly width = signal(0);
+  protected readonly width = signal(0);
   protected readonly window = computed(() => navigationWindow(this.width(), this.orders().length));
   protected readonly selected = linkedSignal(() => this.selectedOrderIndex());
   /** Centred on the order shown whenever the furthest possible start moves; the arrows step it. */
