@@ -95,6 +95,7 @@ describe('VLB digital order', LIMIT, () => {
         const outer = area.getBoundingClientRect();
         const box = text.getBoundingClientRect();
         return box.width > 0 && box.width <= outer.width - 15 && box.height <= outer.height - 15 && text.textContent.trim() === 'REVOKED';`), { alive: app.running });
+    await app.screenshot('velb-revoked-order.png');
 
     takeVelbLeadElsewhere(fake, DEMO_VELB_TRAIN, localToday());
     await click(app, 'ion-alert.forced-logout-alert button.confirm-button');

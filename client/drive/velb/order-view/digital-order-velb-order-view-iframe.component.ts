@@ -1,4 +1,5 @@
 import { ChangeDetectionStrategy, Component, DestroyRef, ElementRef, computed, effect, inject, input, output, untracked, viewChild } from '@angular/core';
+import { DomSanitizer } from '@angular/platform-browser';
 
 import { DarkModeService } from '../../../core/window/dark-mode.service';
 import { DriveStore } from '../../drive.store';
@@ -14,7 +15,7 @@ import { type OrderScrollState, orderDocument } from './order-view-state';
       <iframe
         class="order-document"
         sandbox="allow-same-origin"
-        [attr.srcdoc]="document()"
+        [srcdoc]="document()"
         [title]="'Digital order ' + shown.id"
         [class.dark]="dark()"
         [class.dragging]="drive.splitAreaDragging()"
@@ -50,8 +51,10 @@ export class DigitalOrderVelbOrderViewIframeComponent {
 
   protected readonly drive = inject(DriveStore);
   private readonly css = inject(DigitalOrderVelbStore).cssStyle;
+  private readonly sanitizer = inject(DomSanitizer);
   protected readonly dark = inject(DarkModeService).darkModeActive;
-  protected readonly document = computed(() => orderDocument(this.css(), this.order().contentHtml));
+  // As given: the sandbox keeps the order inert; the sanitiser would drop its head, styles and markup.
+  protected readonly document = computed(() => this.sanitizer.bypassSecurityTrustHtml(orderDocument(this.css(), this.order().contentHtml)));
   private readonly host = inject(ElementRef<HTMLElement>).nativeElement as HTMLElement;
   private readonly frame = viewChild<ElementRef<HTMLIFrameElement>>('frame');
 

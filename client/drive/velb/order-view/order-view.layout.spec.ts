@@ -80,6 +80,18 @@ async function render(list: DigitalOrderList, { selected = 0, width = 600, heigh
 const navNumbers = (view: HTMLElement) => [...view.querySelectorAll('.order')].map((button) => Number(button.textContent!.trim()));
 
 describe('VLB order view layout', () => {
+  it('hands the frame the document exactly as given: its type, title, the list\'s style sheet and the order\'s own markup', async () => {
+    const { frame, scroller } = await render(listOf([order('New', 'styled', '<h1 style="letter-spacing: 3px">Befehl</h1><table><tr><td>km 12,4</td></tr></table>')]));
+    await scroller();
+    const page = frame().contentDocument!;
+    expect([page.compatMode, page.doctype?.name, page.title, page.documentElement.lang]).toEqual(['CSS1Compat', 'html', 'Tamor|Link', 'de']);
+    expect(page.body.textContent).not.toContain('Tamor|Link');
+    expect(getComputedStyle(page.body).margin).toBe('8px');
+    expect(getComputedStyle(page.querySelector('main > h1')!).letterSpacing).toBe('3px');
+    expect(page.querySelector('main td')?.textContent).toBe('km 12,4');
+    expect(frame().title).toBe('Digital order styled');
+  });
+
   it('counts an order that fits the frame as read at once', async () => {
     const { confirmRequiresReading } = await render(listOf([order('New', 'short')]));
     await expect.poll(confirmRequiresReading).toBe(false);
