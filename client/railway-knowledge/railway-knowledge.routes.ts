@@ -1,6 +1,5 @@
 import type { CanDeactivateFn, Routes } from '@angular/router';
 
-import { NotAvailableYetComponent } from '../core/stubs/not-available-yet.component';
 import { RailwayKnowledgePage } from './frame/railway-knowledge.page';
 
 /** A page that may ask before it is left. */
@@ -26,7 +25,11 @@ export const RailwayKnowledgeRoutes: Routes = [
         path: 'loco-type-knowledge',
         loadComponent: () => import('./loco-types/loco-type-knowledge.page').then((m) => m.LocoTypeKnowledgePage),
       },
-      { path: 'add-route-knowledge', component: NotAvailableYetComponent, canDeactivate: [canLeaveAddRouteKnowledge] },
+      {
+        path: 'add-route-knowledge',
+        loadComponent: () => import('./add-route/add-route-knowledge.page').then((m) => m.AddRouteKnowledgePage),
+        canDeactivate: [canLeaveAddRouteKnowledge],
+      },
       { path: 'tracked-rides', loadComponent: () => import('./tracked-rides/tracked-rides.page').then((m) => m.TrackedRidesPage) },
       {
         path: 'tracked-rides/:rideId',

@@ -208,6 +208,24 @@ describe("the fake's railway-knowledge backend", { timeout: 60_000 }, () => {
     assert.deepEqual((await rides()).map((r) => r.id), [7003]);
   });
 
+  test('a route added by hand: its known segments become knowledge of that day, an unknown station refuses all', async () => {
+    const session = await login();
+    const add = async (rides) => call('syncrideknowledge/addRidesFromRailwayKnowledgeManager', { rides: JSON.stringify(rides) }, session);
+    for (const key of ['1-2', '2-3']) delete backend.data.segmentKnowledge[1001][backend.data.segments.get(key).segmentId];
+    const idCodes = [
+      { fromStationId: 1, toStationId: 2, railwaySystemLineId: 501 },
+      { fromStationId: 2, toStationId: 3, railwaySystemLineId: 501 },
+    ];
+    assert.deepEqual(await add({ createdOn: '2026-12-01', trainNumber: '00000', idCodes: [...idCodes, { fromStationId: 3, toStationId: 99 }] }), {
+      success: false,
+      backendError: 'Unknown station in rides',
+    });
+    assert.equal(backend.data.segmentKnowledge[1001][backend.data.segments.get('1-2').segmentId], undefined);
+    assert.equal((await add({ createdOn: '2026-12-01', trainNumber: '00000', idCodes })).result, 'ok');
+    for (const key of ['1-2', '2-3']) assert.equal(backend.data.segmentKnowledge[1001][backend.data.segments.get(key).segmentId].lastDriven.getDate(), 1);
+    assert.deepEqual(backend.addedRoutes.map((route) => [route.userId, route.rides.idCodes.length]), [[1001, 2]]);
+  });
+
   test('a slow login answers after its delay', async () => {
     backend.slowLogin(300);
     const started = Date.now();

@@ -1,12 +1,18 @@
 // Shared steps of the railway-knowledge journeys: a crew member of the demo data personalised
 // on a device of the fake and synchronised once, and the knowledge calls the fake saw.
+import { execFile } from 'node:child_process';
 import { readFile, readdir } from 'node:fs/promises';
 import { join } from 'node:path';
+import { promisify } from 'node:util';
 
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
 import { waitForAddress } from './login-steps.mjs';
 import { KV } from './seed.mjs';
-import { demoIdentity } from '../sync-fake/demo-data.mjs';
+import { installRailwayKnowledge } from '../railway-knowledge-fake/railway-knowledge-fake.mjs';
+import { allActions } from '../sync-fake/actions/index.mjs';
+import { demoData, demoIdentity } from '../sync-fake/demo-data.mjs';
+import { startSyncFake } from '../sync-fake/sync-fake.mjs';
+import { startTileService } from '../tile-service/tile-service.mjs';
 
 const KNOWLEDGE = /^(syncrideknowledge|railwayknowledge|railwaysystem|routeknowledge|routeknowledgelinegroup|stationknowledge|locotypeknowledge|externalvideo)\//;
 
@@ -96,4 +102,27 @@ export function waitForToast(app, header) {
     () => app.driver.executeScript(`return [...document.querySelectorAll('ion-toast')].some((t) => t.header === arguments[0]);`, header),
     { alive: app.running },
   );
+}
+
+/**
+ * The demo server with its railway-knowledge backend and the tile service, and a program of the
+ * demo's first crew member showing `path` at 1400 × 900; `prepare` changes the backend's data
+ * before the program starts. `stop` ends whatever was started.
+ */
+export async function startKnowledgeJourney({ name, path, prepare = () => {} }) {
+  const journey = {
+    async stop() {
+      await journey.app?.stop();
+      await journey.tiles?.close();
+      await journey.fake?.close();
+    },
+  };
+  await promisify(execFile)(new URL('../tls/setup-test-ca.sh', import.meta.url).pathname);
+  journey.fake = await startSyncFake({ data: demoData(), actions: allActions, port: 443 });
+  journey.backend = installRailwayKnowledge(journey.fake);
+  journey.tiles = await startTileService();
+  prepare(journey.backend);
+  journey.app = await startPersonalised(journey.fake, journey.fake.data.users.find((u) => u.id === 1001), { name, path });
+  await journey.app.driver.manage().window().setRect({ width: 1400, height: 900 });
+  return journey;
 }

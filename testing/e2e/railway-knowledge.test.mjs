@@ -104,11 +104,15 @@ describe('the railway-knowledge area', { timeout: 300_000 }, () => {
     await click(app, 'client-pages-railway-knowledge-main-nav .main-nav-tab[data-route="/railway-knowledge/add-route-knowledge"]');
     await waitForAddress(app, '/railway-knowledge/add-route-knowledge');
     assert.equal(await app.driver.executeScript('return history.length;'), before);
-    const inFrame = await app.driver.executeScript(
-      `return !!document.querySelector('client-pages-railway-knowledge-page client-pages-railway-knowledge-main-nav') &&
-         !!document.querySelector('client-pages-railway-knowledge-page .not-available-yet');`,
+    await waitFor(
+      'the add-route page inside the frame',
+      () =>
+        app.driver.executeScript(
+          `return !!document.querySelector('client-pages-railway-knowledge-page client-pages-railway-knowledge-main-nav') &&
+             !!document.querySelector('client-pages-railway-knowledge-page client-pages-railway-knowledge-add-route-knowledge');`,
+        ),
+      { alive: app.running },
     );
-    assert.equal(inFrame, true);
     assert.equal(await address(app), '/railway-knowledge/add-route-knowledge');
   });
 

@@ -2,46 +2,36 @@
 // backend: the junction gap closed from a gold junction, two loco types and one of the ride's
 // stations added with it, the ride gone from the list and its segments known; and the ride map.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
-import { promisify } from 'node:util';
 
 import { PNG } from 'pngjs';
 
-import { installRailwayKnowledge } from '../railway-knowledge-fake/railway-knowledge-fake.mjs';
-import { allActions } from '../sync-fake/actions/index.mjs';
-import { demoData } from '../sync-fake/demo-data.mjs';
-import { startSyncFake } from '../sync-fake/sync-fake.mjs';
-import { startTileService } from '../tile-service/tile-service.mjs';
 import { waitFor } from './harness.mjs';
 import { waitForAddress } from './login-steps.mjs';
-import { clickWhen, startPersonalised, waitForToast } from './railway-knowledge-steps.mjs';
+import { clickWhen, startKnowledgeJourney, waitForToast } from './railway-knowledge-steps.mjs';
 
 const LIMIT = { timeout: 400_000 };
 const clickCss = (app, css, what = css) => clickWhen(app, what, `return document.querySelector(arguments[0]);`, css);
 const count = (app, css) => app.driver.executeScript(`return document.querySelectorAll(arguments[0]).length;`, css);
 
 describe('a tracked ride', LIMIT, () => {
+  let journey;
   let fake;
   let backend;
-  let tiles;
   let app;
 
   before(async () => {
-    await promisify(execFile)(new URL('../tls/setup-test-ca.sh', import.meta.url).pathname);
-    fake = await startSyncFake({ data: demoData(), actions: allActions, port: 443 });
-    backend = installRailwayKnowledge(fake);
-    tiles = await startTileService();
-    // The walk's segments are unknown before, so the finish is what makes them known.
-    for (const key of ['3-9', '9-10']) delete backend.data.segmentKnowledge[1001][backend.data.segments.get(key).segmentId];
-    app = await startPersonalised(fake, fake.data.users.find((u) => u.id === 1001), { name: 'tracked-rides', path: '/railway-knowledge/tracked-rides' });
-    await app.driver.manage().window().setRect({ width: 1400, height: 900 });
+    journey = await startKnowledgeJourney({
+      name: 'tracked-rides',
+      path: '/railway-knowledge/tracked-rides',
+      // The walk's segments are unknown before, so the finish is what makes them known.
+      prepare: ({ data }) => {
+        for (const key of ['3-9', '9-10']) delete data.segmentKnowledge[1001][data.segments.get(key).segmentId];
+      },
+    });
+    ({ fake, backend, app } = journey);
   });
-  after(async () => {
-    await app?.stop();
-    await tiles?.close();
-    await fake?.close();
-  });
+  after(() => journey?.stop());
 
   test('the junction gap closes from the gold junction and the ride becomes knowledge', async () => {
     await waitFor('three rides', async () => (await count(app, 'tr.tracked-ride-row')) === 3, { alive: app.running });

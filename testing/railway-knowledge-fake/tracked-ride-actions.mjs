@@ -92,7 +92,9 @@ export function installTrackedRideActions(backend, knowledgeAction, { data, stat
     }
     const day = dayOf(rides?.createdOn);
     if (!day || !Array.isArray(rides.idCodes)) return refused('Invalid rides');
-    for (const segment of rides.idCodes) learn(userId, [Number(segment?.fromStationId), Number(segment?.toStationId)], day);
+    const known = (id) => typeof id === 'number' && stationRecord(id) !== undefined;
+    if (!rides.idCodes.every((segment) => known(segment?.fromStationId) && known(segment?.toStationId))) return refused('Unknown station in rides');
+    for (const segment of rides.idCodes) learn(userId, [segment.fromStationId, segment.toStationId], day);
     backend().addedRoutes.push({ userId, rides });
     return ok('ok');
   });

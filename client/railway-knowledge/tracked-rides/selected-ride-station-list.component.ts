@@ -77,35 +77,8 @@ export class SelectedRideStationListItemGapComponent {
       />
     }
   `,
-  styles: `
-    .station-item {
-      display: flex;
-      align-items: center;
-      padding: 4px 8px;
-      border-bottom: 1px solid var(--ion-color-step-150, #ddd);
-    }
-    .station-text {
-      flex: 1 1 auto;
-    }
-    .station-name {
-      font-weight: 600;
-    }
-    .station-code,
-    .station-line,
-    .following {
-      font-size: 0.85em;
-    }
-    .finishes-gap {
-      color: #d4af37;
-    }
-    .delete-station {
-      border: 0;
-      background: none;
-      color: var(--ion-color-danger);
-      font-size: 1.2em;
-      cursor: pointer;
-    }
-  `,
+  styleUrl: '../shared/station-item.scss',
+  styles: '.finishes-gap { color: #d4af37; }',
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class SelectedRideStationListItemComponent {

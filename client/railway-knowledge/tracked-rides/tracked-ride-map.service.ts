@@ -3,7 +3,9 @@ import * as L from 'leaflet';
 
 import type { MapFeatureGroup } from '../../ui-components/map/map-layers';
 import type { TrackedRide, TrackedRideStation } from '../backend/railway-models';
-import { JunctionMarker, type MarkerColour, StationMarker, stationLatLng } from '../map/map-markers';
+import { LeafletService } from '../map/leaflet.service';
+import { MapMarkerHelper, type MarkerColour, type StationMarker, stationLatLng } from '../map/map-markers';
+import { markerClusterGroup } from '../map/marker-cluster';
 import type { GapStation, NextJunction, OfferedStations } from './tracked-ride-gaps';
 import { TrackedRideStore } from './tracked-ride.store';
 
@@ -26,21 +28,23 @@ export function rideLines(stations: readonly TrackedRideStation[]): L.Polyline[]
   return lines;
 }
 
-/** One group per offered record: after the split by line each holds one marker. */
-export function offeredMarkers(offered: OfferedStations, pick: (pick: GapStation | NextJunction) => void): L.FeatureGroup[] {
+/**
+ * One cluster group per offered record, so copies of a station on several lines would gather;
+ * after the split by line each holds one marker, so none ever forms.
+ */
+export function offeredMarkers(offered: OfferedStations, pick: (pick: GapStation | NextJunction) => void, leaflet = new LeafletService()): L.FeatureGroup[] {
   const groups: L.FeatureGroup[] = [];
-  const add = (marker: StationMarker, chosen: GapStation | NextJunction) => {
+  const add = (marker: StationMarker | null, chosen: GapStation | NextJunction) => {
+    if (!marker) return;
     marker.on('click', () => pick(chosen));
-    groups.push(L.featureGroup([marker]));
+    groups.push(markerClusterGroup().addLayer(marker));
   };
   for (const station of offered.nextStations) {
-    const at = stationLatLng(station);
-    if (at) add(new StationMarker(station, station.finishesTrackedRideGap ? 'gold' : 'blue', at), station);
+    add(leaflet.createStationMarker(station, MapMarkerHelper.iconUrl(station.finishesTrackedRideGap ? 'gold' : 'blue')), station);
   }
   for (const entry of offered.junctions) {
-    const at = stationLatLng(entry.junction);
     const colour: MarkerColour = entry.finishesTrackedRideGap ? 'gold' : 'violet';
-    if (at) add(new JunctionMarker(entry.junction, entry.stationsBetween, colour, at), entry);
+    add(leaflet.createJunctionMarker(entry, MapMarkerHelper.iconUrl(colour)), entry);
   }
   return groups;
 }
@@ -49,6 +53,7 @@ export function offeredMarkers(offered: OfferedStations, pick: (pick: GapStation
 @Injectable({ providedIn: 'root' })
 export class TrackedRideMapService {
   private readonly store = inject(TrackedRideStore);
+  private readonly leaflet = inject(LeafletService);
 
   readonly selectedRideMapData = computed<MapFeatureGroup[]>(() => {
     const ride = this.store.selectedRide();
@@ -57,11 +62,11 @@ export class TrackedRideMapService {
     const offered = this.store.nextAvailableStations();
     const groups: MapFeatureGroup[] = [{ featureGroup: L.featureGroup(rideLines(this.store.trackedRideStations())), bringToBack: true, useBounds: !selected }];
     if (offered) {
-      const markers = offeredMarkers(offered, (chosen) => this.pick(chosen, ride));
+      const markers = offeredMarkers(offered, (chosen) => this.pick(chosen, ride), this.leaflet);
       groups.push({ featureGroup: L.featureGroup(markers), bringToBack: false, useBounds: true });
     }
-    const at = selected && stationLatLng(selected);
-    if (selected && at) groups.push({ featureGroup: L.featureGroup([new StationMarker(selected, 'red', at)]), bringToBack: false, useBounds: false });
+    const marker = selected && this.leaflet.createStationMarker(selected, MapMarkerHelper.iconUrl('red'));
+    if (marker) groups.push({ featureGroup: L.featureGroup([marker]), bringToBack: false, useBounds: false });
     return groups;
   });
 

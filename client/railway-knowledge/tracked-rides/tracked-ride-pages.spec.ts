@@ -59,11 +59,12 @@ describe('the ride map', () => {
     );
     const markers = groups.map((group) => group.getLayers() as StationMarker[]);
     expect(markers.map((m) => m.length)).toEqual([1, 1, 1, 1]);
+    expect(groups.every((group) => typeof (group as L.MarkerClusterGroup).refreshClusters === 'function')).toBe(true);
     expect(markers.map(([m]) => [(m.options.icon as L.Icon).options.iconUrl, m instanceof JunctionMarker])).toEqual([
-      ['assets/img/marker-icon-blue.png', false],
-      ['assets/img/marker-icon-gold.png', false],
-      ['assets/img/marker-icon-violet.png', true],
-      ['assets/img/marker-icon-gold.png', true],
+      ['/assets/img/marker-icon-blue.png', false],
+      ['/assets/img/marker-icon-gold.png', false],
+      ['/assets/img/marker-icon-violet.png', true],
+      ['/assets/img/marker-icon-gold.png', true],
     ]);
     markers[3][0].fire('click');
     expect(picked).toEqual([expect.objectContaining({ stationsBetween: [] })]);
