@@ -41,3 +41,7 @@ export function withAdvisoryDemo(data) {
   }));
   return { ...data, users, advisory: demoAdvisoryData() };
 }
+
+export function demoAdvisoryBanner() {
+  return '  Driver advisory:       any train, a changing sequence every 2 s';
+}

@@ -9,7 +9,7 @@ import { endWithParent } from '../servers/loopback-service.mjs';
 import { allActions } from './actions/index.mjs';
 import { rideRequestSummary } from './actions/rides.mjs';
 import { demoData } from './demo-data.mjs';
-import { withAdvisoryDemo } from './demo-advisory.mjs';
+import { demoAdvisoryBanner, withAdvisoryDemo } from './demo-advisory.mjs';
 import { demoVelbBanner, withVelbDemo } from './demo-velb.mjs';
 import { installDemoWebsite, withHomeData } from './demo-documents.mjs';
 import { withListData } from './demo-lists.mjs';
@@ -54,6 +54,7 @@ export async function main(argv = process.argv.slice(2)) {
         (user) => `  user (e-mail/password): ${user.loginName} / ${user.password}${user.passwordChangeRequired ? ' (asked for a new password)' : ''}`,
       ),
       demoVelbBanner(fake.data.velb),
+      demoAdvisoryBanner(),
       'ready',
       '',
     ].join('\n'),
