@@ -71,6 +71,16 @@ describe('the first synchronisation, the widget and the automatic runs', { timeo
       await sleep(ms);
       return ok(preSyncResult(fake, bySecret(fake, request.form.syncSecret)));
     });
+  /** The configuration step answers only once the returned function is called. */
+  const heldConfiguration = () => {
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    fake.script('tamorlinkclient/getConfig', async () => {
+      await held;
+      return ok({});
+    });
+    return release;
+  };
   const slowConfiguration = (ms) =>
     fake.script('tamorlinkclient/getConfig', async () => {
       await sleep(ms);
@@ -133,17 +143,21 @@ describe('the first synchronisation, the widget and the automatic runs', { timeo
   });
 
   test('continued in the background, the run goes on in the widget and completes', async () => {
-    slowConfiguration(5000);
-    app = await startHost({ name: 'first-sync-background' });
-    await registerAndLogIn(app, fake, dana());
-    await until(app, 'a run that can be cancelled', (s) => s.pageCancel);
+    const release = heldConfiguration();
+    try {
+      app = await startHost({ name: 'first-sync-background' });
+      await registerAndLogIn(app, fake, dana());
+      await until(app, 'a run that can be cancelled', (s) => s.pageCancel);
 
-    await click(app, '.initial-sync-background');
-    const home = await until(app, 'the widget showing the run, with the menu', (s) => s.path === '/home' && s.widgetCancel !== null && s.sideMenu && !s.menuHidden);
-    assert.deepEqual(home.widgetCancel, { disabled: false, canceling: null });
-    assert.equal(home.task, 'Syncing configuration');
-    assert.deepEqual(at('clientsync/finished'), []);
-    await app.screenshot('first-sync-background-home.png');
+      await click(app, '.initial-sync-background');
+      const home = await until(app, 'the widget showing the run, with the menu', (s) => s.path === '/home' && s.widgetCancel !== null && s.sideMenu && !s.menuHidden);
+      assert.deepEqual(home.widgetCancel, { disabled: false, canceling: null });
+      assert.equal(home.task, 'Syncing configuration');
+      assert.deepEqual(at('clientsync/finished'), []);
+      await app.screenshot('first-sync-background-home.png');
+    } finally {
+      release();
+    }
 
     const done = await until(app, 'the run to complete', (s) => s.widgetStart !== null);
     assert.equal(done.alert, 'Last synchronization: just now');
