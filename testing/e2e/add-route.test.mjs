@@ -16,8 +16,9 @@ const selectedNames = (app) =>
   app.driver.executeScript(`return [...document.querySelectorAll('.selected-station-list .station-name')].map((e) => e.textContent.trim());`);
 
 /** Types into the start-station search and picks the entry that reads `text`. */
-async function pickStart(app, word, text) {
+async function pickStart(app, word, text, whileOpen = async () => {}) {
   await clickCss(app, 'ion-button.set-start-station');
+  await whileOpen();
   // The field takes keys once the popover has finished opening.
   await waitFor(
     'the search field',
@@ -54,7 +55,22 @@ describe('adding route knowledge', LIMIT, () => {
   after(() => journey?.stop());
 
   test('a route from Kiel over the list and the map is saved with its date and becomes knowledge', async () => {
-    await pickStart(app, 'kiel', 'Kiel Hbf (AK) (Nordnetz)');
+    // The map takes 55 % of the width, the two lists the rest side by side.
+    const columns = await waitFor(
+      'the page laid out',
+      () =>
+        app.driver.executeScript(`
+          const width = (css) => document.querySelector(css)?.getBoundingClientRect().width ?? 0;
+          const page = width('client-pages-railway-knowledge-add-route-knowledge');
+          return page > 0 && width('.add-route-map') > 0 ? [width('.add-route-map') / page, width('.next-station-list') / page, width('.selected-station-list') / page] : false;`),
+      { alive: app.running },
+    );
+    assert.deepEqual(columns.map((share) => Math.round(share * 100)), [55, 23, 23]);
+    await pickStart(app, 'kiel', 'Kiel Hbf (AK) (Nordnetz)', async () => {
+      const popoverWidth = () =>
+        app.driver.executeScript(`return document.querySelector('ion-popover.start-station-popover')?.shadowRoot?.querySelector('.popover-content')?.getBoundingClientRect().width;`);
+      await waitFor('the 500 px search', async () => (await popoverWidth()) === 500, { alive: app.running });
+    });
     assert.deepEqual(
       await app.driver.executeScript(`return [...document.querySelectorAll('.start-station-entry')].length;`),
       0,
