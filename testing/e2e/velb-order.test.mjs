@@ -1,7 +1,8 @@
 // The VLB digital order in the real program against the fake platform: configured and started
 // as leading driver, the bar's counts, a long order confirmable only after reading it to its end,
-// archived (crossed out) and taken back, the revoked order under its watermark, a takeover
-// elsewhere taken back with force, and the stop.
+// archived after a version mismatch (crossed out) and taken back, the revoked order under its
+// watermark, a takeover elsewhere taken back with force, the stop, and the second start showing
+// the order beside the document opened last.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { dirname, join } from 'node:path';
@@ -10,17 +11,19 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import { allActions } from '../sync-fake/actions/index.mjs';
-import { takeVelbLeadElsewhere } from '../sync-fake/actions/velb-platform.mjs';
+import { bumpVelbVersion, takeVelbLeadElsewhere } from '../sync-fake/actions/velb-platform.mjs';
 import { demoData } from '../sync-fake/demo-data.mjs';
+import { demoDocuments } from '../sync-fake/documents.mjs';
 import { DEMO_VELB_TRAIN, demoVelbData, demoVelbEntries } from '../sync-fake/demo-velb.mjs';
-import { startSyncFake } from '../sync-fake/sync-fake.mjs';
-import { localToday, startAtDrivePage } from './drive-steps.mjs';
+import { reply, startSyncFake } from '../sync-fake/sync-fake.mjs';
+import { localToday, startAtDrivePage, velbConfiguration } from './drive-steps.mjs';
 import { waitFor } from './harness.mjs';
-import { click } from './login-steps.mjs';
+import { click, waitForAddress } from './login-steps.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
 const DEVICE_ID = 'e2e-velb-device-1';
 const LIMIT = { timeout: 300_000 };
+const MISMATCH_TEXT = 'The version used does not match the server version of the digital order list.';
 
 const authorizationOf = ({ companyCode, createdAt, userId, signature }) => `DOP-JSON-HMAC-SHA512 ${JSON.stringify({ companyCode, createdAt, userId, signature })}`;
 
@@ -29,8 +32,8 @@ describe('VLB digital order', LIMIT, () => {
   let app;
   before(async () => {
     await promisify(execFile)(setupScript);
-    fake = await startSyncFake({ actions: allActions, data: { ...demoData(), velb: demoVelbData() } });
-    fake.data.clientConfiguration = { velbDigitalOrder: { url: `https://dop.tamorlink.test:${fake.port}`, mode: 'demo', accessData: demoVelbEntries() } };
+    fake = await startSyncFake({ actions: allActions, data: { ...demoData(), ...(await demoDocuments()), velb: demoVelbData() } });
+    fake.data.clientConfiguration = velbConfiguration(fake);
   });
   after(async () => {
     await app?.stop?.();
@@ -39,7 +42,7 @@ describe('VLB digital order', LIMIT, () => {
 
   const text = (css) => app.driver.executeScript(`return document.querySelector(arguments[0])?.textContent?.trim() ?? null;`, css);
 
-  test('start as leading driver, a takeover taken back, the stop', async () => {
+  test('start as leading driver, a version mismatch, a takeover taken back, the stop, the start beside the last document', async () => {
     app = await startAtDrivePage(fake, { name: 'velb', deviceIdCode: DEVICE_ID, secret: 'e2e-velb-secret', path: '/digital-order-velb' });
 
     const input = await waitFor('the train number', () => app.driver.executeScript(`return document.querySelector('#velb-config-train input') ?? false;`), { alive: app.running });
@@ -65,18 +68,41 @@ describe('VLB digital order', LIMIT, () => {
     await click(app, '#velb-order-confirm');
     await click(app, 'ion-alert.confirmation-alert button');
     assert.equal(fake.requests('velb/order-action').length, 0, 'an unread order is not confirmed');
+    // One scroll to the end, as a reader's: noticed without a further one.
     await waitFor('the end of the order reached', () =>
       app.driver.executeScript(`
         const frame = document.querySelector('tamorlink-ui-components-digital-order-velb-order-view-iframe iframe');
         const scroller = frame?.contentDocument?.scrollingElement;
         if (!scroller || scroller.scrollHeight <= scroller.clientHeight + 1) return false;
         scroller.scrollTop = scroller.scrollHeight;
-        return !document.querySelector('#velb-order-confirm')?.classList.contains('review-required');`), { alive: app.running });
+        return true;`), { alive: app.running });
+    await waitFor('the confirmation offered', () => app.driver.executeScript(`return !document.querySelector('#velb-order-confirm')?.classList.contains('review-required');`), { alive: app.running, limitMs: 10_000 });
     await click(app, '#velb-order-confirm');
     await waitFor('the order acknowledged', () => fake.requests('velb/order-action').some((r) => r.path.endsWith('/befehl-1/acknowledge')), { alive: app.running });
     await waitFor('the bar counts one fewer', async () => (await text('#velb-pending-count')) === '1', { alive: app.running });
+
+    // The list changed at the platform just before the archive reached it: one alert, then the
+    // list fetched again and its reception confirmed, the archive not sent again on its own.
+    const list = () => fake.data.velb.lists[`${DEMO_VELB_TRAIN}/${localToday()}`];
+    const archives = () => fake.requests('velb/order-action').filter((r) => r.path.endsWith('/befehl-1/mark-completed'));
+    fake.script('velb/order-action', () => {
+      bumpVelbVersion(list());
+      return reply({ status: 500, json: { code: 'VersionMismatch' } });
+    });
+    await app.driver.executeScript(`
+      window.mismatchAlerts = 0;
+      new MutationObserver((changes) => changes.forEach((change) => change.addedNodes.forEach((node) => {
+        if (node.tagName === 'ION-ALERT' && String(node.message).includes(arguments[0])) window.mismatchAlerts += 1;
+      }))).observe(document.body, { childList: true, subtree: true });`, MISMATCH_TEXT);
     await click(app, '#velb-order-archive:not([disabled])');
-    await waitFor('the order archived', () => fake.requests('velb/order-action').some((r) => r.path.endsWith('/befehl-1/mark-completed')), { alive: app.running });
+    await waitFor('the mismatch told', async () => (await text('ion-alert.confirmation-alert .alert-message'))?.includes(MISMATCH_TEXT), { alive: app.running });
+    await click(app, 'ion-alert.confirmation-alert button');
+    const changed = list().version;
+    await waitFor('the changed list fetched and confirmed', () => fake.requests('velb/confirm-reception').some((r) => r.path.includes(`/${changed}/`)), { alive: app.running, limitMs: 30_000 });
+    assert.equal(await app.driver.executeScript('return window.mismatchAlerts;'), 1);
+    assert.equal(archives().length, 1);
+    await click(app, '#velb-order-archive:not([disabled])');
+    await waitFor('the order archived', () => archives().length === 2, { alive: app.running });
     await waitFor('the archived order crossed out', () => app.driver.executeScript(`return !!document.querySelector('tamorlink-ui-components-digital-order-velb-order-view svg.cross');`), { alive: app.running });
     await click(app, '#velb-order-undo:not([disabled])');
     await waitFor('the order taken back', () => fake.requests('velb/order-action').some((r) => r.path.endsWith('/befehl-1/mark-uncompleted')), { alive: app.running });
@@ -106,6 +132,18 @@ describe('VLB digital order', LIMIT, () => {
     await click(app, 'ion-alert.confirmation-alert button.confirm-button');
     await waitFor('the lead resigned', () => fake.requests('velb/resign-lead').length === 1, { alive: app.running });
     await waitFor('the bar gone', async () => (await text('#velb-status-bar')) === null, { alive: app.running });
-    assert.equal(fake.data.velb.lists[`${DEMO_VELB_TRAIN}/${localToday()}`].holder, null);
+    assert.equal(list().holder, null);
+
+    // The second start: the documents page opened last comes back with its document, the order beside it.
+    const go = (path) => app.driver.executeScript(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, path);
+    const shownDocument = () => text('client-pages-documents-viewer tamorlink-ui-components-file-viewer .breadcrumb-file');
+    await go('/documents/group/north-notice');
+    await waitFor('the document shown', async () => (await shownDocument()) === 'Betriebsanweisung', { alive: app.running, limitMs: 30_000 });
+    await go('/digital-order-velb');
+    await click(app, '#velb-start-beside:not([disabled])');
+    await waitForAddress(app, '/documents/group');
+    await waitFor('the order beside the document', async () => (await text('client-pages-documents-viewer #velb-order-heading'))?.includes('1 of 3'), { alive: app.running, limitMs: 30_000 });
+    assert.equal(await shownDocument(), 'Betriebsanweisung');
+    assert.equal(fake.requests('velb/take-lead').length, 3);
   });
 });

@@ -54,7 +54,9 @@ export class DigitalOrderVelbOrderViewIframeComponent {
   private readonly sanitizer = inject(DomSanitizer);
   protected readonly dark = inject(DarkModeService).darkModeActive;
   // As given: the sandbox keeps the order inert; the sanitiser would drop its head, styles and markup.
-  protected readonly document = computed(() => this.sanitizer.bypassSecurityTrustHtml(orderDocument(this.css(), this.order().contentHtml)));
+  private readonly documentText = computed(() => orderDocument(this.css(), this.order().contentHtml));
+  // Wrapped only when the text changes: a new wrapper would load the frame again and lose the reading.
+  protected readonly document = computed(() => this.sanitizer.bypassSecurityTrustHtml(this.documentText()));
   private readonly host = inject(ElementRef<HTMLElement>).nativeElement as HTMLElement;
   private readonly frame = viewChild<ElementRef<HTMLIFrameElement>>('frame');
 
@@ -102,6 +104,9 @@ export class DigitalOrderVelbOrderViewIframeComponent {
     };
     const onScroll = () => report();
     win.addEventListener('scroll', onScroll, { passive: true });
+    // The sandbox still lets a clicked link load another page into the frame itself, and no listener
+    // runs in a document without scripts: aimed at the top page, which the sandbox refuses, the order stays.
+    for (const link of doc.querySelectorAll('a[href], area[href]')) link.setAttribute('target', '_top');
     const intersection = new win.IntersectionObserver((entries) => report(entries.some((entry) => entry.isIntersecting)), { threshold: 0 });
     intersection.observe(end);
     this.rearm = () => {
