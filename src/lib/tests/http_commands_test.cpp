@@ -1,7 +1,10 @@
 // The HTTP commands against the loopback HTTPS test server (testing/servers), which answers for
 // every host under the test domains with a certificate of the test authority that
 // testing/tls/setup-test-ca.sh makes trusted system-wide.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -584,6 +587,56 @@ TEST(HttpCommands, RedirectsLeaveTheScopeOnlyAsFailures) {
   ASSERT_EQ(got.error, "");
   EXPECT_EQ(got.head["status"], 302);
   EXPECT_EQ(header(got.head, "location"), "https://example.com/");
+}
+
+// A free loopback port, for a server that cannot be told to pick one itself.
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+TEST(HttpCommands, AServerOutsideTheSystemStoreIsRefused) {
+  REQUIRE_SERVER();
+  TempDir dir;
+  const std::string key = (dir.path() / "key.pem").string();
+  const std::string cert = (dir.path() / "cert.pem").string();
+  // Valid for the right name, but signed by nobody the system trusts.
+  ASSERT_EQ(run_capturing("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=sync." + kDomain1 +
+                          " -addext subjectAltName=DNS:sync." + kDomain1 + " -keyout " + key + " -out " + cert),
+            "");
+  const int port = free_port();
+  const pid_t server = ::fork();
+  if (server == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", std::to_string(port).c_str(), "-cert",
+             cert.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const std::string url = "https://sync." + kDomain1 + ":" + std::to_string(port) + "/";
+  HttpBridge bridge;
+  Exchange got;
+  // Until the server listens, the connection is refused instead.
+  for (int i = 0; i < 100; ++i) {
+    got = round_trip(bridge, config("GET", url));
+    if (got.error.find("refused") == std::string::npos && got.error.find("Couldn't connect") == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(server, SIGTERM);
+  ::waitpid(server, nullptr, 0);
+  EXPECT_TRUE(got.error.starts_with("HTTP request to " + url + " failed: ")) << got.error;
+  EXPECT_NE(got.error.find("certificate"), std::string::npos) << got.error;
+  // The test authority's server is still trusted by the same client.
+  EXPECT_EQ(round_trip(bridge, config("GET", sync_url("/bytes/10"))).error, "");
 }
 
 TEST(HttpCommands, RefusedBeforeAnyTraffic) {

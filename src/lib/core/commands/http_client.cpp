@@ -428,6 +428,10 @@ bool Transfer::begin_hop(HttpClient::Impl& owner) {
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.stall_limit.count()));
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
   curl_easy_setopt(easy, CURLOPT_SHARE, owner.share);
+  // The system store's bundle file alone (every trusted authority is in it): a store from one file
+  // is loaded once and kept by the client, where the folder beside it made every new connection
+  // parse the whole bundle again.
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the shared jar
   if (!o.user_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, o.user_agent.c_str());
 
@@ -618,6 +622,7 @@ HttpClient::Impl::Impl(Options o) : options(std::move(o)) {
   curl_init_once();
   share = curl_share_init();
   curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);  // a new connection resumes
   curl_share_setopt(share, CURLSHOPT_USERDATA, this);
   curl_share_setopt(share, CURLSHOPT_LOCKFUNC,
                     +[](CURL*, curl_lock_data data, curl_lock_access, void* self) {
@@ -629,6 +634,9 @@ HttpClient::Impl::Impl(Options o) : options(std::move(o)) {
   jar_handle = curl_easy_init();
   curl_easy_setopt(jar_handle, CURLOPT_SHARE, share);
   multi = curl_multi_init();
+  // Connections stay open between requests: by default the cache follows the number of running
+  // transfers, so eight downloads at a time kept closing connections and opening new ones.
+  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 32L);
   load_cookies();
 }
 
