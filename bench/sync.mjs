@@ -8,7 +8,7 @@
 //
 // Usage (under a display, e.g. from bench/sync.sh): [ROUNDS=3] node bench/sync.mjs [N] [MiB]
 import { execFile } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { mkdir, readdir, rm, writeFile } from 'node:fs/promises';
 import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
@@ -49,22 +49,54 @@ const minus = (after, before) => Object.fromEntries(Object.entries(after).map(([
 
 /** Arrival times of the fake's requests by name, for the current round. */
 let arrivals = new Map();
-/** The host's counts when the run began. */
+/** The host's counts and the program's CPU time when the run began. */
 let countsAtStart = {};
+let cpuAtStart = {};
+let hostGroup = 0;
 fake.on('request', (request) => {
   if (request.preflight || !request.name) return;
-  if (request.name === 'syncregisterng/checkStolen' && !arrivals.has(request.name)) countsAtStart = callCounts();
+  if (request.name === 'syncregisterng/checkStolen' && !arrivals.has(request.name)) {
+    countsAtStart = callCounts();
+    cpuAtStart = cpuOf(hostGroup);
+  }
   arrivals.set(request.name, [...(arrivals.get(request.name) ?? []), performance.now()]);
 });
+
+/** CPU seconds so far of the program's processes by name, and of its web process's software rasteriser threads. */
+function cpuOf(group) {
+  const out = {};
+  const ticks = (stat) => {
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return { group: Number(fields[2]), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')), seconds: (Number(fields[11]) + Number(fields[12])) / 100 };
+  };
+  const add = (key, seconds) => (out[key] = (out[key] ?? 0) + seconds);
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const process = ticks(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+      if (process.group !== group) continue;
+      add(process.name, process.seconds);
+      if (!process.name.startsWith('WebKitWeb')) continue;
+      for (const tid of readdirSync(`/proc/${pid}/task`)) {
+        const thread = ticks(readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8'));
+        if (thread.name.startsWith('llvmpipe')) add('of it llvmpipe', thread.seconds);
+      }
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  return out;
+}
 
 async function programRound(counting) {
   arrivals = new Map();
   await rm(countsFile, { force: true });
   const app = await startHost({ name: 'bench-sync', env: counting ? { TAMORLINK_CALL_COUNTS: countsFile } : {} });
+  hostGroup = app.pid;
   try {
     await registerAndLogIn(app, fake, user);
     await waitFor('the first run to finish', () => (arrivals.get('clientsync/finished') ?? []).length > 0, { alive: app.running, limitMs: 30 * 60_000, stepMs: 20 });
     const ms = arrivals.get('clientsync/finished')[0] - arrivals.get('syncregisterng/checkStolen')[0];
+    const cpu = minus(cpuOf(hostGroup), cpuAtStart);
     const stored = (await readdir(join(app.dirs.appData, 'data'))).filter((name) => !name.endsWith('.download'));
     if (stored.length !== manifest.files.length) throw new Error(`the program stored ${stored.length} documents, expected ${manifest.files.length}`);
     // The host writes its counts at most every 200 ms.
@@ -74,7 +106,7 @@ async function programRound(counting) {
       const t0 = arrivals.get('syncregisterng/checkStolen')[0];
       for (const [name, times] of arrivals) console.log(`  ${name.padEnd(40)} ${times.length} first ${(times[0] - t0).toFixed(0)} last ${(times.at(-1) - t0).toFixed(0)} ms`);
     }
-    return { ms, calls };
+    return { ms, calls, cpu };
   } finally {
     await app.stop();
   }
@@ -124,9 +156,11 @@ try {
     .map(([command, n]) => [command, n / count])
     .filter(([, n]) => n >= 0.05)
     .sort((a, b) => b[1] - a[1]);
+  const cpu = Object.entries(programs[0].cpu).filter(([, seconds]) => seconds >= 0.1);
+  console.log(`CPU seconds during the run (first round): ${cpu.map(([name, seconds]) => `${name} ${seconds.toFixed(1)}`).join(', ')}; this node process (the fake) ${(process.cpuUsage().user / 1e6).toFixed(1)} in all rounds`);
   console.log(`host command calls per document, counted by the host (first round): ${perDocument.reduce((sum, [, n]) => sum + n, 0).toFixed(1)}`);
   for (const [command, n] of perDocument) console.log(`  ${command.padEnd(32)} ${n.toFixed(2)}`);
-  console.log(JSON.stringify({ documents: count, mib: totalBytes / 2 ** 20, cores: cpus().length, load: loadavg(), sync_s: { tamorlink: programMs / 1000, curl: curlMs / 1000, ratio: programMs / curlMs }, calls_per_document: Object.fromEntries(perDocument) }));
+  console.log(JSON.stringify({ documents: count, mib: totalBytes / 2 ** 20, cores: cpus().length, load: loadavg(), sync_s: { tamorlink: programMs / 1000, curl: curlMs / 1000, ratio: programMs / curlMs }, calls_per_document: Object.fromEntries(perDocument), cpu_s: programs[0].cpu }));
 } finally {
   await fake.close();
   await rm(countsFile, { force: true });
