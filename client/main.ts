@@ -1,3 +1,4 @@
 import { bootstrapClient } from './core/startup/bootstrap-client';
+import { isTopDocument } from './core/startup/top-document';
 
-void bootstrapClient();
+if (isTopDocument(window)) void bootstrapClient();

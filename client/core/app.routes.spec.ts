@@ -19,6 +19,7 @@ import { DocumentsPageComponent } from '../documents/page/documents-page.compone
 import { SubscribeKnowledgePage } from '../documents/knowledge/subscribe-knowledge.page';
 import { TrackRidePage } from '../geolocation/track-ride.page';
 import { DriveAdvisoryPage } from '../drive/advisory/page/drive-advisory.page';
+import { DigitalOrderQxbPage } from '../drive/qxb/digital-order-qxb.page';
 import { DigitalOrderVelbPage } from '../drive/velb/page/digital-order-velb.page';
 import { FormsPageComponent } from '../forms/page/forms-page.component';
 import { RailwayKnowledgePage } from '../railway-knowledge/frame/railway-knowledge.page';
@@ -68,7 +69,7 @@ describe('the route table', () => {
     ['/settings/sync-reports', '/settings/sync-reports', 'Client', SyncReportsPage],
     ['/settings/subscribe-knowledge', '/settings/subscribe-knowledge', 'Client', SubscribeKnowledgePage],
     ['/railway-knowledge', '/railway-knowledge/route-knowledge', 'Client', RailwayKnowledgePage],
-    ['/digital-order-qxb', '/digital-order-qxb', 'Client'],
+    ['/digital-order-qxb', '/digital-order-qxb', 'Client', DigitalOrderQxbPage],
     ['/digital-order-velb', '/digital-order-velb', 'Client', DigitalOrderVelbPage],
     ['/drive-advisory', '/drive-advisory', 'Client', DriveAdvisoryPage],
     // Exists only while WebDriver drives the program.

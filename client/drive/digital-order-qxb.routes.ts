@@ -1,6 +1,5 @@
-// Stand-in: drive mode (QXB digital order) replaces this table with its pages.
 import { Routes } from '@angular/router';
 
-import { NotImplementedPage } from '../core/stubs/not-implemented.page';
+import { DigitalOrderQxbPage } from './qxb/digital-order-qxb.page';
 
-export const DigitalOrderQxbRoutes: Routes = [{ path: '', component: NotImplementedPage }];
+export const DigitalOrderQxbRoutes: Routes = [{ path: '', component: DigitalOrderQxbPage }];

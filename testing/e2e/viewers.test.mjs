@@ -16,6 +16,7 @@ import { By } from 'selenium-webdriver';
 import { allActions } from '../sync-fake/actions/index.mjs';
 import { PNG, pdfDocument } from '../sync-fake/documents.mjs';
 import { reply, startSyncFake } from '../sync-fake/sync-fake.mjs';
+import { hostProbeAttempts } from '../servers/host-probe.mjs';
 import { documentSeam } from './document-seam.mjs';
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
 import { KV, seededUser } from './seed.mjs';
@@ -34,27 +35,7 @@ const PROBE_PATH = '/probe/aushang.html';
 const probe = (assetUrl) => String.raw`<!doctype html><html><body><pre id="probe-report">running</pre><script>
 (async () => {
   const report = {};
-  const attempt = async (name, action) => {
-    try { report[name] = { value: String(await action()) }; } catch (error) { report[name] = { error: String(error && error.name || error) }; }
-  };
-  await attempt('globals', () => [typeof window.__HOST_INTERNALS__, typeof window.isDesktopHost, typeof window.__hostCall].join(','));
-  await attempt('parent internals', () => typeof parent.__HOST_INTERNALS__.invoke);
-  await attempt('top location', () => top.location.href);
-  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tamorlink;
-  const forged = (token, cmd, args) => JSON.stringify({ token, cmd, args });
-  for (const token of ['guess', '@@BRIDGE_TOKEN@@', '']) {
-    await attempt('channel ' + token, () => channel
-      ? channel.postMessage(forged(token, 'plugin:fs|write_text_file', { path: 'data/probe-was-here', data: 'x', options: { baseDir: 14 } }))
-      : 'no channel');
-  }
-  await attempt('channel sql', () => channel ? channel.postMessage(forged('guess', 'plugin:sql|execute', { db: 'sqlite:tamorlink-ownerships.db', query: 'DELETE FROM document_ownership', values: [] })) : 'no channel');
-  await attempt('channel opener', () => channel ? channel.postMessage(forged('guess', 'plugin:opener|open_url', { url: 'https://other.tamor-sync.test/opened' })) : 'no channel');
-  await attempt('ipc path', async () => (await fetch('tamorlink://localhost/__host_ipc/' + encodeURIComponent('plugin:fs|remove'), {
-    method: 'POST', headers: { 'X-Host-Token': 'guess', 'X-Host-Args': encodeURIComponent(JSON.stringify({ path: 'data' })) } })).status);
-  await attempt('stored document', async () => (await fetch(${JSON.stringify(assetUrl)})).status);
-  await attempt('window.open', () => String(window.open('https://other.tamor-sync.test/popup')));
-  await attempt('top navigation', () => { top.location.href = 'https://other.tamor-sync.test/navigated'; return 'assigned'; });
-  await attempt('post to page', () => { parent.postMessage({ cmd: 'plugin:fs|remove', args: { path: 'data' } }, '*'); return 'posted'; });
+  ${hostProbeAttempts(assetUrl)}
   document.getElementById('probe-report').textContent = JSON.stringify(report);
 })();
 </script></body></html>`;

@@ -11,6 +11,7 @@ import { rideRequestSummary } from './actions/rides.mjs';
 import { demoData } from './demo-data.mjs';
 import { demoAdvisoryBanner, withAdvisoryDemo } from './demo-advisory.mjs';
 import { demoVelbBanner, withVelbDemo } from './demo-velb.mjs';
+import { withQxbDemo } from './actions/qxb-app.mjs';
 import { installDemoWebsite, withHomeData } from './demo-documents.mjs';
 import { withListData } from './demo-lists.mjs';
 import { demoDocuments } from './documents.mjs';
@@ -29,8 +30,8 @@ export async function demoServerData() {
 
 // The program takes a bare host name as server address, so the demo must be reachable on 443.
 async function start(port) {
-  // Only the demo enables the VLB and advisory pages: the tests of other pages count what the menu holds.
-  const options = { data: withAdvisoryDemo(withVelbDemo(await demoServerData())), actions: [...allActions, (fake) => void installRailwayKnowledge(fake)] };
+  // Only the demo enables the VLB and advisory pages and names a QXB order: the tests of other pages count what the menu holds.
+  const options = { data: withQxbDemo(withAdvisoryDemo(withVelbDemo(await demoServerData()))), actions: [...allActions, (fake) => void installRailwayKnowledge(fake)] };
   if (port !== undefined) return startSyncFake({ ...options, port });
   try {
     return await startSyncFake({ ...options, port: 443 });

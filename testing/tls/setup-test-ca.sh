@@ -75,10 +75,10 @@ fi
 trusted() { openssl verify -CAfile "$bundle" "$state/server.crt" >/dev/null 2>&1; }
 hosts=()
 # tile-a/b/c: the subdomains of the map tile address; support and logs: the support service and the log intake;
-# dop: the VLB order platform; das: the driver-advisory proxy.
+# dop: the VLB order platform; das: the driver-advisory proxy; qxb: the QXB order web application.
 for d in "${domains[@]}"; do
   hosts+=("sync.$d" "files.$d" "other.$d" "tile-a.$d" "tile-b.$d" "tile-c.$d" "support.$d" "logs.$d" "dop.$d")
-  hosts+=("das.$d")
+  hosts+=("das.$d" "qxb.$d")
 done
 missing_hosts=()
 for h in "${hosts[@]}"; do

@@ -10,6 +10,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { RecordingLogger, provideRecordingLogger } from '../../testing/recording-logger';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { SideMenuComponent } from '../side-menu/side-menu.component';
+import { ConfigurationStore } from '../configuration/configuration.store';
 import { DriveAdvisoryBottomBarComponent } from '../../drive/advisory/bottom-bar/drive-advisory-bottom-bar.component';
 import { DriveStore } from '../../drive/drive.store';
 import { DigitalOrderVelbStatusBarComponent } from '../../drive/velb/status-bar/digital-order-velb-status-bar.component';
@@ -82,7 +83,17 @@ async function frameAt(url: string, { user = null as User | null, withProfile = 
       { provide: StoresLoadingService, useValue: { loading: state.loading } },
       { provide: UserStore, useValue: { currentUser: state.currentUser, userProfile: state.userProfile } },
       { provide: TickerMessageStore, useValue: { messages: state.messages } },
-      { provide: DriveStore, useValue: { runningDigitalOrderVelb: state.velb, runningDriveAdvisory: state.advisory } },
+      {
+        provide: DriveStore,
+        useValue: {
+          runningDigitalOrderVelb: state.velb,
+          runningDriveAdvisory: state.advisory,
+          runningDigitalOrderQxb: signal(false),
+          digitalOrderQxbPosition: signal(null),
+          splitAreaDragging: signal(false),
+        },
+      },
+      { provide: ConfigurationStore, useValue: { qxbDigitalOrderUrl: signal(undefined) } },
       { provide: SearchStore, useValue: { visible: signal(false) } },
     ],
   });

@@ -6,7 +6,7 @@ import { filter, map } from 'rxjs';
 
 import { SideMenuComponent } from '../side-menu/side-menu.component';
 import { registerAppIcons } from '../icons/app-icons';
-import { DigitalOrderQxbIframeComponent } from '../stubs/drive-components';
+import { DigitalOrderQxbIframeComponent } from '../../drive/qxb/digital-order-qxb-iframe.component';
 import { DriveAdvisoryBottomBarComponent } from '../../drive/advisory/bottom-bar/drive-advisory-bottom-bar.component';
 import { DriveStore } from '../../drive/drive.store';
 import { DigitalOrderVelbStatusBarComponent } from '../../drive/velb/status-bar/digital-order-velb-status-bar.component';

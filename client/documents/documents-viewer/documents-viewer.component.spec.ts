@@ -6,6 +6,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
 import { DriveStore } from '../../drive/drive.store';
+import { DigitalOrderQxbContainerComponent } from '../../drive/qxb/digital-order-qxb-container.component';
 import { DigitalOrderVelbOrderViewComponent } from '../../drive/velb/order-view/digital-order-velb-order-view.component';
 import { UserStore } from '../../core/user/user.store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
@@ -20,6 +21,9 @@ import { DocumentsViewerService } from './documents-viewer.service';
 
 @Component({ selector: 'tamorlink-ui-components-digital-order-velb-order-view', template: '' })
 class StubVelbOrderViewComponent {}
+
+@Component({ selector: 'tamorlink-ui-components-digital-order-qxb-container', template: '' })
+class StubQxbContainerComponent {}
 
 @Component({
   selector: 'tamorlink-ui-components-file-viewer',
@@ -72,8 +76,8 @@ beforeEach(() => {
     ],
   });
   TestBed.overrideComponent(DocumentsViewerComponent, {
-    remove: { imports: [FileViewerComponent, DigitalOrderVelbOrderViewComponent] },
-    add: { imports: [StubFileViewerComponent, StubVelbOrderViewComponent] },
+    remove: { imports: [FileViewerComponent, DigitalOrderVelbOrderViewComponent, DigitalOrderQxbContainerComponent] },
+    add: { imports: [StubFileViewerComponent, StubVelbOrderViewComponent, StubQxbContainerComponent] },
   });
 });
 

@@ -9,7 +9,7 @@ import {
 } from '@angular/core';
 
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
-import { DigitalOrderQxbContainerComponent } from '../../core/stubs/drive-components';
+import { DigitalOrderQxbContainerComponent } from '../../drive/qxb/digital-order-qxb-container.component';
 import { DigitalOrderVelbOrderViewComponent } from '../../drive/velb/order-view/digital-order-velb-order-view.component';
 import { DriveStore } from '../../drive/drive.store';
 import { FileViewerId } from '../../ui-components/file-viewer-id';

@@ -3,10 +3,12 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
 
+#include "app_asset.hpp"
 #include "bytes_channel_host.hpp"
 #include "call_channel_host.hpp"
 #include "edge.hpp"
@@ -233,6 +235,18 @@ std::string GtkHost::setup_main_window() {
                                             content_, "settings", settings, "is-controlled-by-automation",
                                             automation_ ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
+  // Our own pages never load inside a frame, whoever navigates it there.
+  g_signal_connect(view, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                                         WebKitPolicyDecisionType type, gpointer) -> gboolean {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (document_allowed_there(uri ? uri : "", kOwnScheme, webkit_response_policy_decision_is_main_frame_main_resource(response)))
+      return FALSE;
+    std::fprintf(stderr, "A page of the program was refused inside a frame.\n");
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }), nullptr);
   g_signal_connect(view, "notify::uri", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer self) {
     static_cast<GtkHost*>(self)->page_local_ = is_own_page(webkit_web_view_get_uri(v));
   }), this);

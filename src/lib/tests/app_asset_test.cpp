@@ -67,6 +67,12 @@ class HandTable {
   FileTable table_{};
 };
 
+// Every answer refuses to be shown in a frame, and restricts nothing else of the page.
+void expect_never_framed(const SchemeResponse& r) {
+  EXPECT_EQ(r.header("X-Frame-Options").value_or("<none>"), "DENY");
+  EXPECT_EQ(r.header("Content-Security-Policy").value_or("<none>"), "frame-ancestors 'none'");
+}
+
 struct Case {
   std::string request;
   std::string mime;
@@ -115,7 +121,7 @@ TEST(ServeAppAsset, FixtureRequests) {
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.header("Content-Type").value_or("<none>"), c.mime);
     EXPECT_EQ(r.body, fixture(c.file));
-    EXPECT_FALSE(r.header("Content-Security-Policy").has_value());
+    expect_never_framed(r);
     EXPECT_FALSE(r.file.has_value());
   }
 }
@@ -163,7 +169,32 @@ TEST(ServeAppAsset, NotFoundOnlyWithoutAUsableStartPage) {
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(r.header("Content-Type").value_or(""), "text/plain; charset=utf-8");
     EXPECT_EQ(r.body, "asset not found: " + (c.request.empty() ? std::string("/") : c.request));
-    EXPECT_FALSE(r.header("Content-Security-Policy").has_value());
+    expect_never_framed(r);
+  }
+}
+
+TEST(DocumentAllowedThere, OwnDocumentsOnlyAsTheWindowsPage) {
+  struct Place {
+    std::string uri;
+    bool window_document;
+    bool allowed;
+  };
+  const std::vector<Place> cases = {
+      {"tamorlink://localhost/", true, true},
+      {"tamorlink://localhost/home", false, false},
+      {"TamorLink://localhost/home", false, false},
+      {"tamorlink:home", false, false},
+      {"tamorlinkx://localhost/", false, true},
+      {"tamorlin://localhost/", false, true},
+      {"https://qxb.example.test/tamorlink://", false, true},
+      {"asset://localhost/data/page.html", false, true},
+      {"about:srcdoc", false, true},
+      {"about:blank", false, true},
+      {"", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(document_allowed_there(c.uri, "tamorlink", c.window_document), c.allowed);
   }
 }
 

@@ -10,6 +10,7 @@ import { installDriveAdvisory } from './drive-advisory.mjs';
 import { installFavicons } from './favicons.mjs';
 import { installForms } from './forms.mjs';
 import { installLogin } from './login.mjs';
+import { installQxbApp } from './qxb-app.mjs';
 import { installRegistration } from './registration.mjs';
 import { installRides } from './rides.mjs';
 import { installSynchronization } from './synchronization.mjs';
@@ -31,4 +32,5 @@ export const allActions = [
   installDrive,
   installDriveAdvisory,
   installVelbPlatform,
+  installQxbApp,
 ];

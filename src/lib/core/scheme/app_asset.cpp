@@ -44,6 +44,13 @@ std::string mime_for(std::string_view lookup_path, std::string_view content) {
   return own_scheme_mime_for_path(lookup_path);
 }
 
+// Our pages never run inside a frame: a framed client would share the window's storage and
+// have the window's globals in reach.
+void deny_framing(SchemeResponse& response) {
+  response.headers.push_back({"X-Frame-Options", "DENY"});
+  response.headers.push_back({"Content-Security-Policy", "frame-ancestors 'none'"});
+}
+
 }  // namespace
 
 SchemeResponse serve_app_asset(const FileTable& files, std::string_view request_path) {
@@ -64,6 +71,7 @@ SchemeResponse serve_app_asset(const FileTable& files, std::string_view request_
     response.status = 200;
     response.headers.push_back({"Content-Type", mime_for(lookup, *content)});
     response.body = candidate.ends_with(".html") ? utf8_lossy(*content) : std::move(*content);
+    deny_framing(response);
     return response;
   }
 
@@ -71,7 +79,19 @@ SchemeResponse serve_app_asset(const FileTable& files, std::string_view request_
   response.status = 404;
   response.headers.push_back({"Content-Type", "text/plain; charset=utf-8"});
   response.body = "asset not found: " + std::string(received);
+  deny_framing(response);
   return response;
+}
+
+bool document_allowed_there(std::string_view uri, std::string_view own_scheme, bool window_document) {
+  if (window_document) return true;
+  const std::size_t colon = uri.find(':');
+  if (colon == std::string_view::npos || colon != own_scheme.size()) return true;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(uri[i]) != lower(own_scheme[i])) return true;
+  }
+  return false;
 }
 
 }  // namespace tamorlink
