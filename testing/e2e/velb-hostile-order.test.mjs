@@ -141,9 +141,10 @@ describe('a hostile VLB order', LIMIT, () => {
     const polled = fake.requests('velb/current').length;
     await waitFor('the next poll of the list', () => fake.requests('velb/current').length > polled, { alive: app.running, limitMs: 30_000 });
     const after = await frameState();
+    // The nested frame sent to our own pages stays blank: the program never shows them in a frame.
     assert.deepEqual(
       { url: after.url, heading: after.heading, ran: after.ran, nested: after.nested },
-      { url: 'about:srcdoc', heading: 'Befehl 9: Umleitung', ran: [], nested: ['about:srcdoc', 'another origin', `${OWN_ORIGIN}/settings`] },
+      { url: 'about:srcdoc', heading: 'Befehl 9: Umleitung', ran: [], nested: ['about:srcdoc', 'another origin', 'about:blank'] },
     );
     assert.deepEqual(fake.requests().filter((r) => r.path.startsWith('/beacon')).map((r) => r.path), []);
     assert.equal(await app.driver.executeScript('return location.pathname;'), '/digital-order-velb');
