@@ -17,6 +17,9 @@ REMOTE_LOG_SITE ?= datadoghq.eu
 REMOTE_LOG_INTAKE_URL ?= https://logs.tamorlink.test:8445/intake
 # The favicon service of web-site entries: the sync fake answers it.
 FAVICON_SERVICE_URL ?= https://sync.tamor-sync.test
+# The railway maps' tile service and its API key: the local tile service of testing/ and its test key.
+RAILWAY_MAP_TILE_URL ?= https://tile-{s}.tamorlink.test:8443
+RAILWAY_MAP_API_KEY ?= 7e3a0c5f9b2d4e6a8c1f3b5d7e9a0c2f
 # Seconds each fuzz target runs in `make test`; `make fuzz FUZZ_SECONDS=600` for a long run.
 FUZZ_SECONDS ?= 5
 
@@ -43,6 +46,7 @@ client: deps
 	TAMORLINK_SUPPORT_SERVER_URL='$(SUPPORT_SERVER_URL)' TAMORLINK_SUPPORT_CLIENT_TOKEN='$(SUPPORT_CLIENT_TOKEN)' \
 	TAMORLINK_REMOTE_LOG_CLIENT_TOKEN='$(REMOTE_LOG_CLIENT_TOKEN)' TAMORLINK_REMOTE_LOG_SITE='$(REMOTE_LOG_SITE)' \
 	TAMORLINK_REMOTE_LOG_INTAKE_URL='$(REMOTE_LOG_INTAKE_URL)' TAMORLINK_FAVICON_SERVICE_URL='$(FAVICON_SERVICE_URL)' \
+	TAMORLINK_RAILWAY_MAP_TILE_URL='$(RAILWAY_MAP_TILE_URL)' TAMORLINK_RAILWAY_MAP_API_KEY='$(RAILWAY_MAP_API_KEY)' \
 	./scripts/build-client.sh
 
 # Configured again only when the flags changed; the build itself reruns CMake when its files change.
@@ -57,6 +61,7 @@ bench: host
 	./bench/transport.sh $(BUILD)/tamorlink
 	./bench/documents.sh $(BUILD)/tamorlink
 	./bench/ride-recording.sh $(BUILD)/tamorlink
+	./bench/track-ride.sh $(BUILD)/tamorlink
 	./bench/search.sh $(BUILD)/tamorlink
 	./bench/make_run.sh
 	./bench/open-copy.sh $(BUILD)

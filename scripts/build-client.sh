@@ -9,7 +9,7 @@
 # settings); unset or empty ones keep the repository's placeholders. A change of them rebuilds too.
 #   TAMORLINK_SUPPORT_SERVER_URL, TAMORLINK_SUPPORT_CLIENT_TOKEN,
 #   TAMORLINK_REMOTE_LOG_CLIENT_TOKEN, TAMORLINK_REMOTE_LOG_SITE, TAMORLINK_REMOTE_LOG_INTAKE_URL,
-#   TAMORLINK_FAVICON_SERVICE_URL
+#   TAMORLINK_FAVICON_SERVICE_URL, TAMORLINK_RAILWAY_MAP_TILE_URL, TAMORLINK_RAILWAY_MAP_API_KEY
 set -euo pipefail
 client=$(cd "$(dirname "$0")/../client" && pwd)
 stamp="$client/dist/.build-inputs"
@@ -31,6 +31,8 @@ settings=$(node -e '
     remoteLogSite: e.TAMORLINK_REMOTE_LOG_SITE,
     remoteLogIntakeUrl: e.TAMORLINK_REMOTE_LOG_INTAKE_URL,
     faviconServiceUrl: e.TAMORLINK_FAVICON_SERVICE_URL,
+    railwayMapTileUrl: e.TAMORLINK_RAILWAY_MAP_TILE_URL,
+    railwayMapApiKey: e.TAMORLINK_RAILWAY_MAP_API_KEY,
   };
   process.stdout.write(JSON.stringify(Object.fromEntries(Object.entries(all).filter(([, v]) => v))));')
 

@@ -31,6 +31,7 @@ import { provideSupportMode } from '../identity/support-mode/support-mode.provid
 import { provideDocumentTestSeam } from '../documents/test-seam/document-test-seam';
 import { provideSearchTestSeam } from '../documents/test-seam/search-test-seam';
 import { provideRideTestSeam } from '../geolocation/test-seam/ride-test-seam';
+import { provideTrackRideTestSeam } from '../geolocation/test-seam/track-ride-test-seam';
 
 /** Routing waits for the start-up: the first navigation is started with the long-running services. */
 export function provideClientRouter(): EnvironmentProviders {
@@ -63,6 +64,7 @@ export const appProviders: (Provider | EnvironmentProviders)[] = [
   provideDocumentTestSeam(),
   provideSearchTestSeam(),
   provideRideTestSeam(),
+  provideTrackRideTestSeam(),
 ];
 
 export const appConfig: ApplicationConfig = { providers: appProviders };

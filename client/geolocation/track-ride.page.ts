@@ -1,49 +1,56 @@
-import { ChangeDetectionStrategy, Component, DestroyRef, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { IonContent, IonHeader } from '@ionic/angular/standalone';
-import type { ViewDidLeave, ViewWillEnter } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { PageHeaderComponent } from '../ui-components/page-header/page-header.component';
 import { GeolocationService } from './geolocation.service';
+import { RideStore } from './ride.store';
 import { TrackRideAccessComponent } from './track-ride-access.component';
-import { TrackRideStandInComponent } from './track-ride-stand-in.component';
+import { TrackRideConfigModeComponent } from './track-ride-config-mode.component';
+import { TrackRideDriveModeComponent } from './track-ride-drive-mode.component';
+import { TrackRideHeaderControlsComponent } from './track-ride-header-controls.component';
 
-const SUBSCRIPTION = 'trackRidePage';
-
-/** Track ride: the access view until location access is allowed, then the ride's own view. */
+/** Track ride: the access view until location access is allowed, then the ride controls with the configuration or the running ride. */
 @Component({
   selector: 'client-pages-track-ride-page',
-  imports: [IonContent, IonHeader, PageHeaderComponent, TrackRideAccessComponent, TrackRideStandInComponent, TranslocoPipe],
+  imports: [
+    IonContent,
+    IonHeader,
+    PageHeaderComponent,
+    TrackRideAccessComponent,
+    TrackRideConfigModeComponent,
+    TrackRideDriveModeComponent,
+    TrackRideHeaderControlsComponent,
+    TranslocoPipe,
+  ],
   template: `
     <ion-header class="ion-no-border" [translucent]="true">
       <tamorlink-ui-components-page-header>
-        <h2 id="track-ride-title">{{ 'trackRide.trackRide' | transloco }}</h2>
+        @if (geolocation.geolocationServiceReady()) {
+          <client-pages-track-ride-header-controls />
+        } @else {
+          <h2 id="track-ride-title">{{ 'trackRide.trackRide' | transloco }}</h2>
+        }
       </tamorlink-ui-components-page-header>
     </ion-header>
-    <ion-content [fullscreen]="true" [scrollY]="false" class="ion-padding">
+    <ion-content [fullscreen]="true" [scrollY]="false">
       @if (geolocation.geolocationServiceReady()) {
-        <client-pages-track-ride-stand-in />
+        @if (rides.rideRunning()) {
+          <client-pages-track-ride-drive-mode />
+        } @else {
+          <client-pages-track-ride-config-mode />
+        }
       } @else {
-        <client-pages-track-ride-access />
+        <div class="ion-padding">
+          <client-pages-track-ride-access />
+        </div>
       }
     </ion-content>
   `,
   host: { class: 'ion-page' },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
-export class TrackRidePage implements ViewWillEnter, ViewDidLeave {
+export class TrackRidePage {
   protected readonly geolocation = inject(GeolocationService);
-
-  constructor() {
-    inject(DestroyRef).onDestroy(() => this.geolocation.unsubscribe(SUBSCRIPTION));
-  }
-
-  // The outlet may keep a page it left: the position line wants positions only while it shows.
-  ionViewWillEnter(): void {
-    this.geolocation.subscribe(SUBSCRIPTION);
-  }
-
-  ionViewDidLeave(): void {
-    this.geolocation.unsubscribe(SUBSCRIPTION);
-  }
+  protected readonly rides = inject(RideStore);
 }

@@ -3,8 +3,6 @@
 // server refused it.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtemp, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -17,6 +15,7 @@ import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
 import { address, click, waitForAddress } from './login-steps.mjs';
 import { KV, seedPersonalizedDevice } from './seed.mjs';
+import { chooseLocoTypes, continueDialog, passingTrack, rideStatus, startRide as startOnPage, stopRide as stopOnPage } from './track-ride-steps.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
 const DEVICE_ID = 'e2e-ride-device-1';
@@ -24,29 +23,8 @@ const SECRET = 'e2e-ride-secret-7a2d';
 const SCOPE = '1001_7_';
 const LIMIT = { timeout: 400_000 };
 
-// From the stand-in station "Hafenkante" north-east past "Mühlenweg", 30 m a second.
-const FROM = { lat: 53.5511, lon: 9.9937 };
-const STEP = { lat: 0.000128, lon: 0.000401 };
-
-async function replayFile(count) {
-  const folder = await mkdtemp(join(tmpdir(), 'tamorlink-ride-'));
-  const file = join(folder, 'track.jsonl');
-  const lines = [
-    { replay: { access: 'allowed', loop: false } },
-    ...Array.from({ length: count }, (_, i) => ({ lat: FROM.lat + i * STEP.lat, lon: FROM.lon + i * STEP.lon, accuracy: 5, afterMs: 1000 })),
-  ];
-  await writeFile(file, lines.map((line) => JSON.stringify(line)).join('\n') + '\n');
-  return file;
-}
-
 const readKey = (app, key) => inPage(app.driver, `${KV} const value = await run('readonly', (store) => store.get(args[0])); db.close(); return value ?? null;`, key);
 const storedKeys = (app) => inPage(app.driver, `${KV} const keys = await run('readonly', (store) => store.getAllKeys()); db.close(); return keys.sort();`);
-
-/** The ride status line's figures, or null without a running ride. */
-const rideStatus = (app) =>
-  app.driver.executeScript(`
-    const line = document.getElementById('track-ride-status');
-    return line ? { coordinates: Number(line.dataset.coordinates), paused: line.dataset.paused === 'true' } : null;`);
 
 describe('ride recording', LIMIT, () => {
   let fake;
@@ -72,13 +50,12 @@ describe('ride recording', LIMIT, () => {
   }
 
   async function startRide(trainNumber) {
-    const input = await waitFor('the train number', () => app.driver.executeScript(`return document.querySelector('#track-ride-train-number input') ?? false;`), { alive: app.running });
-    await input.sendKeys(String(trainNumber));
-    await click(app, '#track-ride-start:not([disabled])');
-    await waitFor('the ride to run', async () => (await rideStatus(app)) !== null, { alive: app.running, limitMs: 30_000 });
+    await chooseLocoTypes(app, ['BR 146 (Elektrolok)']);
+    await startOnPage(app, trainNumber);
   }
 
-  const stopRide = () => click(app, '#track-ride-stop:not([disabled])');
+  // Wherever the track has got to, the end station is found by the search.
+  const stopRide = () => stopOnPage(app, { search: ['awk', 'AWK'] });
   const coordinatesStored = (count) =>
     waitFor(`${count} coordinates stored`, async () => ((await rideStatus(app))?.coordinates ?? 0) >= count, { alive: app.running, limitMs: 90_000 });
 
@@ -97,7 +74,7 @@ describe('ride recording', LIMIT, () => {
   before(async () => {
     await promisify(execFile)(setupScript);
     fake = await startSyncFake({ data: demoData(), actions: allActions, port: 443 });
-    track = await replayFile(200);
+    track = await passingTrack(200);
   });
   afterEach(async () => {
     await app?.stop();
@@ -147,7 +124,8 @@ describe('ride recording', LIMIT, () => {
     await waitForAddress(app, '/track-ride');
     const before = (await readKey(app, `${SCOPE}trackedRide_${rides()[0].rideUid}`)).coordinateCount;
     assert.ok(before >= 6, `${before} coordinates kept`);
-    await click(app, '#track-ride-continue-restored:not([disabled])');
+    await waitFor('the unfinished-ride dialog', async () => (await continueDialog(app)) !== null, { alive: app.running, limitMs: 60_000 });
+    await click(app, 'ion-modal.track-ride-modal .continue-ride-continue');
     await coordinatesStored(before + 3);
     const { coordinates } = await rideStatus(app);
     await stopRide();
@@ -162,7 +140,6 @@ describe('ride recording', LIMIT, () => {
     await startRide(42);
     await coordinatesStored(3);
     await stopRide();
-    await waitFor('the stop', async () => (await rideStatus(app)) === null, { alive: app.running });
 
     /** A synchronisation run, as after a first login: the client keeps the device and runs again. */
     const synchronize = async () => {

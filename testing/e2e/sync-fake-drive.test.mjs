@@ -33,7 +33,7 @@ describe("the fake's drive reference data", { timeout: 60_000 }, () => {
   test('the locomotive types for a known credential with a device id; else refused', async () => {
     const reply = await locoTypes({ syncSecret: 's-dana', deviceIdCode: 'dev-1' });
     assert.equal(reply.success, true);
-    assert.deepEqual(reply.result.map((type) => type.id), [146, 218]);
+    assert.deepEqual(reply.result.map((type) => type.id), [146, 218, 101]);
     for (const fields of [{ syncSecret: 'nobody', deviceIdCode: 'dev-1' }, { syncSecret: 's-dana' }]) {
       assert.equal((await locoTypes(fields)).success, false);
     }
@@ -42,7 +42,7 @@ describe("the fake's drive reference data", { timeout: 60_000 }, () => {
   test('the station list only for another version than the held one', async () => {
     const fresh = await stations({ syncSecret: 's-dana', version: '' });
     assert.equal(fresh.result.version, 'demo-1');
-    assert.deepEqual(fresh.result.geoStations.map((station) => station.name), ['Hafenkante', 'Mühlenweg', 'Wendekreis']);
+    assert.deepEqual(fresh.result.geoStations.map((station) => station.name).slice(0, 3), ['Hafenkante', 'Mühlenweg', 'Wendekreis']);
     const unchanged = await stations({ syncSecret: 's-dana', version: 'demo-1' });
     assert.deepEqual(unchanged.result, { version: 'demo-1', geoStations: [] });
     assert.equal((await stations({ syncSecret: 'nobody', version: '' })).success, false);

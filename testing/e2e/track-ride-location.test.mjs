@@ -1,6 +1,6 @@
 // The location service through the "Track ride" page of the real program, over replayed tracks:
-// asking for access, the denied path through the settings and a focus change, the stream ending
-// with the page, and a reload while streaming.
+// asking for access, the denied path through the settings and a focus change, the stream running
+// only while a ride records, and a reload while streaming.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { mkdtemp, writeFile } from 'node:fs/promises';
@@ -9,32 +9,35 @@ import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { startHost, waitFor } from './harness.mjs';
+import { inPage, startHost, waitFor } from './harness.mjs';
 import { click, waitForAddress } from './login-steps.mjs';
-import { seedAndReload, seededIdentity, seededUser } from './seed.mjs';
+import { KV, seedAndReload, seededIdentity, seededUser } from './seed.mjs';
+import { continueDialog, rideStatus, startRide } from './track-ride-steps.mjs';
 
 const LIMIT = { timeout: 180_000 };
 const run = promisify(execFile);
 
+// 12 m apart every 100 ms (or more): each position passes the ride's filter.
+const STEP = 0.000108;
+const latitudeOf = (i) => 53 + i * STEP;
+
 async function replayFile(header, count, afterMs) {
   const folder = await mkdtemp(join(tmpdir(), 'tamorlink-replay-'));
   const file = join(folder, 'track.jsonl');
-  const lines = [{ replay: header }, ...Array.from({ length: count }, (_, i) => ({ lat: 53 + i / 1000, lon: 10, accuracy: 4, afterMs }))];
+  const lines = [{ replay: header }, ...Array.from({ length: count }, (_, i) => ({ lat: latitudeOf(i), lon: 10, accuracy: 4, afterMs }))];
   await writeFile(file, lines.map((line) => JSON.stringify(line)).join('\n') + '\n');
   return file;
 }
 
-/** What the page shows: the access view's text and button, or the position line and its count. */
+/** What the page shows: the access view's text and button, and whether the ride controls show. */
 const pageState = (app) =>
   app.driver.executeScript(`
     const text = (id) => document.getElementById(id)?.innerText.trim() ?? null;
-    const line = document.getElementById('track-ride-position');
     return {
       access: text('location-access-text'),
       button: text('location-access-button'),
       failed: text('location-access-failed'),
-      position: line ? line.innerText.trim() : null,
-      count: line ? Number(line.dataset.count) : null,
+      controls: !!document.querySelector('client-pages-track-ride-header-controls #track-ride-start, client-pages-track-ride-header-controls #track-ride-stop'),
     };`);
 
 const settled = (app, what, check) =>
@@ -45,12 +48,54 @@ const settled = (app, what, check) =>
 
 const buffered = async (app) => (await app.invoke('get_pending_locations', { afterSequence: 0 })).value.length;
 
+/** The latitudes of the stored ride's coordinates, in order. */
+const storedLatitudes = (app) =>
+  inPage(
+    app.driver,
+    `${KV}
+     const keys = (await run('readonly', (store) => store.getAllKeys())).filter((key) => key.includes('trackedRideCoordinates_'));
+     keys.sort((a, b) => Number(a.split('_').at(-1)) - Number(b.split('_').at(-1)));
+     const all = [];
+     for (const key of keys) all.push(...(await run('readonly', (store) => store.get(key))).map((c) => c.latitude));
+     db.close();
+     return all;`,
+  );
+
+/**
+ * After the start's own position, the stored coordinates are the track's positions from one on,
+ * each once, in order, to the last. (The stream stops while the start station is chosen, and the
+ * replay plays its track from the beginning at each start.)
+ */
+async function assertWholeTail(app, count) {
+  const [, ...rest] = (await storedLatitudes(app)).map((lat) => Math.round((lat - 53) / STEP));
+  assert.ok(rest.length >= 20, `${rest.length} positions after the start`);
+  assert.deepEqual(rest, Array.from({ length: count - rest[0] }, (_, i) => rest[0] + i));
+  return rest.length + 1;
+}
+
+/** The ride's view stops growing: the track has ended. */
+async function trackEnded(app) {
+  let last = -1;
+  await waitFor('the end of the track', async () => {
+    const now = (await rideStatus(app))?.coordinates ?? 0;
+    const still = now === last && now > 0;
+    last = now;
+    if (still) await new Promise((resolve) => setTimeout(resolve, 1000));
+    return still && ((await rideStatus(app))?.coordinates ?? 0) === now;
+  }, { alive: app.running, limitMs: 120_000, stepMs: 1500 });
+}
+
 async function openTrackRide(header, count, afterMs) {
   const track = await replayFile(header, count, afterMs);
   const app = await startHost({ name: `track-ride-${header.access}-${count}`, env: { TAMORLINK_POSITION_REPLAY: track, LANG: 'en_US.UTF-8' } });
   await seedAndReload(app, seededUser({ syncDevice: { lastSyncTime: '2026-03-01T08:00:00Z' } }), {
     path: '/home',
-    perUser: { 'remote-identity': seededIdentity() },
+    perUser: {
+      'remote-identity': seededIdentity(),
+      // The track's start is beside the one station.
+      stations: [{ uopId: 1, idCode: 'AH', name: 'Hafenkante', lat: 53, lon: 10 }],
+      stations_version: 'v1',
+    },
   });
   await waitForAddress(app, '/home');
   await openFromMenu(app, 'Record a trip');
@@ -79,28 +124,43 @@ describe('the track-ride page over the location service', LIMIT, () => {
     app = null;
   });
 
-  test('asks for access, then shows every position of the track', async () => {
-    app = await openTrackRide({ access: 'prompt-required', grant: 'allowed', loop: false }, 25, 100);
+  test('asks for access, then a ride records every position from its start on', async () => {
+    const COUNT = 200;
+    app = await openTrackRide({ access: 'prompt-required', grant: 'allowed', loop: false }, COUNT, 100);
     const asking = await settled(app, 'the access view', (s) => s.button !== null);
     assert.deepEqual(asking, {
       access: 'Location access is required to track a ride.',
       button: 'Allow location access',
       failed: null,
-      position: null,
-      count: null,
+      controls: false,
     });
     await click(app, '#location-access-button');
-    const done = await settled(app, 'all 25 positions', (s) => s.count === 25);
-    assert.match(done.position, /^Position 53\.02400, 10\.00000 \(± 4 m, \d+ s ago\), 25 received$/);
+    await settled(app, 'the ride controls', (s) => s.controls);
+    // The configuration alone asks for no position.
+    assert.equal(await buffered(app), 0);
+    await startRide(app, 4711);
+    await trackEnded(app);
+    const stored = await assertWholeTail(app, COUNT);
+    assert.equal((await rideStatus(app)).coordinates, stored);
     assert.equal(await buffered(app), 0, 'every position acknowledged');
     await app.screenshot('track-ride-positions.png');
   });
 
-  test('leaving the page stops a looping track: nothing new is buffered', async () => {
-    app = await openTrackRide({ access: 'allowed', loop: true }, 5, 100);
-    await settled(app, 'positions arriving', (s) => s.count > 5);
+  test('the stream runs while a ride records, on other pages too, and stops with the pause', async () => {
+    app = await openTrackRide({ access: 'allowed', loop: true }, 5, 200);
+    await settled(app, 'the ride controls', (s) => s.controls);
+    await startRide(app, 4711);
+    const coordinatesStored = async () =>
+      (await inPage(app.driver, `${KV} const keys = await run('readonly', (store) => store.getAllKeys()); const key = keys.find((k) => /trackedRide_[^_]+$/.test(k)); const ride = key ? await run('readonly', (store) => store.get(key)) : null; db.close(); return ride?.coordinateCount ?? 0;`));
     await openFromMenu(app, 'Favorites');
     await waitFor('another page', async () => !(await app.driver.executeScript('return location.pathname;')).startsWith('/track-ride'));
+    const left = await coordinatesStored();
+    await waitFor('the ride growing on another page', async () => (await coordinatesStored()) > left + 2, { alive: app.running, limitMs: 60_000 });
+
+    await openFromMenu(app, 'Record a trip');
+    await waitForAddress(app, '/track-ride');
+    await click(app, '#track-ride-pause:not([disabled])');
+    await waitFor('the pause', async () => (await rideStatus(app))?.paused === true, { alive: app.running });
     // The stop drains what came before it.
     await waitFor('the drain after the stop', async () => (await buffered(app)) === 0, { alive: app.running, limitMs: 10_000 });
     await new Promise((resolve) => setTimeout(resolve, 1500));
@@ -112,8 +172,7 @@ describe('the track-ride page over the location service', LIMIT, () => {
       return records.length > 0 ? records : false;
     });
     await app.invoke('stop_location_stream');
-    const pages = await app.driver.executeScript(`return [location.pathname, document.querySelectorAll('client-pages-track-ride-stand-in').length];`);
-    assert.equal(first.sequence, 1, JSON.stringify(pages));
+    assert.equal(first.sequence, 1);
   });
 
   test('denied: opens the location settings, and the page follows once the window regains focus', async () => {
@@ -138,27 +197,29 @@ describe('the track-ride page over the location service', LIMIT, () => {
     } finally {
       thief.kill();
     }
-    await settled(app, 'positions after the focus change', (s) => s.count > 0);
+    await settled(app, 'the ride controls after the focus change', (s) => s.controls);
   });
 
-  test('a reload while streaming loses no position', async () => {
-    const COUNT = 40;
+  test('a reload while recording loses no position', async () => {
+    const COUNT = 100;
     app = await openTrackRide({ access: 'allowed', loop: false }, COUNT, 250);
-    await settled(app, 'the first positions', (s) => s.count >= 8);
-    // Reload the moment a count is shown, noting it where the reload does not reach.
+    await settled(app, 'the ride controls', (s) => s.controls);
+    await startRide(app, 4711);
+    await waitFor('the first positions', async () => ((await rideStatus(app))?.coordinates ?? 0) >= 8, { alive: app.running, limitMs: 60_000 });
+    // Reload the moment a new coordinate shows.
     await app.driver.executeScript(`
-      const line = document.getElementById('track-ride-position');
+      const view = document.getElementById('track-ride-drive');
       new MutationObserver(() => {
-        sessionStorage.setItem('countAtReload', line.dataset.count);
+        sessionStorage.setItem('reloaded', '1');
         location.reload();
-      }).observe(line, { attributes: true, attributeFilter: ['data-count'] });`);
-    const before = await waitFor('the reload', async () => Number(await app.driver.executeScript(`return sessionStorage.getItem('countAtReload');`)) || false, { alive: app.running });
+      }).observe(view, { attributes: true, attributeFilter: ['data-coordinates'] });`);
+    await waitFor('the reload', async () => (await app.driver.executeScript(`return sessionStorage.getItem('reloaded');`)) === '1' || false, { alive: app.running });
     await waitForAddress(app, '/track-ride');
-    const last = await settled(app, 'the last position', (s) => s.position?.startsWith('Position 53.03900,'));
-    const total = before + last.count;
-    // A record delivered but not yet acknowledged when the page went comes again; none is missing.
-    assert.ok(total >= COUNT && total <= COUNT + 1, `before ${before} + after ${last.count}`);
+    await waitFor('the unfinished-ride dialog', async () => (await continueDialog(app)) !== null, { alive: app.running, limitMs: 60_000 });
+    await click(app, 'ion-modal.track-ride-modal .continue-ride-continue');
+    await trackEnded(app);
+    // A position delivered but not yet acknowledged when the page went comes again: the ride keeps it once.
+    await assertWholeTail(app, COUNT);
     assert.equal(await buffered(app), 0);
   });
 });
-

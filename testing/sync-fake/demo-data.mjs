@@ -55,14 +55,21 @@ export function demoData() {
     locoTypes: [
       { id: 146, locoTypeShort: 'BR 146', locoTypeLong: 'Elektrolok' },
       { id: 218, locoTypeShort: 'BR 218', locoTypeLong: 'Diesellok' },
+      // Without a long name, as the server sends some.
+      { id: 101, locoTypeShort: 'BR 101' },
     ],
-    // Along the replayed demo track.
+    // Along the replayed demo track, one beside it (within 1 km of its start), and far ones that
+    // only the search finds.
     stations: {
       version: 'demo-1',
       geoStations: [
         { uopId: 1, idCode: 'AH', name: 'Hafenkante', lat: 53.5511, lon: 9.9937 },
         { uopId: 2, idCode: 'AMW', name: 'Mühlenweg', lat: 53.5571, lon: 10.0125 },
         { uopId: 3, idCode: 'AWK', name: 'Wendekreis', lat: 53.5631, lon: 10.0312 },
+        { uopId: 4, idCode: 'AKM', name: 'Kaimauer', lat: 53.5546, lon: 9.9981 },
+        { uopId: 5, idCode: 'MOM', name: 'Obermühle', lat: 48.1402, lon: 11.5601 },
+        { uopId: 6, idCode: 'KTB', name: 'Talbrück', lat: 50.9413, lon: 6.9583 },
+        { uopId: 7, idCode: 'SSU', name: 'Seeufer', lat: 47.6603, lon: 9.1758 },
       ],
     },
     tickerMessages: [{ id: 1, text: 'Willkommen beim TamorLink-Demoserver.' }],

@@ -29,8 +29,9 @@ export interface AppEnvironment {
   readonly faviconServiceUrl: string;
   /**
    * Base address of the railway tile service ("transport" and "transport-dark" styles, {s} for
-   * the subdomain) and its API key (32 hexadecimal digits); deployment settings. The repository's
-   * values are the local tile service of testing/ and its test key.
+   * the subdomain) and its API key (32 hexadecimal digits); deployment settings. Without them the
+   * address is the local tile service of testing/ and the key is empty (the Makefile's builds give
+   * that service's test key).
    */
   readonly railwayMapTileUrl: string;
   readonly railwayMapApiKey: string;
@@ -46,6 +47,8 @@ export interface BuildSettings {
   readonly remoteLogSite?: string;
   readonly remoteLogIntakeUrl?: string;
   readonly faviconServiceUrl?: string;
+  readonly railwayMapTileUrl?: string;
+  readonly railwayMapApiKey?: string;
 }
 
 // Replaced by the build with the settings it was given; unit tests and plain builds have none.
@@ -63,8 +66,8 @@ export function environmentWith(given: BuildSettings): AppEnvironment {
     supportServerUrl: given.supportServerUrl ?? '',
     supportClientToken: given.supportClientToken ?? '',
     mapTileUrl: 'https://tile-{s}.tamorlink.test:8443/{z}/{x}/{y}.png',
-    railwayMapTileUrl: 'https://tile-{s}.tamorlink.test:8443',
-    railwayMapApiKey: '7e3a0c5f9b2d4e6a8c1f3b5d7e9a0c2f',
+    railwayMapTileUrl: given.railwayMapTileUrl ?? 'https://tile-{s}.tamorlink.test:8443',
+    railwayMapApiKey: given.railwayMapApiKey ?? '',
     faviconServiceUrl: given.faviconServiceUrl ?? '',
     datadog: {
       clientToken: given.remoteLogClientToken ?? '',

@@ -52,7 +52,7 @@ export const coordinateIndexes = (ride) => Object.keys(ride?.coordinates ?? {}).
 export function rideRequestSummary(request) {
   if (request.name === 'syncrideknowledge/submitStation') {
     const station = parsed(request.form?.station);
-    return `${request.form?.type} station ${station?.name ?? '?'} (train ${request.form?.trainNumber})`;
+    return `${request.form?.type} station ${station?.name ?? '?'} (train ${request.form?.trainNumber}, loco types ${request.form?.locomotionType ?? '–'})`;
   }
   if (request.name === 'syncrideknowledge/coordinates') {
     const list = parsed(request.form?.coordinates);

@@ -1,0 +1,89 @@
+import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { AlertController, IonButton, IonIcon } from '@ionic/angular/standalone';
+import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
+
+import { LoggerService } from '../core/logging/logger.service';
+import { DriveStore } from '../drive/drive.store';
+import { RideStore } from './ride.store';
+import { TrackRideService } from './track-ride.service';
+
+const CONTEXT = 'TrackRideHeaderControls';
+
+/** Start, or Stop with Pause and Continue, of the page's ride. */
+@Component({
+  selector: 'client-pages-track-ride-header-controls',
+  imports: [IonButton, IonIcon, TranslocoPipe],
+  template: `
+    <div class="track-ride-header">
+      <h2 id="track-ride-title">{{ 'trackRide.trackRide' | transloco }}</h2>
+      <div class="track-ride-buttons">
+        @if (rides.rideRunning()) {
+          <ion-button id="track-ride-stop" [disabled]="pending()" (click)="stop()">
+            <ion-icon slot="start" name="stop" />{{ 'trackRide.stop' | transloco }}
+          </ion-button>
+          <ion-button id="track-ride-pause" fill="outline" [disabled]="pending()" (click)="togglePause()">
+            <ion-icon slot="start" [name]="rides.ridePaused() ? 'play' : 'pause'" />{{ (rides.ridePaused() ? 'trackRide.continue' : 'trackRide.pause') | transloco }}
+          </ion-button>
+        } @else {
+          <ion-button id="track-ride-start" [disabled]="!canStart()" (click)="start()">
+            <ion-icon slot="start" name="play" />{{ 'trackRide.start' | transloco }}
+          </ion-button>
+        }
+      </div>
+    </div>
+  `,
+  styles: `
+    .track-ride-header {
+      display: flex;
+      align-items: center;
+      justify-content: space-between;
+      gap: 8px;
+      flex-wrap: wrap;
+    }
+    .track-ride-buttons {
+      display: flex;
+      gap: 8px;
+    }
+  `,
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class TrackRideHeaderControlsComponent {
+  protected readonly rides = inject(RideStore);
+  private readonly drive = inject(DriveStore);
+  private readonly service = inject(TrackRideService);
+  private readonly alerts = inject(AlertController);
+  private readonly texts = inject(TranslocoService);
+  private readonly logger = inject(LoggerService);
+
+  protected readonly pending = this.service.pending;
+  /** A date and a train number (0 is none) are chosen, and no action runs. */
+  protected readonly canStart = computed(() => !!this.drive.selectedDate() && !!this.drive.selectedTrainNumber() && !this.pending());
+
+  async start(): Promise<void> {
+    if (this.drive.stations().length === 0) {
+      await this.noStationsAlert();
+      return;
+    }
+    await this.service.start().catch((error: unknown) => this.logger.error(CONTEXT, 'Ride could not be started.', error));
+  }
+
+  async stop(): Promise<void> {
+    await this.service.stop().catch((error: unknown) => this.logger.error(CONTEXT, 'Ride could not be stopped.', error));
+  }
+
+  async togglePause(): Promise<void> {
+    await this.service.togglePause().catch((error: unknown) => this.logger.error(CONTEXT, 'Ride pause could not be toggled.', error));
+  }
+
+  private async noStationsAlert(): Promise<void> {
+    const alert = await this.alerts.create({
+      cssClass: 'confirmation-alert',
+      mode: 'md',
+      header: this.texts.translate('trackRide.noStationsFoundTitle'),
+      message: this.texts.translate('trackRide.noStationsFoundMessage'),
+      buttons: [{ text: this.texts.translate('genericButtons.ok'), role: 'confirm' }],
+    });
+    await alert.present();
+    await alert.onDidDismiss();
+  }
+}
