@@ -4,6 +4,7 @@ import { TranslocoPipe } from '@jsverse/transloco';
 
 import { DateService } from '../core/clock/date.service';
 import { toLocalDateString } from '../core/clock/calendar';
+import { DRIVE_CONFIG_STYLES } from '../drive/drive-page-styles';
 import { DriveStore, type LocoType } from '../drive/drive.store';
 import { DriveConfigDateSelectionComponent } from '../ui-components/drive-config/drive-config-date-selection.component';
 import { DriveConfigNumberInputComponent } from '../ui-components/drive-config/drive-config-number-input.component';
@@ -27,26 +28,15 @@ import { TrackRideLocoTypeSelectionComponent } from './track-ride-loco-type-sele
       />
     </div>
   `,
-  styles: `
-    :host {
-      display: block;
-      height: 100%;
-    }
-    .config {
-      display: flex;
-      flex-direction: column;
-      gap: 16px;
-      padding: 16px;
-      overflow-y: auto;
-      height: 100%;
-      box-sizing: border-box;
-    }
-    .config > * {
-      background: var(--ion-color-light);
-      border-radius: 4px;
-      padding: 0 16px 4px;
-    }
-  `,
+  styles: [
+    DRIVE_CONFIG_STYLES,
+    `
+      :host {
+        display: block;
+        height: 100%;
+      }
+    `,
+  ],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class TrackRideConfigModeComponent {

@@ -1,8 +1,9 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
-import { AlertController, IonButton, IonIcon } from '@ionic/angular/standalone';
+import { AlertController, IonButton, IonIcon, IonToolbar } from '@ionic/angular/standalone';
 import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 
 import { LoggerService } from '../core/logging/logger.service';
+import { DRIVE_CONTROLS_STYLES } from '../drive/drive-page-styles';
 import { DriveStore } from '../drive/drive.store';
 import { RideStore } from './ride.store';
 import { TrackRideService } from './track-ride.service';
@@ -12,39 +13,27 @@ const CONTEXT = 'TrackRideHeaderControls';
 /** Start, or Stop with Pause and Continue, of the page's ride. */
 @Component({
   selector: 'client-pages-track-ride-header-controls',
-  imports: [IonButton, IonIcon, TranslocoPipe],
+  imports: [IonButton, IonIcon, IonToolbar, TranslocoPipe],
   template: `
-    <div class="track-ride-header">
-      <h2 id="track-ride-title">{{ 'trackRide.trackRide' | transloco }}</h2>
-      <div class="track-ride-buttons">
+    <ion-toolbar class="drive-controls">
+      <div class="row">
+        <span class="title" id="track-ride-title">{{ 'trackRide.trackRide' | transloco }}</span>
         @if (rides.rideRunning()) {
-          <ion-button id="track-ride-stop" [disabled]="pending()" (click)="stop()">
+          <ion-button id="track-ride-stop" color="primary" [disabled]="pending()" (click)="stop()">
             <ion-icon slot="start" name="stop" />{{ 'trackRide.stop' | transloco }}
           </ion-button>
-          <ion-button id="track-ride-pause" fill="outline" [disabled]="pending()" (click)="togglePause()">
+          <ion-button id="track-ride-pause" color="primary" fill="outline" [disabled]="pending()" (click)="togglePause()">
             <ion-icon slot="start" [name]="rides.ridePaused() ? 'play' : 'pause'" />{{ (rides.ridePaused() ? 'trackRide.continue' : 'trackRide.pause') | transloco }}
           </ion-button>
         } @else {
-          <ion-button id="track-ride-start" [disabled]="!canStart()" (click)="start()">
+          <ion-button id="track-ride-start" color="primary" [disabled]="!canStart()" (click)="start()">
             <ion-icon slot="start" name="play" />{{ 'trackRide.start' | transloco }}
           </ion-button>
         }
       </div>
-    </div>
+    </ion-toolbar>
   `,
-  styles: `
-    .track-ride-header {
-      display: flex;
-      align-items: center;
-      justify-content: space-between;
-      gap: 8px;
-      flex-wrap: wrap;
-    }
-    .track-ride-buttons {
-      display: flex;
-      gap: 8px;
-    }
-  `,
+  styles: [DRIVE_CONTROLS_STYLES],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class TrackRideHeaderControlsComponent {

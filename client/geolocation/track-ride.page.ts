@@ -2,6 +2,7 @@ import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { IonContent, IonHeader } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
+import { DRIVE_PAGE_STYLES } from '../drive/drive-page-styles';
 import { PageHeaderComponent } from '../ui-components/page-header/page-header.component';
 import { GeolocationService } from './geolocation.service';
 import { RideStore } from './ride.store';
@@ -26,20 +27,21 @@ import { TrackRideHeaderControlsComponent } from './track-ride-header-controls.c
   template: `
     <ion-header class="ion-no-border" [translucent]="true">
       <tamorlink-ui-components-page-header>
-        @if (geolocation.geolocationServiceReady()) {
-          <client-pages-track-ride-header-controls />
-        } @else {
+        @if (!geolocation.geolocationServiceReady()) {
           <h2 id="track-ride-title">{{ 'trackRide.trackRide' | transloco }}</h2>
         }
       </tamorlink-ui-components-page-header>
     </ion-header>
     <ion-content [fullscreen]="true" [scrollY]="false">
       @if (geolocation.geolocationServiceReady()) {
-        @if (rides.rideRunning()) {
-          <client-pages-track-ride-drive-mode />
-        } @else {
-          <client-pages-track-ride-config-mode />
-        }
+        <div class="column">
+          <client-pages-track-ride-header-controls />
+          @if (rides.rideRunning()) {
+            <client-pages-track-ride-drive-mode />
+          } @else {
+            <client-pages-track-ride-config-mode />
+          }
+        </div>
       } @else {
         <div class="ion-padding">
           <client-pages-track-ride-access />
@@ -47,6 +49,7 @@ import { TrackRideHeaderControlsComponent } from './track-ride-header-controls.c
       }
     </ion-content>
   `,
+  styles: [DRIVE_PAGE_STYLES],
   host: { class: 'ion-page' },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
