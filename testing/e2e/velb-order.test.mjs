@@ -2,7 +2,8 @@
 // as leading driver, the bar's counts, a long order confirmable only after reading it to its end,
 // archived after a version mismatch (crossed out) and taken back, the revoked order under its
 // watermark, a takeover elsewhere taken back with force, the stop, and the second start showing
-// the order beside the document opened last.
+// the order beside the document opened last; there, the line dragged until the order is too narrow
+// (the warning) and back to a narrow width (drawn anew, to be read again).
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { dirname, join } from 'node:path';
@@ -10,8 +11,10 @@ import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
+import { By, Origin } from 'selenium-webdriver';
+
 import { allActions } from '../sync-fake/actions/index.mjs';
-import { bumpVelbVersion, takeVelbLeadElsewhere } from '../sync-fake/actions/velb-platform.mjs';
+import { bumpVelbVersion, resetVelbOrder, takeVelbLeadElsewhere } from '../sync-fake/actions/velb-platform.mjs';
 import { demoData } from '../sync-fake/demo-data.mjs';
 import { demoDocuments } from '../sync-fake/documents.mjs';
 import { DEMO_VELB_TRAIN, demoVelbData, demoVelbEntries } from '../sync-fake/demo-velb.mjs';
@@ -145,5 +148,67 @@ describe('VLB digital order', LIMIT, () => {
     await waitFor('the order beside the document', async () => (await text('client-pages-documents-viewer #velb-order-heading'))?.includes('1 of 3'), { alive: app.running, limitMs: 30_000 });
     assert.equal(await shownDocument(), 'Betriebsanweisung');
     assert.equal(fake.requests('velb/take-lead').length, 3);
+  });
+
+  test('beside the document, the line dragged: too narrow for the order, then drawn anew and to be read again', async () => {
+    // The order runs beside the document since the second start; the long order asks for a new acknowledgement.
+    resetVelbOrder(fake, DEMO_VELB_TRAIN, localToday(), 'befehl-1');
+    const view = 'client-pages-documents-viewer tamorlink-ui-components-digital-order-velb-order-view';
+    await waitFor('the reset order to confirm again', () => app.driver.executeScript(`return !!document.querySelector(arguments[0] + ' #velb-order-confirm');`, view), { alive: app.running, limitMs: 30_000 });
+    const reading = () =>
+      app.driver.executeScript(`
+        const view = document.querySelector(arguments[0]);
+        const frame = view?.querySelector('iframe');
+        const scroller = frame?.contentDocument?.scrollingElement;
+        const confirm = view?.querySelector('#velb-order-confirm');
+        return {
+          width: Math.round(view?.getBoundingClientRect().width ?? 0),
+          warned: !!view && getComputedStyle(view.querySelector('.min-width-warning')).display !== 'none',
+          frameShown: !!frame && frame.getBoundingClientRect().width > 0,
+          top: scroller?.scrollTop ?? null,
+          readToEnd: !!confirm && !confirm.classList.contains('review-required'),
+        };`, view);
+    await waitFor('the end of the order reached beside the document', () =>
+      app.driver.executeScript(`
+        const scroller = document.querySelector(arguments[0] + ' iframe')?.contentDocument?.scrollingElement;
+        if (!scroller || scroller.scrollHeight <= scroller.clientHeight + 1) return false;
+        scroller.scrollTop = scroller.scrollHeight;
+        return !document.querySelector(arguments[0] + ' #velb-order-confirm')?.classList.contains('review-required');`, view), { alive: app.running });
+
+    const drag = async (percent) => {
+      const overlay = await waitFor('the gutter overlay', async () => {
+        for (const element of await app.driver.findElements(By.css('.splitter-gutter-overlay'))) if (await element.isDisplayed()) return element;
+        return false;
+      }, { alive: app.running });
+      const box = await (await app.driver.findElement(By.css('.documents-outer-splitter'))).getRect();
+      const start = await overlay.getRect();
+      const y = Math.round(start.y + start.height / 2);
+      await app.driver.actions({ async: true })
+        .move({ origin: Origin.VIEWPORT, x: Math.round(start.x + start.width / 2), y })
+        .press()
+        .move({ origin: Origin.VIEWPORT, x: Math.round(box.x + (box.width * percent) / 100), y, duration: 200 })
+        .release()
+        .perform();
+    };
+    // Too narrow for the order: the warning stands in for it.
+    await drag(85);
+    const narrow = await waitFor('the minimum-width warning', async () => {
+      const state = await reading();
+      return state.warned && state.width <= 359 ? state : false;
+    }, { alive: app.running });
+    assert.equal(narrow.frameShown, false);
+    // Wide enough again, but much narrower than where it was read: the frame drawn anew where it was,
+    // its end now out of sight, so it must be read again; the buttons show their icons only.
+    await drag(75);
+    const back = await waitFor('the order shown again', async () => {
+      const state = await reading();
+      return !state.warned && state.width > 359 && state.width <= 479 && state.frameShown && !state.readToEnd ? state : false;
+    }, { alive: app.running });
+    assert.equal(await app.driver.executeScript(`return getComputedStyle(document.querySelector(arguments[0] + ' #velb-order-confirm .label')).display;`, view), 'none');
+    assert.ok(back.top > 0, `the frame kept its place: ${back.top}`);
+
+    await click(app, '#velb-status-stop:not([disabled])');
+    await click(app, 'ion-alert.confirmation-alert button.confirm-button');
+    await waitFor('the lead resigned', () => fake.requests('velb/resign-lead').length === 2, { alive: app.running });
   });
 });
