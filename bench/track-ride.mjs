@@ -4,7 +4,7 @@
 // short one (the line grows in pieces, so only the last one is redrawn). Rounds alternate the
 // order; medians are compared.
 //
-// Usage (under a display, e.g. from bench/track-ride.sh): [ROUNDS=5] [SAMPLES=20] node bench/track-ride.mjs
+// Usage (under a display, e.g. from bench/track-ride.sh): [ROUNDS=5] [SAMPLES=40] node bench/track-ride.mjs
 import { cpus } from 'node:os';
 
 import { inPage, startHost, waitFor } from '../testing/e2e/harness.mjs';
@@ -13,7 +13,7 @@ const STATIONS = 8_000;
 const LONG = 20_000;
 const SHORT = 100;
 const rounds = Number(process.env.ROUNDS ?? 5);
-const samples = Number(process.env.SAMPLES ?? 20);
+const samples = Number(process.env.SAMPLES ?? 40);
 const KEYSTROKES = 200;
 
 const app = await startHost({ name: 'bench-track-ride' });

@@ -47,7 +47,9 @@ function trackRideTestSeam() {
      * after the view's animated move).
      */
     async drawInto(count: number, samples: number) {
-      const L = await import('leaflet');
+      const leaflet = await import('leaflet');
+      // A script module of its own: the bundle may hand it over as the default export.
+      const L = (leaflet as unknown as { default?: typeof leaflet }).default ?? leaflet;
       const { TrackRideMapLayerService } = await import('../track-ride-map-layer.service');
       const { guardCanvasRenderer, trackRideMapOptions } = await import('../track-ride-map.component');
       guardCanvasRenderer();
