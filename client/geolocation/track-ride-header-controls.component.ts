@@ -33,7 +33,15 @@ const CONTEXT = 'TrackRideHeaderControls';
       </div>
     </ion-toolbar>
   `,
-  styles: [DRIVE_CONTROLS_STYLES],
+  styles: [
+    DRIVE_CONTROLS_STYLES,
+    // The outlined button is light inside: its icon takes the button's colour.
+    `
+      #track-ride-pause ion-icon {
+        color: inherit;
+      }
+    `,
+  ],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class TrackRideHeaderControlsComponent {
