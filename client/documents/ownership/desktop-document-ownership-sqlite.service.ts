@@ -6,7 +6,7 @@ import { LoggerService } from '../../core/logging/logger.service';
 import { appDataFileExists, resolveAppDataPath } from '../../core/platform/app-data-path';
 import { SerialChain } from '../../core/store/serial-chain';
 import { type DocumentOwnershipRow, documentOwnershipRowsSchema } from './document-ownership-row';
-import type { DocumentOwnershipRepository } from './document-ownership.repository';
+import type { DocumentOwnershipRepository, OwnershipBooking } from './document-ownership.repository';
 import * as sql from './ownership-statements';
 
 const CONTEXT = 'DesktopDocumentOwnershipSqliteService';
@@ -50,6 +50,13 @@ export class DesktopDocumentOwnershipSqliteService implements DocumentOwnershipR
       count === undefined
         ? this.selectRows(db, `${sql.ADD_ONE};\n${sql.SELECT_CHECKSUM}`, [checksum, scope])
         : this.selectRows(db, `${sql.SET_COUNT};\n${sql.SELECT_CHECKSUM}`, [checksum, scope, count]),
+    );
+  }
+
+  addAll(bookings: readonly OwnershipBooking[]): Promise<DocumentOwnershipRow[]> {
+    const json = JSON.stringify(bookings.map(({ checksum, scope, count }) => ({ checksum, scope, count: count ?? null })));
+    return this.queued('Failed to add file ownership in SQLite.', (db) =>
+      this.selectRows(db, `${sql.ADD_ONE_EACH};\n${sql.SET_COUNT_EACH};\n${sql.SELECT_CHECKSUMS_BOOKED}`, [json]),
     );
   }
 

@@ -10,6 +10,14 @@ import { DocumentOwnershipRepository } from './document-ownership.repository';
 
 const CONTEXT = 'DocumentOwnershipTrackerService';
 
+interface PendingBooking {
+  readonly checksum: string;
+  readonly scope: string;
+  readonly count: number | undefined;
+  readonly diagnostic: DiagnosticRecord | undefined;
+  readonly resolve: (booked: boolean) => void;
+}
+
 /** Counts by scope, per checksum. */
 export type OwnershipCopy = ReadonlyMap<string, ReadonlyMap<string, number>>;
 
@@ -37,6 +45,8 @@ export class DocumentOwnershipTrackerService {
   private readonly repository = inject(DocumentOwnershipRepository);
   private readonly logger = inject(LoggerService);
   private readonly chain = new SerialChain();
+  /** Bookings queued together behind the changes before them; undefined once another change came. */
+  private openBookings: PendingBooking[] | undefined;
   // Inner maps are replaced, never changed, so a shallow copy of the outer one is a snapshot.
   private rows = new Map<string, ReadonlyMap<string, number>>();
   private readonly version = signal(0);
@@ -53,21 +63,26 @@ export class DocumentOwnershipTrackerService {
     void this.ready().catch(() => undefined);
   }
 
-  /** Books one use, or sets `count` uses. False when that failed (it never throws). */
+  /**
+   * Books one use, or sets `count` uses. False when that failed (it never throws). Bookings asked
+   * for while earlier changes run go to the database together, in one call, when their turn comes:
+   * eight downloads at a time would otherwise wait for each other's round trips. Any other change
+   * closes the group, so every change still lands in call order.
+   */
   addFileOwnership(checksum: string, profile: UserProfile, count?: number, diagnostic?: DiagnosticRecord): Promise<boolean> {
-    return this.change(async () => {
-      try {
-        this.patch(checksum, await this.repository.add(checksum, ownershipScope(profile), count));
-        return true;
-      } catch (error) {
-        this.logger.error(
-          CONTEXT,
-          'Failed to add file ownership.',
-          diagnostic ? { ...diagnostic, phase: 'persist_ownership', outcome: 'error', error } : error,
-        );
-        return false;
+    return new Promise<boolean>((resolve) => {
+      const booking = { checksum, scope: ownershipScope(profile), count, diagnostic, resolve };
+      if (this.openBookings) {
+        this.openBookings.push(booking);
+        return;
       }
-    }).catch(() => false);
+      const group = [booking];
+      void this.change(() => {
+        if (this.openBookings === group) this.openBookings = undefined;
+        return this.book(group);
+      }).catch(() => group.forEach((each) => each.resolve(false)));
+      this.openBookings = group;
+    });
   }
 
   /** Releases one use (or the scope's row); true when no scope owns the checksum any more. */
@@ -130,7 +145,25 @@ export class DocumentOwnershipTrackerService {
     return this.change(async () => this.replace(await this.repository.readAll()));
   }
 
+  private async book(group: readonly PendingBooking[]): Promise<void> {
+    try {
+      const rows = await this.repository.addAll(group.map(({ checksum, scope, count }) => ({ checksum, scope, count })));
+      for (const { checksum } of group) this.patch(checksum, rows.filter((row) => row.checksum === checksum));
+      for (const each of group) each.resolve(true);
+    } catch (error) {
+      for (const { diagnostic, resolve } of group) {
+        this.logger.error(
+          CONTEXT,
+          'Failed to add file ownership.',
+          diagnostic ? { ...diagnostic, phase: 'persist_ownership', outcome: 'error', error } : error,
+        );
+        resolve(false);
+      }
+    }
+  }
+
   private change<T>(work: () => Promise<T>): Promise<T> {
+    this.openBookings = undefined; // what comes after this change waits for it
     return this.chain.run(async () => {
       await this.ready();
       return work();

@@ -4,6 +4,13 @@ import { createPlatformVariant } from '../../core/platform/create-platform-varia
 import { DesktopDocumentOwnershipSqliteService } from './desktop-document-ownership-sqlite.service';
 import type { DocumentOwnershipRow } from './document-ownership-row';
 
+export interface OwnershipBooking {
+  readonly checksum: string;
+  readonly scope: string;
+  /** Exactly this many uses; without it, one use more. */
+  readonly count?: number;
+}
+
 /**
  * The ownership rows on disk. Operations run one after another in call order; each logs its
  * failure and passes it on, and a failure does not stop the ones queued behind it.
@@ -29,6 +36,9 @@ export abstract class DocumentOwnershipRepository {
 
   /** One more use, or exactly `count` uses; resolves with the checksum's rows. */
   abstract add(checksum: string, scope: string, count?: number): Promise<DocumentOwnershipRow[]>;
+
+  /** `add` for each booking, in one go (at most one booking per checksum and scope); resolves with the rows of every checksum named. */
+  abstract addAll(bookings: readonly OwnershipBooking[]): Promise<DocumentOwnershipRow[]>;
 
   /** One use less (the row goes at 0), or the scope's whole row; resolves with the checksum's rows. */
   abstract remove(checksum: string, scope: string, removeAll: boolean): Promise<DocumentOwnershipRow[]>;

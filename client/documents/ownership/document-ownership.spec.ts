@@ -152,6 +152,39 @@ describe('document ownership on SQLite', () => {
   });
 });
 
+describe('bookings while other changes run', () => {
+  it('go to the database together, each answered, and end as one by one', async () => {
+    const { tracker } = services();
+    await tracker.addFileOwnership('A', ann);
+    const before = host.callsOf('plugin:sql|select').length;
+    const bookings = [
+      tracker.addFileOwnership('A', ann),
+      tracker.addFileOwnership('B', ann, 3),
+      tracker.addFileOwnership('A', bob, 2),
+      tracker.addFileOwnership('C', bob),
+      tracker.removeFileOwnership('A', ann),
+      tracker.addFileOwnership('A', ann, 7),
+      tracker.addFileOwnership('D', ann),
+    ];
+    await expect(Promise.all(bookings)).resolves.toEqual([true, true, true, true, false, true, true]);
+    const rows = [row('A', '1_7', 7), row('A', '2_7', 2), row('B', '1_7', 3), row('C', '2_7', 1), row('D', '1_7', 1)];
+    expect((await fileContent()).rows).toEqual(rows);
+    expect(copyAsRows(tracker.documentOwnershipRepository())).toEqual(rows);
+    // The four before the removal in one call, the removal, the two after it in one.
+    expect(host.callsOf('plugin:sql|select').length - before).toBe(3);
+  });
+
+  it('fail together, each with its own diagnostics, and keep the copy', async () => {
+    const { tracker } = services();
+    await tracker.addFileOwnership('A', ann);
+    host.fail('plugin:sql|select', 'error returned from database: (code: 13) database or disk is full', (args) => String(args['query']).startsWith('INSERT'));
+    const results = await Promise.all(['u1', 'u2', 'u3'].map((fileUid, i) => tracker.addFileOwnership(`C${i}`, ann, undefined, { fileUid })));
+    expect(results).toEqual([false, false, false]);
+    expect(logger.entries.filter((entry) => entry.text === 'Failed to add file ownership.').map((entry) => (entry.data as { fileUid?: string }).fileUid)).toEqual(['u1', 'u2', 'u3']);
+    expect(copyAsRows(tracker.documentOwnershipRepository())).toEqual([row('A', '1_7', 1)]);
+  });
+});
+
 describe('the ownership database file', () => {
   it('creates the schema on a fresh file and changes nothing when reopened', async () => {
     const { repository } = services();

@@ -58,6 +58,20 @@ export const SET_COUNT =
   'INSERT INTO document_ownership (checksum, scope, usage_count) VALUES ($1, $2, $3) ' +
   'ON CONFLICT(checksum, scope) DO UPDATE SET usage_count = excluded.usage_count';
 
+// Several bookings in one call, from a JSON list of {checksum, scope, count}: a null count is one use
+// more, a number exactly that many; then the rows of every checksum named.
+const BOOKED = "SELECT json_extract(value, '$.checksum'), json_extract(value, '$.scope'), ";
+export const ADD_ONE_EACH =
+  `INSERT INTO document_ownership (checksum, scope, usage_count) ${BOOKED}1 FROM json_each($1) ` +
+  "WHERE json_extract(value, '$.count') IS NULL " +
+  'ON CONFLICT(checksum, scope) DO UPDATE SET usage_count = usage_count + 1';
+export const SET_COUNT_EACH =
+  `INSERT INTO document_ownership (checksum, scope, usage_count) ${BOOKED}json_extract(value, '$.count') FROM json_each($1) ` +
+  "WHERE json_extract(value, '$.count') IS NOT NULL " +
+  'ON CONFLICT(checksum, scope) DO UPDATE SET usage_count = excluded.usage_count';
+export const SELECT_CHECKSUMS_BOOKED =
+  `${SELECT_ROWS} WHERE checksum IN (SELECT json_extract(value, '$.checksum') FROM json_each($1)) ORDER BY checksum, scope`;
+
 export const RELEASE_ONE = 'DELETE FROM document_ownership_removal WHERE checksum = $1 AND scope = $2';
 export const RELEASE_ALL = 'DELETE FROM document_ownership WHERE checksum = $1 AND scope = $2';
 
