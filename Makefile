@@ -60,6 +60,7 @@ bench: host
 	./bench/startup.sh $(BUILD)/tamorlink
 	./bench/transport.sh $(BUILD)/tamorlink
 	./bench/documents.sh $(BUILD)/tamorlink
+	./bench/sync.sh $(BUILD)/tamorlink
 	./bench/ride-recording.sh $(BUILD)/tamorlink
 	./bench/track-ride.sh $(BUILD)/tamorlink
 	./bench/search.sh $(BUILD)/tamorlink
