@@ -187,6 +187,8 @@ describe('VLB order view layout', () => {
     await expect.poll(() => navNumbers(view)).toEqual([5, 6, 7, 8, 9]);
     expect(find('tamorlink-ui-components-order-velb-order-navigation')!.getBoundingClientRect().width).toBe(400);
     expect([badge('back'), badge('forward')]).toEqual(['4 confirmed', '3 confirmed']);
+    const circle = getComputedStyle(find('.arrow.back .badge')!);
+    expect([circle.width, circle.height, circle.borderRadius, circle.fontSize]).toEqual(['16px', '16px', '50%', '8px']);
     const selected = find('.order.selected')!;
     expect(selected.textContent!.trim()).toBe('7');
     const ring = getComputedStyle(selected, '::after');
@@ -270,9 +272,26 @@ describe('VLB order view layout', () => {
       [0, 0, area.width, area.height],
       [area.width, 0, 0, area.height],
     ]);
+    expect(lines.map((line) => getComputedStyle(line).stroke)).toEqual(['rgb(0, 0, 0)', 'rgb(0, 0, 0)']);
+    document.documentElement.classList.add('ion-palette-dark');
+    try {
+      expect(lines.map((line) => getComputedStyle(line).stroke)).toEqual(['rgb(255, 255, 255)', 'rgb(255, 255, 255)']);
+    } finally {
+      document.documentElement.classList.remove('ion-palette-dark');
+    }
     selectedOrderIndex.set(1);
     await fixture.whenStable();
     expect(find('.cross')).toBeNull();
+  });
+
+  it.each([
+    [640, 600, '6px 12px', '12px'],
+    [639, 600, '4px 8px', '8px'],
+    [640, 599, '4px 8px', '8px'],
+  ])('at %i × %i px the heading is padded %s and the navigation %s above and below', async (width, height, heading, navigation) => {
+    const { find } = await render(listOf([order('New', 'a')]), { width, height });
+    const strip = getComputedStyle(find('tamorlink-ui-components-order-velb-order-navigation')!);
+    expect([getComputedStyle(find('.heading')!).padding, strip.paddingTop, strip.paddingBottom]).toEqual([heading, navigation, navigation]);
   });
 
   it('an attendant sees no actions, a light frame and neutral buttons', async () => {
