@@ -25,3 +25,8 @@ export function provideDrivePageWorld(rideRunning: WritableSignal<boolean> = sig
     { provide: SyncHttpService, useValue: {} },
   ];
 }
+
+/** A DriveStore stand-in for pages whose header shows the drive status icons: nothing drives. */
+export function idleDriveStatus(): Record<'runningDigitalOrderVelb' | 'runningDigitalOrderQxb' | 'rideRunning' | 'runningDriveAdvisory', WritableSignal<boolean>> {
+  return { runningDigitalOrderVelb: signal(false), runningDigitalOrderQxb: signal(false), rideRunning: signal(false), runningDriveAdvisory: signal(false) };
+}

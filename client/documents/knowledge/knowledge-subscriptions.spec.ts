@@ -13,6 +13,8 @@ import { UserStore } from '../../core/user/user.store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { KnowledgeSubscriptionService } from './knowledge-subscription.service';
 import { SubscribeKnowledgePage } from './subscribe-knowledge.page';
+import { DriveStore } from '../../drive/drive.store';
+import { idleDriveStatus } from '../../drive/drive-store.test-fixture';
 
 const user: User = { id: 1, syncDevice: { serverUrl: 'sync.tamor-sync.test', syncSecret: 's-1' } };
 
@@ -64,6 +66,7 @@ function setUp(options: { currentUser?: User | null; deviceIdCode?: string } = {
       { provide: SyncHttpService, useValue: fake.http },
       { provide: UserStore, useValue: { currentUser: signal(currentUser) } },
       { provide: DeviceStore, useValue: { deviceIdCode: signal(deviceIdCode) } },
+      { provide: DriveStore, useValue: idleDriveStatus() },
       { provide: SynchronizationService, useValue: { startSynchronization } },
       { provide: LoggerService, useValue: { warn, error: vi.fn(), info: vi.fn(), debug: vi.fn() } },
     ],

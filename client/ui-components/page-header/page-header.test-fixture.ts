@@ -9,6 +9,7 @@ import type { User } from '../../core/user/user';
 import { UserStore } from '../../core/user/user.store';
 import { DarkModeService } from '../../core/window/dark-mode.service';
 import { DriveStore } from '../../drive/drive.store';
+import { idleDriveStatus } from '../../drive/drive-store.test-fixture';
 import { PageHeaderButtonsComponent } from './page-header-buttons.component';
 import { PageHeaderComponent } from './page-header.component';
 
@@ -71,7 +72,7 @@ export interface HeaderWorld {
   dark: WritableSignal<boolean>;
   toggles: { count: number };
   /** The drive activities the status icons show. */
-  drive: Record<'runningDigitalOrderVelb' | 'runningDigitalOrderQxb' | 'rideRunning' | 'runningDriveAdvisory', WritableSignal<boolean>>;
+  drive: ReturnType<typeof idleDriveStatus>;
 }
 
 export function provideHeaderWorld(world: Partial<{ user: User | null; online: boolean; dark: boolean }> = {}): HeaderWorld {
@@ -80,7 +81,7 @@ export function provideHeaderWorld(world: Partial<{ user: User | null; online: b
     online: signal(world.online ?? true),
     dark: signal(world.dark ?? false),
     toggles: { count: 0 },
-    drive: { runningDigitalOrderVelb: signal(false), runningDigitalOrderQxb: signal(false), rideRunning: signal(false), runningDriveAdvisory: signal(false) },
+    drive: idleDriveStatus(),
   };
   registerAppIcons();
   TestBed.configureTestingModule({
