@@ -5,7 +5,6 @@ import { NEVER, Observable, of, throwError } from 'rxjs';
 import { describe, expect, it, vi } from 'vitest';
 
 import { DeviceStore } from '../../core/device/device.store';
-import { DriveStore } from '../../drive/drive.store';
 import { LoggerService } from '../../core/logging/logger.service';
 import { SynchronizationService } from '../../sync/synchronization.service';
 import { SyncHttpService } from '../../core/sync-http/sync-http.service';
@@ -69,11 +68,6 @@ function setUp(options: { currentUser?: User | null; deviceIdCode?: string } = {
       { provide: DeviceStore, useValue: { deviceIdCode: signal(deviceIdCode) } },
       { provide: DriveStore, useValue: idleDriveStatus() },
       { provide: SynchronizationService, useValue: { startSynchronization } },
-      // What the page header's drive icons read: nothing drives here.
-      {
-        provide: DriveStore,
-        useValue: { runningDigitalOrderVelb: signal(false), runningDigitalOrderQxb: signal(false), rideRunning: signal(false), runningDriveAdvisory: signal(false) },
-      },
       { provide: LoggerService, useValue: { warn, error: vi.fn(), info: vi.fn(), debug: vi.fn() } },
     ],
   });
