@@ -5,6 +5,8 @@ export default defineConfig({
     // A zone east of UTC with daylight saving, so that local-time faults show on any machine;
     // a test that needs another zone sets its own.
     env: { TZ: 'Europe/Berlin' },
+    // On a loaded or two-core machine a page test's many turns can outlast the 5 s default.
+    testTimeout: 30_000,
     server: {
       deps: {
         // Ionic's standalone build uses directory imports that Node's ESM loader refuses;

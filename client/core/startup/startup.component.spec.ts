@@ -225,12 +225,12 @@ describe('stores that cannot be read', () => {
     confirm.mockResolvedValue(true);
 
     fixture.detectChanges();
-    await vi.waitFor(() => expect(fixture.componentInstance.storesUnreadable()).toBe(true));
+    await vi.waitFor(() => expect(fixture.componentInstance.storesUnreadable()).toBe(true), { timeout: 10_000 });
     await fixture.whenStable();
 
     expect(page().querySelector('client-app')).toBeNull();
     (page().querySelector('.startup-reset') as HTMLElement).click();
-    await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
+    await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1), { timeout: 10_000 });
     expect(store.entries.size).toBe(0);
   });
 });
