@@ -7,7 +7,6 @@ import {
   provideZonelessChangeDetection,
 } from '@angular/core';
 import {
-  PreloadAllModules,
   RouteReuseStrategy,
   TitleStrategy,
   provideRouter,
@@ -23,7 +22,9 @@ import { provideTexts } from './i18n/texts.providers';
 import { appEnvironment, environment } from './platform/app-environment';
 import { appName } from './platform/app-name.token';
 import { appPlatformFactory, appPlatformToken } from './platform/app-platform.token';
+import { AfterFirstPagePreloading } from './startup/after-first-page-preloading';
 import { AppErrorHandler } from './startup/app-error-handler';
+import { provideStartPagePrefetch } from './startup/prefetch-start-pages';
 import { provideTextPreload } from './startup/preload-texts.initializer';
 import { provideKeyValueStorage } from './storage/key-value-storage.providers';
 import { RouteTitleStrategy } from './frame/route-title.strategy';
@@ -33,12 +34,15 @@ import { provideSearchTestSeam } from '../documents/test-seam/search-test-seam';
 import { provideRideTestSeam } from '../geolocation/test-seam/ride-test-seam';
 import { provideTrackRideTestSeam } from '../geolocation/test-seam/track-ride-test-seam';
 
-/** Routing waits for the start-up: the first navigation is started with the long-running services. */
+/**
+ * Routing waits for the start-up: the first navigation is started with the long-running services.
+ * The other pages' chunks load once the first page is drawn.
+ */
 export function provideClientRouter(): EnvironmentProviders {
   return provideRouter(
     routes,
     withDisabledInitialNavigation(),
-    withPreloading(PreloadAllModules),
+    withPreloading(AfterFirstPagePreloading),
     withComponentInputBinding(),
   );
 }
@@ -60,6 +64,7 @@ export const appProviders: (Provider | EnvironmentProviders)[] = [
   { provide: appPlatformToken, useFactory: appPlatformFactory },
   provideSupportMode(),
   provideTextPreload(),
+  provideStartPagePrefetch(),
   { provide: appName, useValue: 'link5' },
   provideDocumentTestSeam(),
   provideSearchTestSeam(),

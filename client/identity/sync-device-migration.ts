@@ -26,7 +26,8 @@ export class SyncDeviceMigration {
 
   async migrateSyncDevices(): Promise<void> {
     try {
-      await waitUntil(() => this.users.initialized() && this.device.initialized(), 1000, 50);
+      // Looked at often: the start waits for this step, and both stores are usually ready within milliseconds.
+      await waitUntil(() => this.users.initialized() && this.device.initialized(), 1000, 5);
       // New secrets written over users that could not be read would lose them.
       if (this.users.currentUser() === undefined) throw new Error('The stored users could not be read');
       const registration = this.device.preRegisteredSyncDevice();

@@ -1,0 +1,39 @@
+import { Injectable } from '@angular/core';
+import { PreloadingStrategy, Route } from '@angular/router';
+import { Observable, from, mergeMap } from 'rxjs';
+
+/** Longest wait for the first frame: a hidden window draws none. */
+export const FIRST_FRAME_LIMIT_MS = 1000;
+
+/**
+ * Resolves once the page has drawn a frame after now (two animation frames and the task after
+ * them), or after `FIRST_FRAME_LIMIT_MS` at the latest.
+ */
+export function nextFrameDrawn(): Promise<void> {
+  return new Promise<void>((resolve) => {
+    const limit = setTimeout(resolve, FIRST_FRAME_LIMIT_MS);
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          clearTimeout(limit);
+          resolve();
+        }),
+      ),
+    );
+  });
+}
+
+/**
+ * Preloads every lazy route, as `PreloadAllModules` does, but only once the first page has been
+ * drawn: the router starts preloading when the first navigation ends, and loading and running
+ * all the other chunks then held up the first page's frame.
+ */
+@Injectable({ providedIn: 'root' })
+export class AfterFirstPagePreloading implements PreloadingStrategy {
+  private firstPageDrawn?: Promise<void>;
+
+  preload(_route: Route, load: () => Observable<unknown>): Observable<unknown> {
+    this.firstPageDrawn ??= nextFrameDrawn();
+    return from(this.firstPageDrawn).pipe(mergeMap(() => load()));
+  }
+}
