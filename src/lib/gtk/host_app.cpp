@@ -64,6 +64,11 @@ AppContext build_context_on_big_stack() {
 }  // namespace
 
 int run() {
+  // The web process paints its tiles where it composites them instead of on painting threads of
+  // their own: each of those threads kept graphics caches of its own, some 150 MiB more after a few
+  // pages under software GL, for no faster first page. An explicit setting wins. Set before any
+  // thread starts, as the environment is not safe to change beside readers.
+  g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);
   AppContext context = build_context_on_big_stack();
   if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application: cannot open the display");
   try {
