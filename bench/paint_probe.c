@@ -15,7 +15,8 @@
  *   GTK's Adwaita window background f6f5f4) nor flat black (the window not drawn yet);
  * - first paint: the first of two successive frames with at least MIN_COLOURS colours;
  * - first page: the page has settled when the frame has not changed (beyond SAME_PERMILLE of its
- *   pixels) for stable_ms; the first page is the earliest frame that already looked like that.
+ *   pixels) for stable_ms; the first page is the earliest frame from the first paint on that
+ *   already looked like that.
  * Flat frames before the page are listed as colour:ms, so a grey or white flash shows.
  * Memory is read settle_ms after the first page: VmRSS of the program and of all its
  * descendants (web, network and sandbox helper processes), and Pss summed over all of them.
@@ -410,11 +411,12 @@ int main(int argc, char **argv) {
   }
   grab_release(d, &grab);
 
-  /* The earliest frame that already looked like the settled one; the flat frames before it. */
+  /* The earliest drawn frame that already looked like the settled one; the flat frames before it.
+   * A flat frame never counts: a nearly white page is within the tolerance of a white window. */
   const Thumb *settled = &frames[nframes - 1];
   double page_ms = settled->at;
   for (int i = 0; i < nframes; i++)
-    if (same_look(&frames[i], settled)) {
+    if (frames[i].at >= paint_ms && same_look(&frames[i], settled)) {
       page_ms = frames[i].at;
       break;
     }

@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { inPage, startHost, waitFor } from '../testing/e2e/harness.mjs';
+import { click, waitForAddress } from '../testing/e2e/login-steps.mjs';
 import { seedAndReload, seededIdentity, seededUser } from '../testing/e2e/seed.mjs';
 import { startPageHtml, writeStaticFolder } from './start_page_snapshot.mjs';
 
@@ -120,15 +121,18 @@ async function menuRound(app) {
 /** Signs out in the settings and walks the login pages: profile choice, a new profile, a failed login. */
 async function loginRound(app) {
   await goTo(app, '/settings');
-  await pause(500);
-  await clickAll(app, 'client-pages-settings-page ion-item[data-title-key="pageHeader.logout"]');
-  await clickAll(app, 'ion-alert button.confirm-button');
-  await waitFor('the profile choice', async () => (await address(app)).startsWith('/login'), { alive: app.running, limitMs: 10_000 }).catch(() => {});
+  // The confirmation opens a moment after the click: each step waits until its element takes the click.
+  await click(app, 'client-pages-settings-page ion-item[data-title-key="pageHeader.logout"]');
+  await click(app, 'ion-alert button.confirm-button');
+  await waitForAddress(app, '/login/selection');
+  await address(app);
   await clickAll(app, 'client-pages-user-selection-list-item ion-item');
   await pause(500);
+  await address(app);
   for (const input of await app.driver.findElements({ css: 'ion-input input' })) await input.sendKeys('soak').catch(() => {});
   await clickAll(app, 'ion-button.login-submit');
   await pause(1000);
+  await address(app);
 }
 
 // --- the run -------------------------------------------------------------------------------------------
