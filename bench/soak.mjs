@@ -11,9 +11,9 @@ import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { inPage, startHost, waitFor } from '../testing/e2e/harness.mjs';
-import { click, waitForAddress } from '../testing/e2e/login-steps.mjs';
-import { seedAndReload, seededIdentity, seededUser } from '../testing/e2e/seed.mjs';
+import { OWN_ORIGIN, inPage, startHost, waitFor } from '../testing/e2e/harness.mjs';
+import { click } from '../testing/e2e/login-steps.mjs';
+import { KV, seedAndReload, seededIdentity, seededUser } from '../testing/e2e/seed.mjs';
 import { startPageHtml, writeStaticFolder } from './start_page_snapshot.mjs';
 
 const minutes = Number(process.argv[2] ?? 20);
@@ -124,8 +124,17 @@ async function loginRound(app) {
   // The confirmation opens a moment after the click: each step waits until its element takes the click.
   await click(app, 'client-pages-settings-page ion-item[data-title-key="pageHeader.logout"]');
   await click(app, 'ion-alert button.confirm-button');
-  await waitForAddress(app, '/login/selection');
-  await address(app);
+  const signedOut = await waitFor('the login pages', async () => (await address(app)).startsWith('/login'), {
+    alive: app.running,
+    limitMs: 5_000,
+  }).catch(() => false);
+  // Without a sync server the sign-out's call to it fails and the user stays signed in: the soak
+  // then leaves the stored users as a sign-out does (nobody current, the known users kept).
+  if (!signedOut) {
+    await inPage(app.driver, `${KV} await run('readwrite', (store) => store.delete('currentUser')); db.close(); return true;`);
+    await app.driver.get(`${OWN_ORIGIN}/`);
+    await waitFor('the login pages', async () => (await address(app)).startsWith('/login'), { alive: app.running });
+  }
   await clickAll(app, 'client-pages-user-selection-list-item ion-item');
   await pause(500);
   await address(app);
