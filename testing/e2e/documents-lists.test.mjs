@@ -194,7 +194,9 @@ describe('the document pages and the search', { timeout: 300_000 }, () => {
       throw error;
     });
     await waitFor('the cloud marker', () => marker('tt-re1'), alive());
-    assert.equal(existsSync(join(app.dirs.appData, 'data', entry.checksum)), false);
+    // The marker follows the ownership row, which goes before the file: on a loaded machine the
+    // marker may show while the file is still being deleted.
+    await waitFor('the file to go', () => !existsSync(join(app.dirs.appData, 'data', entry.checksum)), alive());
   });
 
   test('the web pages show their site icons, one request per host', async () => {
