@@ -49,10 +49,13 @@ export function coordinatesFields(syncSecret: string, ride: Ride, coordinates: r
   ];
 }
 
-/** Those after the last confirmed idx, else after the last confirmed time, else all. */
+/**
+ * Those after the last confirmed idx, else after the last confirmed time, else all; always a copy:
+ * the running ride's list grows in place while a request is out, and what was sent is what counts.
+ */
 export function pendingCoordinates(ride: Ride): readonly RideCoordinate[] {
   // idx runs from 0 without gaps, so it is the position in the list.
   if (ride.syncedCoordinateIndex !== undefined) return ride.coordinates.slice(ride.syncedCoordinateIndex + 1);
   if (ride.syncedCoordinates !== undefined) return ride.coordinates.filter((c) => c.time > ride.syncedCoordinates!);
-  return ride.coordinates;
+  return ride.coordinates.slice();
 }

@@ -390,6 +390,36 @@ describe('RideStore: upload', () => {
     ]);
   });
 
+  it('a position taken while a window\'s request is out goes in the next one, not booked as sent', async () => {
+    setUp();
+    clock.set(new Date(Math.floor(NOW / 30_000) * 30_000 + 1000));
+    const store = await ready();
+    await store.startRide(null, 1, [], station('Hafenkante'));
+    const tick = async (ms: number) => {
+      clock.set(new Date(clock().getTime() + ms));
+      TestBed.tick();
+      await settle(store);
+    };
+    const start = clock().getTime();
+    await store.addLocation(location(0, { timestamp: start }));
+    await store.addLocation(location(1, { timestamp: start + 6000 }));
+    await tick(1_000);
+    let reply = () => {};
+    answer = () =>
+      new Observable((subscriber) => {
+        reply = () => (subscriber.next({ success: true, result: 'ok' }), subscriber.complete());
+      });
+    await tick(30_000);
+    await store.addLocation(location(2, { timestamp: start + 36_000 }));
+    reply();
+    await settle(store);
+    answer = () => of({ success: true, result: 'ok' });
+    await tick(30_000);
+
+    const sent = posts.filter((post) => post.url.endsWith('/coordinates')).map((post) => (JSON.parse(post.fields['coordinates']) as { idx: number }[]).map((c) => c.idx));
+    expect(sent).toEqual([[0, 1], [2]]);
+  });
+
   it('sends new coordinates once per 30 s window, not in the first one, and not again after a failure', async () => {
     setUp();
     clock.set(new Date(Math.floor(NOW / 30_000) * 30_000 + 1000));
