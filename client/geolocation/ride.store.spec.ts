@@ -390,7 +390,8 @@ describe('RideStore: upload', () => {
     ]);
   });
 
-  it('a position taken while a window\'s request is out goes in the next one, not booked as sent', async () => {
+  /** A ride started a second into a 30 s window, and a clock that moves and lets the store react. */
+  async function rideInItsFirstWindow() {
     setUp();
     clock.set(new Date(Math.floor(NOW / 30_000) * 30_000 + 1000));
     const store = await ready();
@@ -400,6 +401,11 @@ describe('RideStore: upload', () => {
       TestBed.tick();
       await settle(store);
     };
+    return { store, tick };
+  }
+
+  it('a position taken while a window\'s request is out goes in the next one, not booked as sent', async () => {
+    const { store, tick } = await rideInItsFirstWindow();
     const start = clock().getTime();
     await store.addLocation(location(0, { timestamp: start }));
     await store.addLocation(location(1, { timestamp: start + 6000 }));
@@ -421,15 +427,7 @@ describe('RideStore: upload', () => {
   });
 
   it('sends new coordinates once per 30 s window, not in the first one, and not again after a failure', async () => {
-    setUp();
-    clock.set(new Date(Math.floor(NOW / 30_000) * 30_000 + 1000));
-    const store = await ready();
-    await store.startRide(null, 1, [], station('Hafenkante'));
-    const tick = async (ms: number) => {
-      clock.set(new Date(clock().getTime() + ms));
-      TestBed.tick();
-      await settle(store);
-    };
+    const { store, tick } = await rideInItsFirstWindow();
     const start = clock().getTime();
     await store.addLocation(location(0, { timestamp: start }));
     await tick(28_000);
