@@ -45,7 +45,9 @@ for n in $(shuf -i 10-499 -n 60); do
     sleep 0.05
   done
   [ -n "$display" ] && break
-  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true
+  # An Xvfb that found the display taken has already exited: its kill fails, which is no error.
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=""
 done
 [ -n "$display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start on any free display" >&2; exit 1; }
