@@ -407,7 +407,8 @@ describe('the document viewers', LIMIT, () => {
       const [first, whole] = await app.driver.executeScript(`
         const s = document.querySelector('.documents-outer-splitter');
         return [s?.querySelector('.splitter-area-first')?.getBoundingClientRect().width ?? 0, s?.getBoundingClientRect().width ?? 0];`);
-      return whole > 0 && first > 0 ? (first / whole) * 100 : false;
+      // Until the split is laid out the first area still fills the whole width.
+      return whole > 0 && first > 0 && first < whole ? (first / whole) * 100 : false;
     }, { alive: app.running });
     assert.ok(Math.abs(share - stored) < 1, `shown ${share}, stored ${stored}`);
 
