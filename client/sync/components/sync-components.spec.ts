@@ -11,7 +11,8 @@ import { SyncTask } from '../sync-task';
 import { MAIN_SYNC_TASKS, SynchronizationService } from '../synchronization.service';
 import { type SyncTestBed, acceptingServer, setUpSyncTestBed } from '../testing/sync-test-bed';
 import { SyncErrorsComponent } from './sync-errors.component';
-import { SyncPanelComponent } from './sync-panel.component';
+import { PANEL_REFRESH_MS, SyncPanelComponent } from './sync-panel.component';
+import { MONOTONIC_CLOCK } from '../progress/synchronization-progress.service';
 import type { SynchronizationProgress } from '../progress/progress-record';
 import { provideTestTexts } from '../../testing/test-texts';
 import { SyncWidgetComponent } from './sync-widget.component';
@@ -200,6 +201,36 @@ describe('the panel', () => {
     const shown = [...element.querySelectorAll('.sync-panel-task, .sync-panel-count, .sync-panel-transfer, .sync-panel-current')].map((line) => line.textContent!.trim());
     expect(shown).toEqual(lines);
     expect(element.classList).toContain('smallprint');
+  });
+  it('draws the figures of one task at most every refresh interval, and a new task or the end at once', async () => {
+    let now = 1_000;
+    TestBed.configureTestingModule({
+      providers: [provideTestTexts('en'), provideIonicAngular({ mode: 'md', animated: false }), { provide: MONOTONIC_CLOCK, useValue: () => now }],
+    });
+    const fixture = TestBed.createComponent(SyncPanelComponent);
+    const element = fixture.nativeElement as HTMLElement;
+    const count = () => element.querySelector('.sync-panel-count')?.textContent?.trim();
+    const show = async (shown: SynchronizationProgress | undefined) => {
+      fixture.componentRef.setInput('synchronizationProgress', shown);
+      await fixture.whenStable();
+    };
+    await show(progress);
+    expect(count()).toBe('Loaded 1 of 4');
+    now += PANEL_REFRESH_MS / 2;
+    await show({ ...progress, currentFileCount: 2 });
+    await show({ ...progress, currentFileCount: 3 });
+    expect(count()).toBe('Loaded 1 of 4');
+    // The latest figures follow once the interval is over.
+    await vi.waitFor(async () => {
+      await fixture.whenStable();
+      expect(count()).toBe('Loaded 3 of 4');
+    });
+    now += PANEL_REFRESH_MS / 2;
+    await show({ ...progress, taskDescription: 'syncTask.FormSyncSynchronizationTask', currentFileCount: 0 });
+    expect(element.querySelector('.sync-panel-task')?.textContent?.trim()).not.toBe('Download documents');
+    expect(count()).toBe('Loaded 0 of 4');
+    await show(undefined);
+    expect(element.textContent?.trim()).toBe('');
   });
 });
 

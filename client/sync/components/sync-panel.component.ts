@@ -1,11 +1,19 @@
 import { formatNumber } from '@angular/common';
-import { ChangeDetectionStrategy, Component, computed, inject, input } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, computed, effect, inject, input, signal, untracked } from '@angular/core';
 import { IonProgressBar } from '@ionic/angular/standalone';
 import { TranslocoService } from '@jsverse/transloco';
 
 import { injectTextsVersion } from '../../core/i18n/texts-version';
 import type { SynchronizationProgress } from '../progress/progress-record';
+import { MONOTONIC_CLOCK } from '../progress/synchronization-progress.service';
 import { type Translate, countOf, transferLine } from './sync-texts';
+
+/**
+ * How often the panel redraws a run's figures. A run reports progress many times a frame, and while
+ * the ticker line runs at the bottom, every redraw up here makes the compositor redraw the whole
+ * window (it redraws one rectangle around all changes), which in software GL took several cores.
+ */
+export const PANEL_REFRESH_MS = 250;
 
 interface PanelView {
   readonly task: string;
@@ -57,6 +65,11 @@ interface PanelView {
     ion-progress-bar {
       margin: 4px 0;
     }
+    /* The bar steps with the figures: its easing would keep the window redrawing between them. */
+    ion-progress-bar::part(progress),
+    ion-progress-bar::part(track) {
+      transition: none;
+    }
     .sync-panel-counts {
       display: flex;
       gap: 8px;
@@ -82,9 +95,40 @@ export class SyncPanelComponent {
   private readonly texts = inject(TranslocoService);
   private readonly textsVersion = injectTextsVersion();
 
+  /** The progress as drawn: at most every PANEL_REFRESH_MS; a new task, the first record and the end show at once. */
+  private readonly shown = signal<SynchronizationProgress | undefined>(undefined);
+
+  constructor() {
+    const clock = inject(MONOTONIC_CLOCK);
+    let drawnAt = Number.NEGATIVE_INFINITY;
+    let pending: ReturnType<typeof setTimeout> | undefined;
+    const draw = (progress: SynchronizationProgress | undefined) => {
+      drawnAt = clock();
+      this.shown.set(progress);
+    };
+    effect(() => {
+      const progress = this.synchronizationProgress();
+      untracked(() => {
+        const drawn = this.shown();
+        const wait = PANEL_REFRESH_MS - (clock() - drawnAt);
+        if (wait <= 0 || !drawn || !progress || drawn.taskDescription !== progress.taskDescription) {
+          clearTimeout(pending);
+          pending = undefined;
+          draw(progress);
+        } else if (pending === undefined) {
+          pending = setTimeout(() => {
+            pending = undefined;
+            draw(this.synchronizationProgress());
+          }, wait);
+        }
+      });
+    });
+    inject(DestroyRef).onDestroy(() => clearTimeout(pending));
+  }
+
   protected readonly view = computed<PanelView | undefined>(() => {
     this.textsVersion();
-    const progress = this.synchronizationProgress();
+    const progress = this.shown();
     if (!progress?.taskDescription) return undefined;
     const t: Translate = (key, params) => this.texts.translate(key, params);
     const locale = this.texts.getActiveLang();

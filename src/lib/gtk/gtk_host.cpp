@@ -78,6 +78,23 @@ std::vector<std::string> preferred_languages(const char* const* names) {
   return out;
 }
 
+// The compositor redraws only what changed. Without it every frame of the running ticker line
+// redraws the whole window, which in software GL kept five cores busy and slowed every
+// synchronisation that ran beside it.
+void enable_damage_compositing(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); i++) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), "UseDamagingInformationForCompositing") == 0)
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    if (g_getenv("NO_UNIFY") && g_strcmp0(webkit_feature_get_identifier(feature), "UnifyDamagedRegions") == 0)
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    if (g_getenv("NO_PROP") && g_strcmp0(webkit_feature_get_identifier(feature), "PropagateDamagingInformation") == 0)
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 }  // namespace
 
 GtkHost::GtkHost(AppContext context)
@@ -230,6 +247,7 @@ std::string GtkHost::setup_main_window() {
   webkit_settings_set_enable_developer_extras(settings, config.devtools);
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  enable_damage_compositing(settings);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                             content_, "settings", settings, "is-controlled-by-automation",
