@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { FAKE_APP_DATA, FakeHost } from '../../testing/fake-host';
 import { appDataFileExists, resolveAppDataPath } from './app-data-path';
@@ -34,10 +34,32 @@ describe('resolveAppDataPath', () => {
     expect(host.calls).toEqual([]);
   });
 
-  it('passes a host failure on', async () => {
-    host.deny('plugin:path|join');
+  it('asks the host for the folder once and joins without it', async () => {
+    await resolveAppDataPath('data/a');
+    await resolveAppDataPath('data/b');
+    expect(host.calls.map((call) => call.command).filter((command) => command.startsWith('plugin:path|'))).not.toContain('plugin:path|join');
+  });
 
-    await expect(resolveAppDataPath('data/x')).rejects.toBe('Command plugin:path|join not allowed by ACL');
+  it.each([
+    { folder: '/home/u/.local/share/app', expected: '/home/u/.local/share/app/data/x' },
+    { folder: '/', expected: '/data/x' },
+    { folder: 'C:\\Users\\u\\AppData\\Roaming\\app', expected: 'C:\\Users\\u\\AppData\\Roaming\\app\\data\\x' },
+    { folder: 'C:\\', expected: 'C:\\data\\x' },
+  ])('joins with the separator of the folder $folder', async ({ folder, expected }) => {
+    vi.resetModules();
+    host.reply('plugin:path|resolve_directory', folder);
+    const fresh = await import('./app-data-path');
+    await expect(fresh.resolveAppDataPath('data/x')).resolves.toBe(expected);
+  });
+
+  it('passes a failure to find the folder on, and asks again next time', async () => {
+    vi.resetModules();
+    const fresh = await import('./app-data-path');
+    host.deny('plugin:path|resolve_directory');
+    await expect(fresh.resolveAppDataPath('data/x')).rejects.toBe('Command plugin:path|resolve_directory not allowed by ACL');
+    host.uninstall();
+    host = FakeHost.install();
+    await expect(fresh.resolveAppDataPath('data/x')).resolves.toBe(`${FAKE_APP_DATA}/data/x`);
   });
 });
 

@@ -21,7 +21,11 @@ export async function resolveAppDataPath(relativePath: string): Promise<string> 
     throw new Error('Path must not be empty.');
   }
   const folder = await appDataFolder();
-  return invokeHost<string>('plugin:path|join', { paths: [folder, ...segments] });
+  // Joined here, not by the host: the segments are plain names by now, and a synchronisation
+  // asks for thousands of paths.
+  const separator = folder.includes('/') || !folder.includes('\\') ? '/' : '\\';
+  const base = folder.endsWith(separator) ? folder.slice(0, -1) : folder;
+  return [base, ...segments].join(separator);
 }
 
 let folderAnswer: Promise<string> | undefined;
