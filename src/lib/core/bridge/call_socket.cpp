@@ -3,6 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+
 #include "call_socket_wire.hpp"
 
 namespace tamorlink {
@@ -22,6 +25,20 @@ bool read_exact(int fd, void* to, std::size_t size) {
   return true;
 }
 
+// A page that makes one call after another sends the next within microseconds of our answer. A
+// thread that blocked in between is woken late by an idle machine (a sleeping core, a halted
+// virtual CPU: the calls per second fell to a third), so the next call is awaited awake this long
+// before the read blocks.
+constexpr auto kAwakeAfterCall = std::chrono::microseconds(100);
+
+void await_awake(int fd) {
+  const auto until = std::chrono::steady_clock::now() + kAwakeAfterCall;
+  char probe;
+  while (recv(fd, &probe, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && (errno == EAGAIN || errno == EINTR) &&
+         std::chrono::steady_clock::now() < until) {
+  }
+}
+
 }  // namespace
 
 CallSocket::CallSocket(int fd) : fd_(fd) {}
@@ -31,8 +48,9 @@ CallSocket::~CallSocket() { close(fd_); }
 void CallSocket::shut() { shutdown(fd_, SHUT_RDWR); }
 
 void CallSocket::serve(const Dispatch& dispatch) {
-  for (;;) {
+  for (bool first = true;; first = false) {
     wire::CallHead head{};
+    if (!first) await_awake(fd_);
     if (!read_exact(fd_, &head, sizeof head)) return;
     const std::uint64_t text = std::uint64_t(head.token_length) + head.command_length + head.args_length +
                                head.headers_length + head.key_length;
