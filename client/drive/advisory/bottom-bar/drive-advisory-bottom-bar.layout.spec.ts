@@ -70,7 +70,8 @@ describe('DriveAdvisoryBottomBarComponent layout', () => {
 
     expect(ahead.texts).toEqual(['RE 120 KM/H', '1.234 M |LZB|']);
     // The texts move once the widths are measured (the reason icon arrives later and moves the rows).
-    const gap = (direction: string, edge: (parts: ReturnType<typeof sideParts>) => number) => () => Math.round(edge(sideParts(direction)));
+    // Rounded to whole pixels; "+ 0" makes the -0 of a gap just under half a pixel a plain 0.
+    const gap = (direction: string, edge: (parts: ReturnType<typeof sideParts>) => number) => () => Math.round(edge(sideParts(direction))) + 0;
     await expect.poll(gap('farsight', (parts) => parts.top.left - parts.blocks[2].left)).toBe(0);
     await expect.poll(gap('farsight', (parts) => parts.bottom.left - parts.blocks[2].left)).toBe(0);
     expect(rear.texts).toEqual(['ICE', '800 M']);
