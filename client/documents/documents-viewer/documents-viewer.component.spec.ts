@@ -2,7 +2,7 @@ import { ChangeDetectionStrategy, Component, input, output, signal } from '@angu
 import { type ComponentFixture, TestBed } from '@angular/core/testing';
 import { By } from '@angular/platform-browser';
 import { provideIonicAngular } from '@ionic/angular/standalone';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
 import { DriveStore } from '../../drive/drive.store';
@@ -43,6 +43,20 @@ class StubFileViewerComponent {
 let drive: { qxb: ReturnType<typeof signal<boolean>>; velb: ReturnType<typeof signal<boolean>>; dragging: boolean[] };
 let sizes: Record<string, number>;
 let stored: Record<string, number>[];
+
+// The component measures the window once drawn: a landscape window of its own, whatever an
+// earlier test file left in the global ResizeObserver.
+const root = document.documentElement;
+beforeEach(() => {
+  vi.stubGlobal('ResizeObserver', class { observe() {} unobserve() {} disconnect() {} });
+  Object.defineProperty(root, 'clientWidth', { configurable: true, get: () => 1280 });
+  Object.defineProperty(root, 'clientHeight', { configurable: true, get: () => 800 });
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  delete (root as { clientWidth?: number }).clientWidth;
+  delete (root as { clientHeight?: number }).clientHeight;
+});
 
 beforeEach(() => {
   drive = { qxb: signal(false), velb: signal(false), dragging: [] };
