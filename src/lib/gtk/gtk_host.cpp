@@ -85,12 +85,10 @@ void enable_damage_compositing(WebKitSettings* settings) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); i++) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (g_strcmp0(webkit_feature_get_identifier(feature), "UseDamagingInformationForCompositing") == 0)
+    if (g_strcmp0(webkit_feature_get_identifier(feature), "UseDamagingInformationForCompositing") == 0) {
       webkit_settings_set_feature_enabled(settings, feature, TRUE);
-    if (g_getenv("NO_UNIFY") && g_strcmp0(webkit_feature_get_identifier(feature), "UnifyDamagedRegions") == 0)
-      webkit_settings_set_feature_enabled(settings, feature, FALSE);
-    if (g_getenv("NO_PROP") && g_strcmp0(webkit_feature_get_identifier(feature), "PropagateDamagingInformation") == 0)
-      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+      break;
+    }
   }
   webkit_feature_list_unref(features);
 }
