@@ -437,6 +437,9 @@ export class FakeHost {
     'plugin:http|fetch_read_body_to_file': async (args, command) => {
       const path = this.checkedPath(args, command);
       if (!within(path, `${FAKE_APP_DATA}/data`)) throw hostTexts.forbiddenPath(path);
+      const renameTo = args['renameTo'] === undefined ? undefined : this.checkedPath({ ...args, path: args['renameTo'] }, command);
+      if (renameTo !== undefined && !within(renameTo, `${FAKE_APP_DATA}/data`)) throw hostTexts.forbiddenPath(renameTo);
+      const expected = args['expectedBytes'];
       const rid = required(args, 'rid', command) as number;
       if (!this.http.hasBody(rid)) throw `resource id ${rid} is invalid`;
       if (this.files.node(path)) throw `failed to open file at path: ${path} with error: ${osError.exists}`;
@@ -459,7 +462,20 @@ export class FakeHost {
         this.files.delete(path);
         throw error;
       }
-      return parts.reduce((sum, part) => sum + part.length, 0);
+      const total = parts.reduce((sum, part) => sum + part.length, 0);
+      if (typeof expected === 'number' && total !== expected) {
+        this.files.delete(path);
+        throw `the body ended after ${total} of ${expected} bytes`;
+      }
+      if (renameTo !== undefined) {
+        const node = this.files.node(path)!;
+        this.files.delete(path);
+        if (this.files.node(renameTo.slice(0, renameTo.lastIndexOf('/')))?.kind !== 'dir') {
+          throw `failed to rename old path: ${path} to new path: ${renameTo} with error: ${osError.missing}`;
+        }
+        this.files.set(renameTo, node);
+      }
+      return total;
     },
     ...this.sql.handlers,
     'plugin:event|listen': (args, command) => {

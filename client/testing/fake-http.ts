@@ -145,6 +145,8 @@ export class FakeHttp {
       };
       const id = this.newId();
       this.pending.set(id, { request, cancelled: false, ...cancellable() });
+      // Built and sent in one call: the answer is the head.
+      if (args['send'] === true) return this.handlers['plugin:http|fetch_send']({ rid: id });
       return id;
     },
     'plugin:http|fetch_send': async (args) => {

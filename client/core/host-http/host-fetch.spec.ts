@@ -35,8 +35,11 @@ describe('hostFetch', () => {
           ],
           data: [...new TextEncoder().encode('a=%C3%A4')],
         },
+        // Nothing could cancel it before the head: built and sent in one call.
+        send: true,
       },
     ]);
+    expect(host.callsOf('plugin:http|fetch_send')).toEqual([]);
     expect([response.status, response.statusText, response.ok, response.header('Content-Type')]).toEqual([
       201,
       'Created',

@@ -36,12 +36,20 @@ export interface HostFetchResponse {
    * body unread (it may be tried again or read otherwise); any other failure ends the body and the
    * host removes what it wrote.
    */
-  writeToFile(path: string, onProgress?: (bytes: number) => void): Promise<number>;
+  writeToFile(path: string, onProgress?: (bytes: number) => void, completion?: FileCompletion): Promise<number>;
   /** Abandons the unread body, so the host drops it at once. */
   cancel(): Promise<void>;
 }
 
 const TO_FILE = 'plugin:http|fetch_read_body_to_file';
+
+/** What the host does with a body written into its file once the body is complete. */
+export interface FileCompletion {
+  /** A body of another length fails ("the body ended after …"), and its file goes. */
+  readonly expectedBytes?: number;
+  /** Flushed to disk and renamed onto this path (same folder kind as the file), replacing it. */
+  readonly renameTo?: string;
+}
 
 /** The host in use has no body-to-file transfer (an older build, or one whose table lacks it). */
 export class BodyToFileUnavailable extends Error {
@@ -113,6 +121,8 @@ export async function hostFetch(url: string, init: HostFetchInit = {}): Promise<
     headers: headerPairs(init.headers),
     data: bodyBytes(init.body),
   };
+  // Without a signal nothing can cancel the request before its head: built and sent in one call.
+  if (!signal) return new HostBody(await invokeHost<HostHead>('plugin:http|fetch', { clientConfig, send: true }), undefined);
   const requestRid = await invokeHost<number>('plugin:http|fetch', { clientConfig });
   const cancelRequest = () => void invokeHost('plugin:http|fetch_cancel', { rid: requestRid }).catch(ignore);
   if (signal?.aborted) {
@@ -194,7 +204,7 @@ class HostBody implements HostFetchResponse {
     }
   }
 
-  async writeToFile(path: string, onProgress?: (bytes: number) => void): Promise<number> {
+  async writeToFile(path: string, onProgress?: (bytes: number) => void, completion: FileCompletion = {}): Promise<number> {
     if (this.used) throw new TypeError('The body has been read already');
     const signal = this.signal;
     if (signal?.aborted) throw abortError();
@@ -207,6 +217,8 @@ class HostBody implements HostFetchResponse {
         path,
         options: { baseDir: APP_DATA_DIRECTORY },
         ...(progress ? { onProgress: progress.id } : {}),
+        ...(completion.expectedBytes === undefined ? {} : { expectedBytes: completion.expectedBytes }),
+        ...(completion.renameTo === undefined ? {} : { renameTo: completion.renameTo }),
       });
       this.used = this.over = true;
       return bytes;

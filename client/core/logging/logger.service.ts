@@ -6,6 +6,17 @@ import { RemoteLoggerService } from './remote-logger.service';
 
 const QUIET_HTTP_OUTCOMES: readonly unknown[] = ['success', 'not_modified', 'canceled'];
 
+// What `new Date().toLocaleString()` writes, from one formatter: making a new one per record cost
+// more than the rest of the record.
+const STAMP = new Intl.DateTimeFormat(undefined, {
+  year: 'numeric',
+  month: 'numeric',
+  day: 'numeric',
+  hour: 'numeric',
+  minute: 'numeric',
+  second: 'numeric',
+});
+
 /**
  * The one logging entry of the client: every class logs here with its own name as context.
  * It writes nothing to the console; records go to `RemoteLoggerService`, which keeps them
@@ -55,6 +66,6 @@ export class LoggerService {
   }
 
   private message(context: string, text: string): string {
-    return `${new Date().toLocaleString()}: ${context}: ${text}`;
+    return `${STAMP.format(Date.now())}: ${context}: ${text}`;
   }
 }

@@ -5,7 +5,7 @@ import type { DiagnosticRecord } from '../../core/diagnostics/diagnostic-record'
 import { createHttpDiagnosticsLogger } from '../../core/diagnostics/http-diagnostics-logger';
 import { httpOutcomeFromError } from '../../core/diagnostics/http-outcome';
 import { APP_DATA_DIRECTORY, invokeHost } from '../../core/host-bridge';
-import { BodyToFileUnavailable, type HostFetchResponse, hostFetch } from '../../core/host-http/host-fetch';
+import { BodyToFileUnavailable, type FileCompletion, type HostFetchResponse, hostFetch } from '../../core/host-http/host-fetch';
 import { LoggerService } from '../../core/logging/logger.service';
 import type { FileTransferService, TransferProgress } from './file-transfer.service';
 import { DownloadStatusError, INCOMPLETE_BODY, NO_WRITE_PROGRESS, expectedLength, hasBody } from './transfer-errors';
@@ -36,6 +36,8 @@ export class DesktopFileTransferService implements FileTransferService {
       expected = expectedLength(response.header('content-length'));
       phase = 'write';
       let written: number | undefined;
+      // The host checks the length and renames the complete file into place itself.
+      let renamed = false;
       if (hasBody(response.status) && this.hostWritesFiles) {
         let reports = Promise.resolve();
         const seen = (done: number) => {
@@ -43,17 +45,21 @@ export class DesktopFileTransferService implements FileTransferService {
           bytes = done;
           if (onProgress) reports = reports.then(() => onProgress(done, expected));
         };
+        const completion = {
+          renameTo: target,
+          ...(expected !== undefined && response.header('content-encoding') === undefined ? { expectedBytes: expected } : {}),
+        };
         try {
-          written = await this.hostWrite(response, temporary, target, seen);
+          written = await this.hostWrite(response, temporary, target, seen, completion);
         } catch (error) {
           await reports.catch(ignore);
           if (fileError(error)) throw error;
-          // The body broke off (reset, stall): the host removed what it wrote.
+          // The body broke off (reset, stall) or came short: the host removed what it wrote.
           phase = 'validate';
           throw new Error(INCOMPLETE_BODY, { cause: error });
         }
         if (written !== undefined) {
-          created = true;
+          renamed = true;
           seen(written);
           await reports;
         }
@@ -88,22 +94,24 @@ export class DesktopFileTransferService implements FileTransferService {
           await response.cancel();
         }
       }
-      phase = 'validate';
-      if (expected !== undefined && response.header('content-encoding') === undefined && bytes !== expected) {
-        throw new Error(INCOMPLETE_BODY);
+      if (!renamed) {
+        phase = 'validate';
+        if (expected !== undefined && response.header('content-encoding') === undefined && bytes !== expected) {
+          throw new Error(INCOMPLETE_BODY);
+        }
+        phase = 'write';
+        if (file !== undefined) {
+          const open = file;
+          file = undefined;
+          await invokeHost('plugin:resources|close', { rid: open });
+        }
+        await invokeHost('plugin:fs|rename', {
+          oldPath: temporary,
+          newPath: target,
+          options: { oldPathBaseDir: APP_DATA_DIRECTORY, newPathBaseDir: APP_DATA_DIRECTORY },
+        });
+        created = false;
       }
-      phase = 'write';
-      if (file !== undefined) {
-        const open = file;
-        file = undefined;
-        await invokeHost('plugin:resources|close', { rid: open });
-      }
-      await invokeHost('plugin:fs|rename', {
-        oldPath: temporary,
-        newPath: target,
-        options: { oldPathBaseDir: APP_DATA_DIRECTORY, newPathBaseDir: APP_DATA_DIRECTORY },
-      });
-      created = false;
       record({ outcome: 'success', statusCode: response.status, phase, bytesTransferred: bytes, expectedBytes: expected });
       return target;
     } catch (error) {
@@ -122,17 +130,18 @@ export class DesktopFileTransferService implements FileTransferService {
 
   /**
    * The body written into the new temporary file by the host, the bytes never passing through the
-   * page; its folder is made only when the first try cannot create the file. `seen` hears the
-   * bytes so far now and then. Undefined where the host has no such transfer: the body is then
-   * still unread. Fails with the host's text.
+   * page, and completed there as asked; its folder is made only when the first try cannot create
+   * the file. `seen` hears the bytes so far now and then. Undefined where the host has no such
+   * transfer: the body is then still unread. Fails with the host's text.
    */
   private async hostWrite(
     response: HostFetchResponse,
     temporary: string,
     target: string,
     seen: (bytes: number) => void,
+    completion: FileCompletion,
   ): Promise<number | undefined> {
-    const write = () => response.writeToFile(temporary, seen);
+    const write = () => response.writeToFile(temporary, seen, completion);
     try {
       return await write().catch(async (error: unknown) => {
         if (!String(error).startsWith(CANNOT_CREATE)) throw error;

@@ -228,7 +228,7 @@ describe('a streamed download in chunks through the page', () => {
 });
 
 describe('a download the host writes into its file', () => {
-  it('hands on progress in order with the exact total last, and makes four host calls', async () => {
+  it('hands on progress in order with the exact total last, and makes two host calls', async () => {
     host.files.mkdir('data');
     host.http.reply({ headers: [['content-length', '12']], chunks: [bytes(5, 1), bytes(4, 2), bytes(3, 3)] });
     const seen: [number, number | undefined][] = [];
@@ -242,8 +242,14 @@ describe('a download the host writes into its file', () => {
       [12, 12],
     ]);
     expect(host.files.readBytes(TARGET)).toEqual(Uint8Array.from([...bytes(5, 1), ...bytes(4, 2), ...bytes(3, 3)]));
-    expect(host.calls.map((call) => call.command)).toEqual(['plugin:http|fetch', 'plugin:http|fetch_send', TO_FILE, 'plugin:fs|rename']);
-    expect(host.callsOf(TO_FILE)[0]).toMatchObject({ path: expect.stringMatching(/^data\/abc\.[0-9a-f-]{36}\.download$/), options: { baseDir: 14 } });
+    expect(host.calls.map((call) => call.command)).toEqual(['plugin:http|fetch', TO_FILE]);
+    expect(host.callsOf(TO_FILE)[0]).toMatchObject({
+      path: expect.stringMatching(/^data\/abc\.[0-9a-f-]{36}\.download$/),
+      options: { baseDir: 14 },
+      renameTo: TARGET,
+      expectedBytes: 12,
+    });
+    expect(host.files.list().filter((path) => path.endsWith('.download'))).toEqual([]);
     expect(logger.http[0].fields).toMatchObject({ outcome: 'success', bytesTransferred: 12, expectedBytes: 12 });
   });
 
@@ -251,7 +257,7 @@ describe('a download the host writes into its file', () => {
     host.http.reply({ body: bytes(10) });
     await transfer.downloadFile(URL, 'data/sub/abc');
     expect(host.files.readBytes('data/sub/abc')).toEqual(bytes(10));
-    expect(host.calls.map((call) => call.command).slice(2)).toEqual([TO_FILE, 'plugin:path|dirname', 'plugin:fs|mkdir', TO_FILE, 'plugin:fs|rename']);
+    expect(host.calls.map((call) => call.command).slice(1)).toEqual([TO_FILE, 'plugin:path|dirname', 'plugin:fs|mkdir', TO_FILE]);
   });
 
   it.each([
@@ -276,6 +282,15 @@ describe('a download the host writes into its file', () => {
       text: 'No space left on device',
     },
     { name: 'the path is refused', prepare: () => host.fail(TO_FILE, `forbidden path: ${FAKE_APP_DATA}/data/x`), text: 'forbidden path: ' },
+    {
+      name: 'the complete file cannot take its name',
+      prepare: () =>
+        host.reply(TO_FILE, (args: HostArgs) => {
+          void host.http.handlers['plugin:http|fetch_cancel_body']({ rid: args['rid'] });
+          throw `failed to rename old path: ${String(args['path'])} to new path: ${String(args['renameTo'])} with error: Permission denied`;
+        }),
+      text: 'Permission denied',
+    },
   ])('fails in the write phase with the host text when $name', async ({ prepare, text, left }) => {
     host.http.reply({ body: bytes(10) });
     prepare();

@@ -129,9 +129,9 @@ describe('one checksum at a time', () => {
   it('holds a removal until the download before it has booked, while other checksums go on', async () => {
     const { storage, tracker } = services();
     const renamed = gate();
-    host.reply('plugin:fs|rename', async (args: HostArgs, builtIn: () => Promise<unknown>) => {
+    host.reply('plugin:http|fetch_read_body_to_file', async (args: HostArgs, builtIn: () => Promise<unknown>) => {
       const result = await builtIn();
-      if (String(args['newPath']) === 'data/A') {
+      if (String(args['renameTo']) === 'data/A') {
         renamed.reached();
         await renamed.opened;
       }

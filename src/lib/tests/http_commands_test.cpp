@@ -400,13 +400,20 @@ struct Exchange {
   std::size_t chunks = 0;
 };
 
+Exchange read_out(HttpBridge& bridge, const fakes::Answer& sent);
+
 Exchange send_and_read(HttpBridge& bridge, const fakes::Answer& fetched) {
   Exchange out;
   if (!fetched.result.ok) {
     out.error = fetched.result.error;
     return out;
   }
-  const auto sent = bridge.call("plugin:http|fetch_send", {{"rid", fetched.result.value}});
+  return read_out(bridge, bridge.call("plugin:http|fetch_send", {{"rid", fetched.result.value}}));
+}
+
+// The head a sending call answered, and the body read out after it.
+Exchange read_out(HttpBridge& bridge, const fakes::Answer& sent) {
+  Exchange out;
   if (!sent.result.ok) {
     out.error = sent.result.error;
     return out;
@@ -498,6 +505,34 @@ TEST(HttpCommands, AnswersHeadAndBody) {
     EXPECT_EQ(header(got.head, "content-encoding"), c.encoding);
   }
   // Each answered request and its read-out body leave nothing behind in the table.
+  EXPECT_EQ(ResourceTable::global().size(), entries);
+}
+
+TEST(HttpCommands, FetchWithSendAnswersTheHeadAtOnce) {
+  REQUIRE_SERVER();
+  HttpBridge bridge;
+  const auto entries = ResourceTable::global().size();
+  const std::string away = sync_url("/redirect?to=https://example.com/");
+  struct Case {
+    std::string url;
+    long status;
+    std::string body;
+    std::string error;
+  };
+  const Case cases[] = {
+      {sync_url("/bytes/70000"), 200, pattern(70000), ""},
+      {sync_url("/status/404"), 404, "status 404", ""},
+      {away, 0, "", "url not allowed on the configured scope: https://example.com/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto got = read_out(bridge, bridge.call("plugin:http|fetch", {{"clientConfig", config("GET", c.url)}, {"send", true}}));
+    EXPECT_EQ(got.error, c.error);
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(got.head["status"], c.status);
+    EXPECT_EQ(got.head["url"], c.url);
+    EXPECT_TRUE(got.body == c.body) << got.body.substr(0, 100);
+  }
   EXPECT_EQ(ResourceTable::global().size(), entries);
 }
 
@@ -934,6 +969,65 @@ TEST(HttpBodyToFile, RefusedPathsAndOpenFailuresLeaveTheBodyUnread) {
   const auto answer = bridge.to_file(rid, A + "/data/doc");
   ASSERT_TRUE(answer.result.ok) << answer.result.error;
   EXPECT_TRUE(read_text(bridge.app_data / "data/doc") == pattern(100000));
+}
+
+TEST(HttpBodyToFile, CompleteFilesAreCheckedAndRenamedIntoPlace) {
+  REQUIRE_SERVER();
+  struct Case {
+    std::string name;
+    json extra;
+    std::string target;                 // where the body must end up; empty: nowhere
+    std::optional<std::string> before;  // what the target held before
+    std::string error;                  // empty: the call succeeds
+  };
+  const std::string body = pattern(100000);
+  const Case cases[] = {
+      {"length as promised, renamed", {{"expectedBytes", 100000}, {"renameTo", "data/doc"}}, "data/doc", std::nullopt, ""},
+      {"replaces an older file", {{"renameTo", "data/f"}}, "data/f", "kept", ""},
+      {"length checked without a rename", {{"expectedBytes", 100000}}, "data/doc.download", std::nullopt, ""},
+      {"shorter than promised", {{"expectedBytes", 100001}, {"renameTo", "data/doc"}}, "", std::nullopt,
+       "the body ended after 100000 of 100001 bytes"},
+      {"longer than promised", {{"expectedBytes", 99999}}, "", std::nullopt, "the body ended after 100000 of 99999 bytes"},
+      {"no folder for the final name", {{"renameTo", "data/missing/doc"}}, "", std::nullopt,
+       "failed to rename old path: {A}/data/doc.download to new path: {A}/data/missing/doc with error: No such file or "
+       "directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileBridge bridge;
+    const std::string A = bridge.app_data.string();
+    const auto entries = ResourceTable::global().size();
+    const auto answer = bridge.to_file(bridge.body_of("/bytes/100000"), "data/doc.download", c.extra);
+    if (c.error.empty()) {
+      ASSERT_TRUE(answer.result.ok) << answer.result.error;
+      EXPECT_EQ(answer.result.value, body.size());
+      EXPECT_TRUE(read_text(bridge.app_data / c.target) == body);
+    } else {
+      std::string error = c.error;
+      for (auto at = error.find("{A}"); at != std::string::npos; at = error.find("{A}")) error.replace(at, 3, A);
+      EXPECT_EQ(answer.result.error, error);
+      EXPECT_EQ(read_text(bridge.app_data / "data/f"), "kept");
+      EXPECT_FALSE(fs::exists(bridge.app_data / "data/doc"));
+    }
+    if (c.target != "data/doc.download") EXPECT_FALSE(fs::exists(bridge.app_data / "data/doc.download"));
+    EXPECT_EQ(ResourceTable::global().size(), entries);
+  }
+}
+
+TEST(HttpBodyToFile, ARefusedFinalNameLeavesTheBodyUnread) {
+  REQUIRE_SERVER();
+  FileBridge bridge;
+  const std::string A = bridge.app_data.string();
+  const auto rid = bridge.body_of("/bytes/1000");
+  const auto before = bridge.entries();
+  for (const char* name : {"databases/doc", "../escape", "settings.json"}) {
+    SCOPED_TRACE(name);
+    const auto answer = bridge.to_file(rid, "data/doc.download", {{"renameTo", name}});
+    EXPECT_TRUE(answer.result.error.starts_with("forbidden path: ")) << answer.result.error;
+  }
+  EXPECT_EQ(bridge.entries(), before);
+  ASSERT_TRUE(bridge.to_file(rid, "data/doc.download", {{"renameTo", A + "/data/doc"}}).result.ok);
+  EXPECT_TRUE(read_text(bridge.app_data / "data/doc") == pattern(1000));
 }
 
 TEST(HttpBodyToFile, OnlyTheMainWindowsOwnPagesMayCallIt) {

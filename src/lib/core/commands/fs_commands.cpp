@@ -171,15 +171,6 @@ void flush_to_disk(const PathGuard::Checked& path) {
   if (rc != 0) fail_at_path("failed to flush file to disk at path: ", path.shown, err);
 }
 
-// The rename itself reaches the disk with its folder's entries.
-void flush_folder_of(const std::string& real) {
-  const std::string folder = real.substr(0, std::max<std::size_t>(real.rfind('/'), 1));
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // the rename is done: a failure here cannot undo it
-  ::close(fd);
-}
-
 void make_directory(const PathGuard::Checked& path, bool recursive, mode_t mode) {
   const std::string& real = path.real;
   if (!recursive) {

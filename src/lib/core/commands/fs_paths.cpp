@@ -1,5 +1,9 @@
 #include "fs_paths.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <system_error>
@@ -16,6 +20,14 @@ std::string os_error(int err) { return std::system_category().message(err); }
 
 void fail_at_path(const std::string& what, const std::string& path, int err) {
   throw std::runtime_error(what + path + " with error: " + os_error(err));
+}
+
+void flush_folder_of(const std::string& real) {
+  const std::string folder = real.substr(0, std::max<std::size_t>(real.rfind('/'), 1));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // the rename is done: a failure here cannot undo it
+  ::close(fd);
 }
 
 OptionsArg::OptionsArg(const Args& args, const std::string& key) : args_(args), key_(key) {

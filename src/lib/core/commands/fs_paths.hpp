@@ -23,6 +23,9 @@ std::string os_error(int err);
 // Throws "<what><path> with error: <the system's text for err>".
 [[noreturn]] void fail_at_path(const std::string& what, const std::string& path, int err);
 
+// After a rename: the new entry reaches the disk with its folder's entries (`real` names the file).
+void flush_folder_of(const std::string& real);
+
 // The nested `options` object; a bad field is reported under the key `options`.
 class OptionsArg {
  public:

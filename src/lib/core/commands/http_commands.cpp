@@ -183,6 +183,26 @@ class ConfigReader {
   const json& config_;
 };
 
+// {status, statusText, url, headers, rid}: the head, and the id its body goes by from now on.
+void answer_head(std::variant<HttpHead, HttpFailure> outcome, const std::shared_ptr<HttpTransfer>& transfer,
+                 const Responder& r) {
+  if (auto* failure = std::get_if<HttpFailure>(&outcome)) {
+    r.fail(failure->message);
+    return;
+  }
+  auto& head = std::get<HttpHead>(outcome);
+  ordered_json headers = ordered_json::array();
+  for (auto& [name, value] : head.headers) headers.push_back({std::move(name), std::move(value)});
+  const ResourceId body = ResourceTable::global().add(std::make_shared<HttpBodyResource>(transfer));
+  ordered_json answer = ordered_json::object();
+  answer["status"] = head.status;
+  answer["statusText"] = std::move(head.status_text);
+  answer["url"] = std::move(head.url);
+  answer["headers"] = std::move(headers);
+  answer["rid"] = body;
+  r.ok(std::move(answer));
+}
+
 struct Scopes {
   std::optional<Scope> command;
   std::optional<Scope> global;
@@ -215,6 +235,14 @@ void fetch(const InvokeCall& call, CommandContext& ctx, Responder r) {
   };
 
   auto request = std::make_shared<HttpRequestResource>(http_client_for(ctx.app), std::move(spec));
+  // With `send`, the request goes out at once and the answer is its head, as fetch_send's: one
+  // round trip for a page that will not cancel it before the head.
+  if (args.optional_bool("send").value_or(false)) {
+    request->send([r](std::variant<HttpHead, HttpFailure> outcome, const std::shared_ptr<HttpTransfer>& transfer) {
+      answer_head(std::move(outcome), transfer, r);
+    });
+    return;
+  }
   r.ok(ResourceTable::global().add(std::move(request)));
 }
 
@@ -226,21 +254,7 @@ void fetch_send(const InvokeCall& call, CommandContext&, Responder r) {
   const bool sent = request->send([r, rid, entry](std::variant<HttpHead, HttpFailure> outcome,
                                                   const std::shared_ptr<HttpTransfer>& transfer) {
     forget(rid, entry);  // answered: from here on the body's id stands for it
-    if (auto* failure = std::get_if<HttpFailure>(&outcome)) {
-      r.fail(failure->message);
-      return;
-    }
-    auto& head = std::get<HttpHead>(outcome);
-    ordered_json headers = ordered_json::array();
-    for (auto& [name, value] : head.headers) headers.push_back({std::move(name), std::move(value)});
-    const ResourceId body = ResourceTable::global().add(std::make_shared<HttpBodyResource>(transfer));
-    ordered_json answer = ordered_json::object();
-    answer["status"] = head.status;
-    answer["statusText"] = std::move(head.status_text);
-    answer["url"] = std::move(head.url);
-    answer["headers"] = std::move(headers);
-    answer["rid"] = body;
-    r.ok(std::move(answer));
+    answer_head(std::move(outcome), transfer, r);
   });
   if (!sent) throw std::runtime_error("the request " + std::to_string(rid) + " was already sent");
 }
@@ -279,10 +293,18 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
     std::uint64_t handler;
   };
 
+  // What becomes of the complete file: checked against the length the head promised, and
+  // flushed and renamed onto its final name, so that name never shows a short or torn file.
+  struct Completion {
+    std::optional<std::uint64_t> expected_bytes;
+    std::optional<PathGuard::Checked> rename_to;
+  };
+
   BodyToFile(std::shared_ptr<HttpBodyResource> body, ResourceId rid, PathGuard::Checked path, UniqueFd fd,
-             TaskPool& pool, std::optional<Progress> progress, Responder r)
+             TaskPool& pool, std::optional<Progress> progress, Completion completion, Responder r)
       : body_(std::move(body)), rid_(rid), path_(std::move(path)), fd_(std::move(fd)), pool_(pool),
-        progress_(std::move(progress)), r_(std::move(r)), last_report_(std::chrono::steady_clock::now()) {}
+        progress_(std::move(progress)), completion_(std::move(completion)), r_(std::move(r)),
+        last_report_(std::chrono::steady_clock::now()) {}
 
   void next() {
     body_->transfer().read([self = shared_from_this()](BodyPiece piece) {
@@ -301,15 +323,46 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
       } else if (auto* failure = std::get_if<HttpFailure>(&piece)) {
         fail(failure->message);
       } else {
-        const int fd = fd_.release();
-        if (::close(fd) != 0 && errno != EINTR) fail_at_path("failed to write to file at path: ", path_.shown, errno);
-        forget(rid_, body_);
-        r_.ok(bytes_);
+        complete();
       }
     } catch (const std::exception& e) {
       body_->close();  // the rest of the body is of no use now
       fail(e.what());
     }
+  }
+
+  void complete() {
+    forget(rid_, body_);
+    if (completion_.expected_bytes && bytes_ != *completion_.expected_bytes) {
+      fail("the body ended after " + std::to_string(bytes_) + " of " + std::to_string(*completion_.expected_bytes) +
+           " bytes");
+      return;
+    }
+    if (completion_.rename_to && ::fsync(fd_.get()) != 0) {
+      const int err = errno;
+      fail(os_text("failed to flush file to disk at path: ", err));
+      return;
+    }
+    const int fd = fd_.release();
+    if (::close(fd) != 0 && errno != EINTR) {
+      const int err = errno;
+      fail(os_text("failed to write to file at path: ", err));
+      return;
+    }
+    if (const auto& target = completion_.rename_to) {
+      if (::rename(path_.real.c_str(), target->real.c_str()) != 0) {
+        const int err = errno;
+        fail("failed to rename old path: " + path_.shown + " to new path: " + target->shown +
+             " with error: " + os_error(err));
+        return;
+      }
+      flush_folder_of(target->real);
+    }
+    r_.ok(bytes_);
+  }
+
+  std::string os_text(const std::string& what, int err) const {
+    return what + path_.shown + " with error: " + os_error(err);
   }
 
   void write_all(const std::string& data) {
@@ -345,19 +398,26 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
   UniqueFd fd_;
   TaskPool& pool_;
   std::optional<Progress> progress_;
+  Completion completion_;
   Responder r_;
   std::uint64_t bytes_ = 0;
   std::chrono::steady_clock::time_point last_report_;
 };
 
-// {rid, path, options: {baseDir?}, onProgress?}: the path is checked as the file commands check
-// theirs, against this command's scopes, and the file is created new (an existing one is never
-// replaced). A path or open refusal leaves the body unread, so the page may retry or cancel it.
+// {rid, path, options: {baseDir?}, onProgress?, expectedBytes?, renameTo?}: the path is checked as
+// the file commands check theirs, against this command's scopes, and the file is created new (an
+// existing one is never replaced). A body of another length than `expectedBytes` fails and its
+// file goes. With `renameTo` (same base folder, checked the same way) the complete file is
+// flushed and renamed onto that name, replacing what was there. A path or open refusal leaves the
+// body unread, so the page may retry or cancel it.
 void fetch_read_body_to_file(const InvokeCall& call, CommandContext& ctx, Responder r) {
   const Args args(call.args, call.command);
   const ResourceId rid = resource_id(args);
   const OptionsArg options(args);
   const PathArg path = path_arg(ctx, args, "path", options.number("baseDir"));
+  const auto expected_bytes = args.optional_u64("expectedBytes");
+  std::optional<PathArg> rename_to;
+  if (args.optional_string("renameTo")) rename_to = path_arg(ctx, args, "renameTo", options.number("baseDir"));
   std::optional<BodyToFile::Progress> progress;
   if (const auto handler = args.optional_u64("onProgress"))
     progress = BodyToFile::Progress{&ctx.platform, ctx.origin.window_label, *handler};
@@ -366,10 +426,15 @@ void fetch_read_body_to_file(const InvokeCall& call, CommandContext& ctx, Respon
   pool.spawn([=, &pool] {
     try {
       auto checked = guard.check(path, kFollow);
+      BodyToFile::Completion completion{expected_bytes, std::nullopt};
+      // The final name is an entry of its folder: a link there is replaced, not followed.
+      if (rename_to) completion.rename_to = guard.check(*rename_to, kNoFollow);
       auto body = ResourceTable::global().get_as<HttpBodyResource>(rid);
       if (!body) throw std::runtime_error(ResourceTable::invalid_text(rid));
       UniqueFd fd = guard.open(checked, O_WRONLY | O_CREAT | O_EXCL, 0666, "failed to open file at path: ");
-      std::make_shared<BodyToFile>(std::move(body), rid, std::move(checked), std::move(fd), pool, progress, r)->next();
+      std::make_shared<BodyToFile>(std::move(body), rid, std::move(checked), std::move(fd), pool, progress,
+                                   std::move(completion), r)
+          ->next();
     } catch (const std::exception& e) {
       r.fail(e.what());
     }
