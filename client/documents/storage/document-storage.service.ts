@@ -59,6 +59,9 @@ export class DocumentStorageService {
    * Makes the document available for the profile: downloads it when it is missing and books the
    * use (exactly `usageCount` uses when given). A missing file the profile owned is only restored,
    * its count kept. Fails with "File download failed." (a `DiagnosticError` naming the phase).
+   * `onStored` hears when the file is in place, before the use is booked. `missing` says the caller
+   * has just found the file missing, so it is not looked for again (should it have arrived since,
+   * the same bytes replace it).
    */
   async downloadFileFrom(
     checksum: string,
@@ -67,18 +70,22 @@ export class DocumentStorageService {
     usageCount?: number,
     onProgress?: TransferProgress,
     diagnostic: DiagnosticRecord = {},
+    { onStored, missing = false }: { readonly onStored?: () => void; readonly missing?: boolean } = {},
   ): Promise<void> {
     let phase = 'check_storage';
     try {
       const path = this.generateFilePathFromChecksum(checked(checksum));
       await this.locks.run(checksum, async () => {
         await this.ready();
-        if (!(await this.files.fileExists(path))) {
+        let booked = false;
+        if (missing || !(await this.files.fileExists(path))) {
           const ownedBefore = await this.ownership.hasFileOwnership(checksum, profile);
           phase = 'transfer';
           await this.files.downloadFileFrom(url, path, onProgress, diagnostic);
-          if (ownedBefore && usageCount === undefined) return;
+          booked = ownedBefore && usageCount === undefined;
         }
+        onStored?.();
+        if (booked) return;
         phase = 'persist_ownership';
         if (!(await this.ownership.addFileOwnership(checksum, profile, usageCount, diagnostic))) {
           throw new Error(OWNERSHIP_NOT_SAVED);
@@ -147,21 +154,23 @@ export class DocumentStorageService {
   }
 
   /**
-   * Of the given checksums, those for which `fileExistsForUser` holds, from one listing of the
-   * documents folder instead of a question per file.
+   * Of the given checksums, those for which `fileExistsForUser` holds (`forUser`) and those whose
+   * file is on disk at all (`onDisk`), from one listing of the documents folder instead of a
+   * question per file.
    */
-  async checksumsOnDeviceForUser(checksums: Iterable<string>, profile: UserProfile): Promise<Set<string>> {
+  async checksumsOnDevice(checksums: Iterable<string>, profile: UserProfile): Promise<{ forUser: Set<string>; onDisk: Set<string> }> {
     await this.ready();
     const folder = await this.files.getAbsoluteAppDataPath('data');
     const entries = await invokeHost<DirEntry[]>('plugin:fs|read_dir', { path: folder });
-    const onDisk = new Set(entries.filter((entry) => entry.isFile).map((entry) => entry.name));
-    const present = new Set<string>();
+    const listed = new Set(entries.filter((entry) => entry.isFile).map((entry) => entry.name));
+    const forUser = new Set<string>();
+    const onDisk = new Set<string>();
     for (const checksum of checksums) {
-      if (isStorableChecksum(checksum) && onDisk.has(checksum) && (await this.ownership.hasFileOwnership(checksum, profile))) {
-        present.add(checksum);
-      }
+      if (!isStorableChecksum(checksum) || !listed.has(checksum)) continue;
+      onDisk.add(checksum);
+      if (await this.ownership.hasFileOwnership(checksum, profile)) forUser.add(checksum);
     }
-    return present;
+    return { forUser, onDisk };
   }
 
   /** The folder, and no temporary files left by a program that was killed mid-download. */

@@ -84,6 +84,31 @@ describe('booking a stored document', () => {
     },
   );
 
+  it('takes the word of a caller that found the file missing, and says when the file is in place before booking it', async () => {
+    const { storage, tracker } = services();
+    await tracker.hasFileOwnership('A', ann);
+    const booking = gate();
+    host.reply('plugin:sql|select', async (args: HostArgs, builtIn: () => Promise<unknown>) => {
+      if (String(args['query']).startsWith('INSERT')) {
+        booking.reached();
+        await booking.opened;
+      }
+      return builtIn();
+    });
+    const stored: (string | undefined)[] = [];
+    const download = storage.downloadFileFrom('A', url('A'), ann, 2, undefined, {}, {
+      missing: true,
+      onStored: () => stored.push(host.files.readFile('data/A')),
+    });
+    await booking.arrived;
+    expect(stored).toEqual([content('A')]);
+    expect(count(tracker, 'A', ann)).toBeUndefined();
+    booking.open();
+    await download;
+    expect(count(tracker, 'A', ann)).toBe(2);
+    expect(host.callsOf('plugin:fs|stat')).toEqual([]);
+  });
+
   it('keeps the file when its booking fails, and books it with the next download', async () => {
     const { storage, tracker } = services();
     await tracker.hasFileOwnership('A', ann);

@@ -1,6 +1,6 @@
 import { TestBed } from '@angular/core/testing';
 import { defer, switchMap } from 'rxjs';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
 import type { FileEntry } from '../../documents/catalogue/file-entry';
@@ -150,6 +150,36 @@ describe('the almanac task over several runs', () => {
     task = await bed.run();
     expect(errorsOf(task)).toEqual({});
     expect(bed.counts()).toEqual({ 'c-shared': 2, 'c-roster': 1, 'c-handbook': 1, 'c-gone-later': 1 });
+  });
+
+  it('a worker fetches its next document while the last is booked, and the run ends after every booking', async () => {
+    // Nine documents for eight workers: the ninth is fetched while the first waits for its booking.
+    const files = Array.from({ length: 9 }, (_, i) => document(`d${i}`, 'alm-a'));
+    bed.server.almanacs = [everyone('1', files)];
+    let open: () => void = () => undefined;
+    const held = new Promise<void>((resolve) => (open = resolve));
+    bed.host.reply('plugin:sql|select', async (args: HostArgs, builtIn: () => Promise<unknown>) => {
+      if (String(args['query']).startsWith('INSERT') && JSON.stringify(args['values']).includes('c-d0')) await held;
+      return builtIn();
+    });
+    let ended = false;
+    const run = bed.run().then(() => (ended = true));
+    await vi.waitFor(() => expect(bed.downloads()).toHaveLength(9));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect([ended, bed.counts()['c-d0']]).toEqual([false, undefined]);
+    open();
+    await run;
+    expect(Object.keys(bed.counts()).sort()).toEqual(files.map((file) => file.checksum).sort());
+  });
+
+  it('a document another user keeps on disk is only booked, never fetched again', async () => {
+    bed.server.almanacs = [group()];
+    bed.host.files.writeFile('data/c-roster', bytesOf('c-roster'));
+    await bed.tracker.addFileOwnership('c-roster', { userId: 2, customerId: 7 });
+    await bed.run();
+    expect(bed.downloads()).toEqual(['notice-b']);
+    expect(bed.counts()).toEqual({ 'c-shared': 1, 'c-roster': 1 });
+    expect(bed.dataFiles()).toEqual(filesOf('c-shared', 'c-roster'));
   });
 
   it('a cancellation during the downloads ends after the running transfers; what arrived stays booked', async () => {

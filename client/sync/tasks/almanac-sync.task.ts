@@ -144,6 +144,9 @@ export class AlmanacSynchronizationTask extends SyncTask {
   /** Manifests fetched in this run, reconciled once they are. */
   readonly downloadedAlmanacs = new Map<string, AlmanacManifest>();
 
+  /** Checksums whose files the last missing-document check found on disk (for anybody). */
+  private readonly filesOnDisk = new Set<string>();
+
   private readonly profile: UserProfile;
   private readonly files: InstanceType<typeof FilesStore>;
   private readonly storage: DocumentStorageService;
@@ -516,7 +519,12 @@ export class AlmanacSynchronizationTask extends SyncTask {
     this.checkIfCanceled();
     const documents = entries.filter(isDocument);
     const checksums = new Set(documents.map((entry) => entry.checksum));
-    const present = checksums.size === 0 ? new Set<string>() : await this.storage.checksumsOnDeviceForUser(checksums, this.profile);
+    const found = checksums.size === 0 ? undefined : await this.storage.checksumsOnDevice(checksums, this.profile);
+    const present = found?.forUser ?? new Set<string>();
+    for (const checksum of checksums) {
+      if (found?.onDisk.has(checksum)) this.filesOnDisk.add(checksum);
+      else this.filesOnDisk.delete(checksum);
+    }
     this.checkIfCanceled();
     const missing: (FileEntry & { checksum: string })[] = [];
     const turns = new LoopTurns(() => this.checkIfCanceled());
@@ -564,6 +572,8 @@ export class AlmanacSynchronizationTask extends SyncTask {
     const showLabel = () => batch.showLabel(running.at(-1)?.label ?? '');
 
     const worker = async () => {
+      // A worker's last document is booked while its next one downloads; one booking at a time.
+      let booking: Promise<void> = Promise.resolve();
       try {
         while (!stopped && next < downloads.length) {
           this.checkIfCanceled();
@@ -573,8 +583,12 @@ export class AlmanacSynchronizationTask extends SyncTask {
           try {
             showLabel();
             this.checkIfCanceled();
-            if (stopped) return;
-            await this.downloadOne(entry, count, batch);
+            if (stopped) break;
+            const { stored, done } = this.downloadOne(entry, count, batch);
+            const before = booking;
+            booking = done;
+            await stored;
+            await before;
           } finally {
             running.splice(running.indexOf(slot), 1);
             showLabel();
@@ -583,6 +597,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
       } catch (error) {
         stop(error);
       }
+      await booking.catch(stop);
     };
     await Promise.all(Array.from({ length: Math.min(DOWNLOAD_WORKERS, downloads.length) }, worker));
     batch.flush();
@@ -591,7 +606,26 @@ export class AlmanacSynchronizationTask extends SyncTask {
     if (failure) throw failure.error;
   }
 
-  private async downloadOne(entry: FileEntry & { checksum: string }, count: number, batch: ProgressBatch): Promise<void> {
+  /** `stored` settles once the file is in place (or the download is over), `done` once it is booked. */
+  private downloadOne(
+    entry: FileEntry & { checksum: string },
+    count: number,
+    batch: ProgressBatch,
+  ): { stored: Promise<void>; done: Promise<void> } {
+    let markStored: () => void = () => undefined;
+    const stored = new Promise<void>((resolve) => (markStored = resolve));
+    const done = this.downloadAndBook(entry, count, batch, () => markStored()).finally(() => markStored());
+    // Its failure reaches the worker through `booking`.
+    done.catch(() => undefined);
+    return { stored, done };
+  }
+
+  private async downloadAndBook(
+    entry: FileEntry & { checksum: string },
+    count: number,
+    batch: ProgressBatch,
+    onStored: () => void,
+  ): Promise<void> {
     let counted = 0;
     let ended = false;
     const addBytes = (bytes: number) => {
@@ -609,6 +643,8 @@ export class AlmanacSynchronizationTask extends SyncTask {
         count,
         (bytes) => addBytes(bytes),
         this.diagnosticContext({ fileUid: entry.uuid, operation: 'download_file' }),
+        // The missing-document check has just looked.
+        { onStored, missing: !this.filesOnDisk.has(entry.checksum) },
       );
       addBytes(entry.size ?? 0);
       ended = true;
