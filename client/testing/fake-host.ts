@@ -467,6 +467,7 @@ export class FakeHost {
         this.files.delete(path);
         throw `the body ended after ${total} of ${expected} bytes`;
       }
+      if (typeof args['onReceived'] === 'number') this.runCallback(args['onReceived'], total);
       if (renameTo !== undefined) {
         const node = this.files.node(path)!;
         this.files.delete(path);

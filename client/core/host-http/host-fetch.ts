@@ -49,6 +49,8 @@ export interface FileCompletion {
   readonly expectedBytes?: number;
   /** Flushed to disk and renamed onto this path (same folder kind as the file), replacing it. */
   readonly renameTo?: string;
+  /** Hears the byte count once the body is whole in the file, before the flush and rename. */
+  readonly onReceived?: (bytes: number) => void;
 }
 
 /** The host in use has no body-to-file transfer (an older build, or one whose table lacks it). */
@@ -211,6 +213,7 @@ class HostBody implements HostFetchResponse {
     const onAbort = () => void this.cancel();
     signal?.addEventListener('abort', onAbort, { once: true });
     const progress = onProgress ? hostCallback<number>(onProgress) : undefined;
+    const received = completion.onReceived ? hostCallback<number>(completion.onReceived) : undefined;
     try {
       const bytes = await invokeHost<number>(TO_FILE, {
         rid: this.rid,
@@ -219,6 +222,7 @@ class HostBody implements HostFetchResponse {
         ...(progress ? { onProgress: progress.id } : {}),
         ...(completion.expectedBytes === undefined ? {} : { expectedBytes: completion.expectedBytes }),
         ...(completion.renameTo === undefined ? {} : { renameTo: completion.renameTo }),
+        ...(received ? { onReceived: received.id } : {}),
       });
       this.used = this.over = true;
       return bytes;
@@ -229,6 +233,7 @@ class HostBody implements HostFetchResponse {
       throw signal?.aborted ? abortError() : error;
     } finally {
       progress?.drop();
+      received?.drop();
       signal?.removeEventListener('abort', onAbort);
     }
   }

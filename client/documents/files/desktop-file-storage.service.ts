@@ -44,9 +44,15 @@ export class DesktopFileStorageService implements FileStorageService {
     await invokeHost('plugin:fs|remove', { path: absolute });
   }
 
-  async downloadFileFrom(url: string, path: string, onProgress?: TransferProgress, diagnostic?: DiagnosticRecord): Promise<string> {
+  async downloadFileFrom(
+    url: string,
+    path: string,
+    onProgress?: TransferProgress,
+    diagnostic?: DiagnosticRecord,
+    onReceived?: () => void,
+  ): Promise<string> {
     await resolveAppDataPath(path); // the same refusals as every other path here
-    return this.transfer.downloadFile(url, path, onProgress, diagnostic);
+    return this.transfer.downloadFile(url, path, onProgress, diagnostic, onReceived);
   }
 
   getAbsoluteAppDataPath(path: string): Promise<string> {

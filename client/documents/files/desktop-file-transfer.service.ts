@@ -19,7 +19,13 @@ export class DesktopFileTransferService implements FileTransferService {
   /** Until the host says otherwise, it writes bodies into their files itself. */
   private hostWritesFiles = true;
 
-  async downloadFile(url: string, target: string, onProgress?: TransferProgress, diagnostic: DiagnosticRecord = {}): Promise<string> {
+  async downloadFile(
+    url: string,
+    target: string,
+    onProgress?: TransferProgress,
+    diagnostic: DiagnosticRecord = {},
+    onReceived?: () => void,
+  ): Promise<string> {
     const record = createHttpDiagnosticsLogger(this.logger, 'FileTransferService', 'GET', url, 'desktop', diagnostic);
     const temporary = `${target}.${uuidV4()}.download`;
     const inAppData = { baseDir: APP_DATA_DIRECTORY };
@@ -47,6 +53,7 @@ export class DesktopFileTransferService implements FileTransferService {
         };
         const completion = {
           renameTo: target,
+          ...(onReceived ? { onReceived: () => onReceived() } : {}),
           ...(expected !== undefined && response.header('content-encoding') === undefined ? { expectedBytes: expected } : {}),
         };
         try {

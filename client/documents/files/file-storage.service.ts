@@ -34,7 +34,13 @@ export abstract class FileStorageService {
   abstract deleteFile(path: string): Promise<void>;
 
   /** Streams the URL into the file (see `FileTransferService`); resolves with the path. */
-  abstract downloadFileFrom(url: string, path: string, onProgress?: TransferProgress, diagnostic?: DiagnosticRecord): Promise<string>;
+  abstract downloadFileFrom(
+    url: string,
+    path: string,
+    onProgress?: TransferProgress,
+    diagnostic?: DiagnosticRecord,
+    onReceived?: () => void,
+  ): Promise<string>;
 
   abstract getAbsoluteAppDataPath(path: string): Promise<string>;
 }

@@ -21,7 +21,14 @@ export abstract class FileTransferService {
    * Resolves with the target path. Fails with "Download failed for URL "<url>" with status <n>"
    * outside 2xx, "Download file write made no valid progress." for a write that did not move,
    * "Download ended before the expected content length was received." for an incomplete body,
-   * or the host's text.
+   * or the host's text. `onReceived` may hear that the whole body has arrived, before the file is
+   * flushed and put in place.
    */
-  abstract downloadFile(url: string, target: string, onProgress?: TransferProgress, diagnostic?: DiagnosticRecord): Promise<string>;
+  abstract downloadFile(
+    url: string,
+    target: string,
+    onProgress?: TransferProgress,
+    diagnostic?: DiagnosticRecord,
+    onReceived?: () => void,
+  ): Promise<string>;
 }

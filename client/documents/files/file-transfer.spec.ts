@@ -232,10 +232,19 @@ describe('a download the host writes into its file', () => {
     host.files.mkdir('data');
     host.http.reply({ headers: [['content-length', '12']], chunks: [bytes(5, 1), bytes(4, 2), bytes(3, 3)] });
     const seen: [number, number | undefined][] = [];
-    await transfer.downloadFile(URL, TARGET, async (done, expected) => {
-      await new Promise((resolve) => setTimeout(resolve, 1));
-      seen.push([done, expected]);
-    });
+    const received: (Uint8Array | undefined)[] = [];
+    await transfer.downloadFile(
+      URL,
+      TARGET,
+      async (done, expected) => {
+        await new Promise((resolve) => setTimeout(resolve, 1));
+        seen.push([done, expected]);
+      },
+      {},
+      () => received.push(host.files.readBytes(TARGET)),
+    );
+    // Told once, when the body was whole but not yet in place.
+    expect(received).toEqual([undefined]);
     expect(seen).toEqual([
       [5, 12],
       [9, 12],

@@ -59,7 +59,8 @@ export class DocumentStorageService {
    * Makes the document available for the profile: downloads it when it is missing and books the
    * use (exactly `usageCount` uses when given). A missing file the profile owned is only restored,
    * its count kept. Fails with "File download failed." (a `DiagnosticError` naming the phase).
-   * `onStored` hears when the file is in place, before the use is booked. `missing` says the caller
+   * `onReceived` may hear that its body has arrived, before the file is put in place; `onStored`
+   * hears when the file is in place, before the use is booked. `missing` says the caller
    * has just found the file missing, so it is not looked for again (should it have arrived since,
    * the same bytes replace it).
    */
@@ -70,7 +71,11 @@ export class DocumentStorageService {
     usageCount?: number,
     onProgress?: TransferProgress,
     diagnostic: DiagnosticRecord = {},
-    { onStored, missing = false }: { readonly onStored?: () => void; readonly missing?: boolean } = {},
+    {
+      onReceived,
+      onStored,
+      missing = false,
+    }: { readonly onReceived?: () => void; readonly onStored?: () => void; readonly missing?: boolean } = {},
   ): Promise<void> {
     let phase = 'check_storage';
     try {
@@ -81,7 +86,7 @@ export class DocumentStorageService {
         if (missing || !(await this.files.fileExists(path))) {
           const ownedBefore = await this.ownership.hasFileOwnership(checksum, profile);
           phase = 'transfer';
-          await this.files.downloadFileFrom(url, path, onProgress, diagnostic);
+          await this.files.downloadFileFrom(url, path, onProgress, diagnostic, onReceived);
           booked = ownedBefore && usageCount === undefined;
         }
         onStored?.();

@@ -572,7 +572,8 @@ export class AlmanacSynchronizationTask extends SyncTask {
     const showLabel = () => batch.showLabel(running.at(-1)?.label ?? '');
 
     const worker = async () => {
-      // A worker's last document is booked while its next one downloads; one booking at a time.
+      // A worker's last document is put in place and booked while its next one downloads; one
+      // such at a time.
       let booking: Promise<void> = Promise.resolve();
       try {
         while (!stopped && next < downloads.length) {
@@ -584,10 +585,10 @@ export class AlmanacSynchronizationTask extends SyncTask {
             showLabel();
             this.checkIfCanceled();
             if (stopped) break;
-            const { stored, done } = this.downloadOne(entry, count, batch);
+            const { arrived, done } = this.downloadOne(entry, count, batch);
             const before = booking;
             booking = done;
-            await stored;
+            await arrived;
             await before;
           } finally {
             running.splice(running.indexOf(slot), 1);
@@ -606,25 +607,28 @@ export class AlmanacSynchronizationTask extends SyncTask {
     if (failure) throw failure.error;
   }
 
-  /** `stored` settles once the file is in place (or the download is over), `done` once it is booked. */
+  /**
+   * `arrived` settles once the body is whole (or the file is in place, or the download over),
+   * `done` once the file is in place and booked.
+   */
   private downloadOne(
     entry: FileEntry & { checksum: string },
     count: number,
     batch: ProgressBatch,
-  ): { stored: Promise<void>; done: Promise<void> } {
-    let markStored: () => void = () => undefined;
-    const stored = new Promise<void>((resolve) => (markStored = resolve));
-    const done = this.downloadAndBook(entry, count, batch, () => markStored()).finally(() => markStored());
+  ): { arrived: Promise<void>; done: Promise<void> } {
+    let markArrived: () => void = () => undefined;
+    const arrived = new Promise<void>((resolve) => (markArrived = resolve));
+    const done = this.downloadAndBook(entry, count, batch, () => markArrived()).finally(() => markArrived());
     // Its failure reaches the worker through `booking`.
     done.catch(() => undefined);
-    return { stored, done };
+    return { arrived, done };
   }
 
   private async downloadAndBook(
     entry: FileEntry & { checksum: string },
     count: number,
     batch: ProgressBatch,
-    onStored: () => void,
+    onArrived: () => void,
   ): Promise<void> {
     let counted = 0;
     let ended = false;
@@ -644,7 +648,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
         (bytes) => addBytes(bytes),
         this.diagnosticContext({ fileUid: entry.uuid, operation: 'download_file' }),
         // The missing-document check has just looked.
-        { onStored, missing: !this.filesOnDisk.has(entry.checksum) },
+        { onReceived: onArrived, onStored: onArrived, missing: !this.filesOnDisk.has(entry.checksum) },
       );
       addBytes(entry.size ?? 0);
       ended = true;

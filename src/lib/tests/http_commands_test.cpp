@@ -982,11 +982,15 @@ TEST(HttpBodyToFile, CompleteFilesAreCheckedAndRenamedIntoPlace) {
   };
   const std::string body = pattern(100000);
   const Case cases[] = {
-      {"length as promised, renamed", {{"expectedBytes", 100000}, {"renameTo", "data/doc"}}, "data/doc", std::nullopt, ""},
+      {"length as promised, renamed",
+       {{"expectedBytes", 100000}, {"renameTo", "data/doc"}, {"onReceived", 77}},
+       "data/doc",
+       std::nullopt,
+       ""},
       {"replaces an older file", {{"renameTo", "data/f"}}, "data/f", "kept", ""},
       {"length checked without a rename", {{"expectedBytes", 100000}}, "data/doc.download", std::nullopt, ""},
-      {"shorter than promised", {{"expectedBytes", 100001}, {"renameTo", "data/doc"}}, "", std::nullopt,
-       "the body ended after 100000 of 100001 bytes"},
+      {"shorter than promised", {{"expectedBytes", 100001}, {"renameTo", "data/doc"}, {"onReceived", 77}}, "",
+       std::nullopt, "the body ended after 100000 of 100001 bytes"},
       {"longer than promised", {{"expectedBytes", 99999}}, "", std::nullopt, "the body ended after 100000 of 99999 bytes"},
       {"no folder for the final name", {{"renameTo", "data/missing/doc"}}, "", std::nullopt,
        "failed to rename old path: {A}/data/doc.download to new path: {A}/data/missing/doc with error: No such file or "
@@ -1011,6 +1015,12 @@ TEST(HttpBodyToFile, CompleteFilesAreCheckedAndRenamedIntoPlace) {
     }
     if (c.target != "data/doc.download") EXPECT_FALSE(fs::exists(bridge.app_data / "data/doc.download"));
     EXPECT_EQ(ResourceTable::global().size(), entries);
+    // The page hears of a whole body once, and of a short one never.
+    bridge.platform.run_posted();
+    const std::string received = "window.__HOST_INTERNALS__.__runCallback(77, \"100000\"";
+    const auto& scripts = bridge.platform.main().scripts;
+    const auto heard = std::count_if(scripts.begin(), scripts.end(), [&](const std::string& s) { return s.starts_with(received); });
+    EXPECT_EQ(heard, c.extra.contains("onReceived") && c.error.empty() ? 1 : 0);
   }
 }
 

@@ -298,6 +298,9 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
   struct Completion {
     std::optional<std::uint64_t> expected_bytes;
     std::optional<PathGuard::Checked> rename_to;
+    // Hears the byte count once the whole body is in the file, before the flush and the rename:
+    // the page may start its next transfer while the disk catches up.
+    std::optional<Progress> received;
   };
 
   BodyToFile(std::shared_ptr<HttpBodyResource> body, ResourceId rid, PathGuard::Checked path, UniqueFd fd,
@@ -338,6 +341,7 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
            " bytes");
       return;
     }
+    if (completion_.received) post(*completion_.received, bytes_);
     if (completion_.rename_to && ::fsync(fd_.get()) != 0) {
       const int err = errno;
       fail(os_text("failed to flush file to disk at path: ", err));
@@ -386,9 +390,12 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
     const auto now = std::chrono::steady_clock::now();
     if (!progress_ || now - last_report_ < kProgressInterval) return;
     last_report_ = now;
-    progress_->platform->post_to_main([progress = *progress_, bytes = bytes_] {
-      if (WindowOps* w = progress.platform->window(progress.window))
-        w->evaluate_script(EventHub::callback_script(progress.handler, bytes));
+    post(*progress_, bytes_);
+  }
+
+  static void post(const Progress& to, std::uint64_t bytes) {
+    to.platform->post_to_main([to, bytes] {
+      if (WindowOps* w = to.platform->window(to.window)) w->evaluate_script(EventHub::callback_script(to.handler, bytes));
     });
   }
 
@@ -404,12 +411,13 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
   std::chrono::steady_clock::time_point last_report_;
 };
 
-// {rid, path, options: {baseDir?}, onProgress?, expectedBytes?, renameTo?}: the path is checked as
-// the file commands check theirs, against this command's scopes, and the file is created new (an
-// existing one is never replaced). A body of another length than `expectedBytes` fails and its
-// file goes. With `renameTo` (same base folder, checked the same way) the complete file is
-// flushed and renamed onto that name, replacing what was there. A path or open refusal leaves the
-// body unread, so the page may retry or cancel it.
+// {rid, path, options: {baseDir?}, onProgress?, expectedBytes?, renameTo?, onReceived?}: the path
+// is checked as the file commands check theirs, against this command's scopes, and the file is
+// created new (an existing one is never replaced). A body of another length than `expectedBytes`
+// fails and its file goes. `onReceived` hears the count once the body is whole. With `renameTo`
+// (same base folder, checked the same way) the complete file is then flushed and renamed onto that
+// name, replacing what was there. A path or open refusal leaves the body unread, so the page may
+// retry or cancel it.
 void fetch_read_body_to_file(const InvokeCall& call, CommandContext& ctx, Responder r) {
   const Args args(call.args, call.command);
   const ResourceId rid = resource_id(args);
@@ -421,12 +429,15 @@ void fetch_read_body_to_file(const InvokeCall& call, CommandContext& ctx, Respon
   std::optional<BodyToFile::Progress> progress;
   if (const auto handler = args.optional_u64("onProgress"))
     progress = BodyToFile::Progress{&ctx.platform, ctx.origin.window_label, *handler};
+  std::optional<BodyToFile::Progress> received;
+  if (const auto handler = args.optional_u64("onReceived"))
+    received = BodyToFile::Progress{&ctx.platform, ctx.origin.window_label, *handler};
   const PathGuard guard = guard_of(ctx);
   TaskPool& pool = ctx.pool;
   pool.spawn([=, &pool] {
     try {
       auto checked = guard.check(path, kFollow);
-      BodyToFile::Completion completion{expected_bytes, std::nullopt};
+      BodyToFile::Completion completion{expected_bytes, std::nullopt, received};
       // The final name is an entry of its folder: a link there is replaced, not followed.
       if (rename_to) completion.rename_to = guard.check(*rename_to, kNoFollow);
       auto body = ResourceTable::global().get_as<HttpBodyResource>(rid);
