@@ -70,6 +70,10 @@ interface PanelView {
     ion-progress-bar::part(track) {
       transition: none;
     }
+    /* The bar shows no buffer, but its dots would run behind it and redraw it every frame. */
+    ion-progress-bar::part(stream) {
+      display: none;
+    }
     .sync-panel-counts {
       display: flex;
       gap: 8px;
