@@ -15,6 +15,7 @@ import { PANEL_REFRESH_MS, SyncPanelComponent } from './sync-panel.component';
 import { MONOTONIC_CLOCK } from '../progress/synchronization-progress.service';
 import type { SynchronizationProgress } from '../progress/progress-record';
 import { provideTestTexts } from '../../testing/test-texts';
+import { DOWNLOAD_PROGRESS } from '../testing/download-progress';
 import { SyncWidgetComponent } from './sync-widget.component';
 
 beforeAll(() => registerAppIcons());
@@ -174,17 +175,7 @@ describe('the synchronisation widget', () => {
 });
 
 describe('the panel', () => {
-  const progress: SynchronizationProgress = {
-    taskDescription: 'syncTask.DocumentDownloadTask',
-    totalFileCount: 4,
-    currentFileCount: 1,
-    totalByteCount: 2048,
-    currentByteCount: 512,
-    currentFileLabel: 'Fahrplan.pdf',
-    currentFilePercentage: 25,
-    downloadSpeed: 1024,
-    timeRemaining: 1.5,
-  };
+  const progress = DOWNLOAD_PROGRESS;
   it.each([
     { name: 'a byte total', fields: {}, type: 'determinate', value: 0.25, lines: ['Download documents', 'Loaded 1 of 4', '25.0 % (512.00 Bytes/2.00 KB) | 1.00 KB/s | < 1 minute', 'Loading "Fahrplan.pdf"'] },
     { name: 'no byte total', fields: { totalByteCount: 0, currentFilePercentage: 0 }, type: 'indeterminate', value: undefined, lines: ['Download documents', 'Loaded 1 of 4', '512.00 Bytes | 1.00 KB/s', 'Loading "Fahrplan.pdf"'] },

@@ -4,26 +4,16 @@ import { afterEach, describe, expect, it } from 'vitest';
 
 import { provideTestTexts } from '../../testing/test-texts';
 import type { SynchronizationProgress } from '../progress/progress-record';
+import { DOWNLOAD_PROGRESS } from '../testing/download-progress';
 import { SyncPanelComponent } from './sync-panel.component';
 
 afterEach(() => document.querySelectorAll('tamorlink-sync-panel').forEach((element) => element.remove()));
 
-const progress: SynchronizationProgress = {
-  taskDescription: 'syncTask.DocumentDownloadTask',
-  totalFileCount: 4,
-  currentFileCount: 1,
-  totalByteCount: 2048,
-  currentByteCount: 512,
-  currentFileLabel: 'Fahrplan.pdf',
-  currentFilePercentage: 25,
-  downloadSpeed: 1024,
-  timeRemaining: 1.5,
-};
 
 async function barOf(fields: Partial<SynchronizationProgress>): Promise<HTMLIonProgressBarElement> {
   TestBed.configureTestingModule({ providers: [provideTestTexts('en'), provideIonicAngular({ mode: 'md' })] });
   const fixture = TestBed.createComponent(SyncPanelComponent);
-  fixture.componentRef.setInput('synchronizationProgress', { ...progress, ...fields });
+  fixture.componentRef.setInput('synchronizationProgress', { ...DOWNLOAD_PROGRESS, ...fields });
   document.body.appendChild(fixture.nativeElement as HTMLElement);
   await fixture.whenStable();
   const bar = (fixture.nativeElement as HTMLElement).querySelector<HTMLIonProgressBarElement>('#sync-progress-bar')!;
