@@ -38,6 +38,8 @@ export interface ProgressUpdate {
   readonly resetsStep?: boolean;
   readonly currentFileCount?: number;
   readonly increaseFileCount?: boolean;
+  /** Files done since the last update, added at once. */
+  readonly addFiles?: number;
   readonly currentByteCount?: number;
   readonly addBytes?: number;
   readonly totalByteCount?: number;
@@ -77,7 +79,11 @@ export function applyProgressUpdate(record: ProgressRecord, update: ProgressUpda
   return {
     taskDescription: update.taskDescription ?? record.taskDescription,
     totalFileCount: update.totalFileCount ?? record.totalFileCount,
-    currentFileCount: update.increaseFileCount ? record.currentFileCount + 1 : (update.currentFileCount ?? record.currentFileCount),
+    currentFileCount: update.increaseFileCount
+      ? record.currentFileCount + 1
+      : update.addFiles !== undefined
+        ? record.currentFileCount + update.addFiles
+        : (update.currentFileCount ?? record.currentFileCount),
     totalByteCount: total,
     currentByteCount: bytes,
     currentFileLabel: update.currentFileLabel ?? record.currentFileLabel,

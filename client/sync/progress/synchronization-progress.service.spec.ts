@@ -114,6 +114,15 @@ describe('SynchronizationProgressService', () => {
     expect(progress.synchronizationProgress()).toMatchObject({ currentFileCount: 16, currentByteCount: 65_536, currentFilePercentage: 100, timeRemaining: 0 });
   });
 
+  it('adds the files a batch reports at once to the ones before', async () => {
+    const progress = setUp();
+    await progress.initSyncProgress();
+    await progress.updateTotal(10, 1000);
+    await progress.increaseCurrentFileCount();
+    await progress.increaseCurrentFileCount(6);
+    expect(progress.synchronizationProgress()).toMatchObject({ totalFileCount: 10, currentFileCount: 7 });
+  });
+
   it('restarts the speed after a new total: speed 0 and no remaining time until it is measured again', async () => {
     const progress = setUp();
     await progress.initSyncProgress();

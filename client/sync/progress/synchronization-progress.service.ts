@@ -66,8 +66,9 @@ export class SynchronizationProgressService {
     return this.apply({ currentByteCount, totalByteCount });
   }
 
-  increaseCurrentFileCount(): Promise<void> {
-    return this.apply({ increaseFileCount: true });
+  /** One file more, or `files` at once. */
+  increaseCurrentFileCount(files = 1): Promise<void> {
+    return this.apply(files === 1 ? { increaseFileCount: true } : { addFiles: files });
   }
 
   updateCurrentFileLabel(currentFileLabel: string): Promise<void> {

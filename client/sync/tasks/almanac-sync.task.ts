@@ -119,7 +119,7 @@ class ProgressBatch {
     this.track(
       (async () => {
         if (bytes > 0) await this.progress.addToCurrentBytesCount(bytes);
-        for (let n = 0; n < files; n++) await this.progress.increaseCurrentFileCount();
+        if (files > 0) await this.progress.increaseCurrentFileCount(files);
         if (label !== undefined) await this.progress.updateCurrentFileLabel(label);
       })(),
     );
