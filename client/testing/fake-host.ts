@@ -5,6 +5,25 @@ import type { HostInternals } from '../core/host-globals';
 import { FakeHttp } from './fake-http';
 import { FakeSql } from './fake-sql';
 
+const TO_FILE = 'plugin:http|fetch_read_body_to_file';
+
+interface FakeHead {
+  readonly status: number;
+  readonly headers: [string, string][];
+  readonly rid: number;
+}
+
+/** The length check the host makes of a body it writes whole: a plain count, never for an encoded body. */
+function promisedLength(headers: readonly (readonly [string, string])[]): { expectedBytes?: number } {
+  if (headers.some(([name]) => name.toLowerCase() === 'content-encoding')) return {};
+  const length = headers.find(([name]) => name.toLowerCase() === 'content-length')?.[1];
+  return length !== undefined && /^\s*\d+\s*$/.test(length) && Number.isSafeInteger(Number(length)) ? { expectedBytes: Number(length) } : {};
+}
+
+// Failures of the body-to-file transfer that leave the body unread.
+const leftUnread = (text: string) =>
+  ['failed to open file at path: ', 'forbidden path: ', 'unsupported base directory', 'invalid args '].some((start) => text.startsWith(start));
+
 export const FAKE_APP_DATA = '/home/crew/.local/share/de.tamor.TamorLink';
 const APP_DATA_DIRECTORY = 14;
 
@@ -433,6 +452,35 @@ export class FakeHost {
     },
     'plugin:device-info|get_battery_info': () => ({ level: 100, isCharging: true }),
     ...this.http.handlers,
+    // Sent at once with `intoFile`: a 2xx body goes through the body-to-file transfer (its
+    // scripted answers included) within this one call, as the host does it.
+    'plugin:http|fetch': async (args) => {
+      const into = args['intoFile'] as HostArgs | undefined;
+      if (args['send'] !== true || into === undefined) return this.http.handlers['plugin:http|fetch'](args);
+      if (!this.permitted.has(TO_FILE)) throw hostTexts.notAllowed(TO_FILE);
+      const head = (await this.http.handlers['plugin:http|fetch']({ clientConfig: args['clientConfig'], send: true })) as FakeHead;
+      if (head.status < 200 || head.status > 299) return head;
+      if (typeof into['onHead'] === 'number') this.runCallback(into['onHead'], head);
+      const inner: HostArgs = {
+        rid: head.rid,
+        path: into['path'],
+        options: into['options'],
+        renameTo: into['renameTo'],
+        ...(typeof into['onProgress'] === 'number' ? { onProgress: into['onProgress'] } : {}),
+        ...(typeof into['onReceived'] === 'number' ? { onReceived: into['onReceived'] } : {}),
+        ...promisedLength(head.headers),
+      };
+      try {
+        const builtIn = async () => this.builtIn(TO_FILE, inner);
+        const scripted = this.scripted.get(TO_FILE);
+        const written = await (scripted ? scripted(inner, builtIn) : builtIn());
+        return { ...head, written };
+      } catch (error) {
+        const text = String(error);
+        if (/^Command .* (not found|not allowed by ACL)$/.test(text)) throw text;
+        return leftUnread(text) ? { ...head, fileError: text } : { ...head, bodyError: text };
+      }
+    },
     // The body into a new file of the data folder, as the host writes it: nothing left on failure.
     'plugin:http|fetch_read_body_to_file': async (args, command) => {
       const path = this.checkedPath(args, command);

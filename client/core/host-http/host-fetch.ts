@@ -143,6 +143,69 @@ export async function hostFetch(url: string, init: HostFetchInit = {}): Promise<
   return new HostBody(head, signal);
 }
 
+/** Where `hostFetchIntoFile` has the host put a 2xx body. */
+export interface FetchIntoFileTarget {
+  /** The new temporary file (as for `writeToFile`). */
+  readonly path: string;
+  /** Flushed and renamed onto this path once the body is whole and as long as its head said. */
+  readonly renameTo: string;
+  /** Hears the head before any progress, where the body goes into the file. */
+  readonly onHead?: (response: HostFetchResponse) => void;
+  readonly onProgress?: (bytes: number) => void;
+  /** Hears the byte count once the body is whole in the file, before the flush and rename. */
+  readonly onReceived?: (bytes: number) => void;
+}
+
+export interface FetchIntoFileResult {
+  readonly response: HostFetchResponse;
+  /** The body is in place under `renameTo`, this many bytes. */
+  readonly written?: number;
+  /** The body failed, in the host's text; its file is gone. */
+  readonly bodyError?: string;
+  /** The file could not be made, in the host's text; the body waits unread on `response`. */
+  readonly fileError?: string;
+}
+
+/**
+ * Sends one request and, for a 2xx status, has the host write its body straight into the target
+ * file: one call where `hostFetch` and `writeToFile` take two. Any other status leaves the body
+ * unread on the response. Fails as `hostFetch` does, and with `BodyToFileUnavailable` where the
+ * host may not write bodies into files.
+ */
+export async function hostFetchIntoFile(
+  url: string,
+  init: Omit<HostFetchInit, 'signal'>,
+  target: FetchIntoFileTarget,
+): Promise<FetchIntoFileResult> {
+  const clientConfig = { method: init.method ?? 'GET', url, headers: headerPairs(init.headers), data: bodyBytes(init.body) };
+  const callbacks = [
+    ['onHead', target.onHead && ((head: HostHead) => target.onHead?.(new HostBody(head, undefined, true)))],
+    ['onProgress', target.onProgress],
+    ['onReceived', target.onReceived],
+  ] as const;
+  const registered = callbacks.flatMap(([key, callback]) => (callback ? [[key, hostCallback<never>(callback)] as const] : []));
+  try {
+    const answer = await invokeHost<HostHead & { written?: number; bodyError?: string; fileError?: string }>('plugin:http|fetch', {
+      clientConfig,
+      send: true,
+      intoFile: {
+        path: target.path,
+        renameTo: target.renameTo,
+        options: { baseDir: APP_DATA_DIRECTORY },
+        ...Object.fromEntries(registered.map(([key, callback]) => [key, callback.id])),
+      },
+    });
+    const { written, bodyError, fileError } = answer;
+    const response = new HostBody(answer, undefined, written !== undefined || bodyError !== undefined);
+    return { response, ...(written === undefined ? {} : { written }), ...(bodyError === undefined ? {} : { bodyError }), ...(fileError === undefined ? {} : { fileError }) };
+  } catch (error) {
+    if (typeof error === 'string' && unavailable(error)) throw new BodyToFileUnavailable();
+    throw error;
+  } finally {
+    for (const [, callback] of registered) callback.drop();
+  }
+}
+
 class HostBody implements HostFetchResponse {
   readonly status: number;
   readonly statusText: string;
@@ -156,7 +219,10 @@ class HostBody implements HostFetchResponse {
   constructor(
     head: HostHead,
     private readonly signal: AbortSignal | undefined,
+    /** The host has taken the body already. */
+    taken = false,
   ) {
+    this.used = this.over = taken;
     this.rid = head.rid;
     this.status = head.status;
     this.statusText = head.statusText;

@@ -5,7 +5,14 @@ import type { DiagnosticRecord } from '../../core/diagnostics/diagnostic-record'
 import { createHttpDiagnosticsLogger } from '../../core/diagnostics/http-diagnostics-logger';
 import { httpOutcomeFromError } from '../../core/diagnostics/http-outcome';
 import { APP_DATA_DIRECTORY, invokeHost } from '../../core/host-bridge';
-import { BodyToFileUnavailable, type FileCompletion, type HostFetchResponse, hostFetch } from '../../core/host-http/host-fetch';
+import {
+  BodyToFileUnavailable,
+  type FetchIntoFileResult,
+  type FileCompletion,
+  type HostFetchResponse,
+  hostFetch,
+  hostFetchIntoFile,
+} from '../../core/host-http/host-fetch';
 import { LoggerService } from '../../core/logging/logger.service';
 import type { FileTransferService, TransferProgress } from './file-transfer.service';
 import { DownloadStatusError, INCOMPLETE_BODY, NO_WRITE_PROGRESS, expectedLength, hasBody } from './transfer-errors';
@@ -36,21 +43,37 @@ export class DesktopFileTransferService implements FileTransferService {
     let created = false;
     let bytes = 0;
     let expected: number | undefined;
+    let reports = Promise.resolve();
+    const seen = (done: number) => {
+      if (done <= bytes) return;
+      bytes = done;
+      if (onProgress) reports = reports.then(() => onProgress(done, expected));
+    };
+    const lengthOf = (head: HostFetchResponse) => expectedLength(head.header('content-length'));
     try {
-      response = await hostFetch(url, { method: 'GET', headers: [] });
+      // Request and body in one host call: the host writes a 2xx body into the temporary file,
+      // checks its length and renames it into place.
+      const sent = this.hostWritesFiles
+        ? await this.fetchIntoFile(url, temporary, target, seen, lengthOf, onReceived, (length) => (expected = length))
+        : undefined;
+      response = sent?.response ?? (await hostFetch(url, { method: 'GET', headers: [] }));
       if (!response.ok) throw new DownloadStatusError(url, response.status);
-      expected = expectedLength(response.header('content-length'));
+      expected = lengthOf(response);
       phase = 'write';
-      let written: number | undefined;
+      let written: number | undefined = sent?.written;
       // The host checks the length and renames the complete file into place itself.
-      let renamed = false;
-      if (hasBody(response.status) && this.hostWritesFiles) {
-        let reports = Promise.resolve();
-        const seen = (done: number) => {
-          if (done <= bytes) return;
-          bytes = done;
-          if (onProgress) reports = reports.then(() => onProgress(done, expected));
-        };
+      let renamed = written !== undefined;
+      if (sent?.bodyError !== undefined) {
+        await reports.catch(ignore);
+        if (fileError(sent.bodyError)) throw sent.bodyError;
+        phase = 'validate';
+        throw new Error(INCOMPLETE_BODY, { cause: sent.bodyError });
+      }
+      if (sent?.fileError !== undefined && !sent.fileError.startsWith(CANNOT_CREATE)) throw sent.fileError;
+      if (renamed) {
+        seen(written!);
+        await reports;
+      } else if (hasBody(response.status) && this.hostWritesFiles) {
         const completion = {
           renameTo: target,
           ...(onReceived ? { onReceived: () => onReceived() } : {}),
@@ -155,6 +178,38 @@ export class DesktopFileTransferService implements FileTransferService {
         await this.makeFolderOf(target);
         return write();
       });
+    } catch (error) {
+      if (!(error instanceof BodyToFileUnavailable)) throw error;
+      this.hostWritesFiles = false;
+      return undefined;
+    }
+  }
+
+  /**
+   * The request sent with its body going straight into the temporary file; undefined where the
+   * host may not write files (the request is then still to be sent).
+   */
+  private async fetchIntoFile(
+    url: string,
+    temporary: string,
+    target: string,
+    seen: (bytes: number) => void,
+    lengthOf: (head: HostFetchResponse) => number | undefined,
+    onReceived: (() => void) | undefined,
+    onLength: (length: number | undefined) => void,
+  ): Promise<FetchIntoFileResult | undefined> {
+    try {
+      return await hostFetchIntoFile(
+        url,
+        { method: 'GET', headers: [] },
+        {
+          path: temporary,
+          renameTo: target,
+          onHead: (head) => onLength(lengthOf(head)),
+          onProgress: seen,
+          ...(onReceived ? { onReceived: () => onReceived() } : {}),
+        },
+      );
     } catch (error) {
       if (!(error instanceof BodyToFileUnavailable)) throw error;
       this.hostWritesFiles = false;

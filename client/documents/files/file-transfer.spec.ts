@@ -228,7 +228,7 @@ describe('a streamed download in chunks through the page', () => {
 });
 
 describe('a download the host writes into its file', () => {
-  it('hands on progress in order with the exact total last, and makes two host calls', async () => {
+  it('hands on progress in order with the exact total last, and makes one host call', async () => {
     host.files.mkdir('data');
     host.http.reply({ headers: [['content-length', '12']], chunks: [bytes(5, 1), bytes(4, 2), bytes(3, 3)] });
     const seen: [number, number | undefined][] = [];
@@ -251,12 +251,10 @@ describe('a download the host writes into its file', () => {
       [12, 12],
     ]);
     expect(host.files.readBytes(TARGET)).toEqual(Uint8Array.from([...bytes(5, 1), ...bytes(4, 2), ...bytes(3, 3)]));
-    expect(host.calls.map((call) => call.command)).toEqual(['plugin:http|fetch', TO_FILE]);
-    expect(host.callsOf(TO_FILE)[0]).toMatchObject({
-      path: expect.stringMatching(/^data\/abc\.[0-9a-f-]{36}\.download$/),
-      options: { baseDir: 14 },
-      renameTo: TARGET,
-      expectedBytes: 12,
+    expect(host.calls.map((call) => call.command)).toEqual(['plugin:http|fetch']);
+    expect(host.callsOf('plugin:http|fetch')[0]).toMatchObject({
+      send: true,
+      intoFile: { path: expect.stringMatching(/^data\/abc\.[0-9a-f-]{36}\.download$/), options: { baseDir: 14 }, renameTo: TARGET },
     });
     expect(host.files.list().filter((path) => path.endsWith('.download'))).toEqual([]);
     expect(logger.http[0].fields).toMatchObject({ outcome: 'success', bytesTransferred: 12, expectedBytes: 12 });
@@ -322,7 +320,8 @@ describe('a download the host writes into its file', () => {
         await transfer.downloadFile(URL, target);
         expect(host.files.readBytes(target)).toEqual(bytes(n));
       }
-      expect(host.callsOf(TO_FILE)).toHaveLength(1);
+      expect(host.callsOf('plugin:http|fetch').filter((args) => args['intoFile'] !== undefined)).toHaveLength(1);
+      expect(host.callsOf(TO_FILE)).toHaveLength(0);
       expect(host.callsOf('plugin:fs|write')).toHaveLength(2);
     },
   );

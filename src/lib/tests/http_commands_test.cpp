@@ -1040,6 +1040,55 @@ TEST(HttpBodyToFile, ARefusedFinalNameLeavesTheBodyUnread) {
   EXPECT_TRUE(read_text(bridge.app_data / "data/doc") == pattern(1000));
 }
 
+TEST(HttpBodyToFile, ASentRequestsBodyGoesStraightIntoItsFile) {
+  REQUIRE_SERVER();
+  const std::string text = compressible_text();
+  struct Case {
+    std::string path;
+    std::string into;            // the temporary name
+    long status;
+    std::optional<std::string> stored;  // at data/doc
+    std::string answer_key;      // written, bodyError, fileError or none (the body left unread)
+    std::string error_start;
+  };
+  const Case cases[] = {
+      {"/bytes/300000", "data/doc.download", 200, pattern(300000), "written", ""},
+      {"/gzip", "data/doc.download", 200, text, "written", ""},  // decoded, so no length to compare
+      {"/bytes/0", "data/doc.download", 200, "", "written", ""},
+      {"/short/70000?claim=100000", "data/doc.download", 200, std::nullopt, "bodyError", "HTTP request to "},
+      {"/status/404", "data/doc.download", 404, std::nullopt, "", ""},
+      {"/bytes/1000", "data/missing/doc.download", 200, std::nullopt, "fileError", "failed to open file at path: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileBridge bridge;
+    const auto entries = ResourceTable::global().size();
+    const json into = {{"path", c.into}, {"options", {{"baseDir", 14}}}, {"renameTo", "data/doc"}, {"onHead", 79}};
+    const auto answer = bridge.call("plugin:http|fetch",
+                                    {{"clientConfig", config("GET", sync_url(c.path))}, {"send", true}, {"intoFile", into}});
+    ASSERT_TRUE(answer.result.ok) << answer.result.error;
+    const auto& head = answer.result.value;
+    EXPECT_EQ(head["status"], c.status);
+    for (const char* key : {"written", "bodyError", "fileError"}) EXPECT_EQ(head.contains(key), c.answer_key == key) << key;
+    if (c.answer_key == "written") EXPECT_EQ(head["written"], c.stored->size());
+    if (!c.error_start.empty()) EXPECT_TRUE(head[c.answer_key].get<std::string>().starts_with(c.error_start)) << head.dump();
+    if (c.stored) EXPECT_TRUE(read_text(bridge.app_data / "data/doc") == *c.stored);
+    else EXPECT_FALSE(fs::exists(bridge.app_data / "data/doc"));
+    EXPECT_FALSE(fs::exists(bridge.app_data / c.into));
+    // The head reaches the page first where the body goes into the file.
+    bridge.platform.run_posted();
+    const auto& scripts = bridge.platform.main().scripts;
+    const std::string heard = "window.__HOST_INTERNALS__.__runCallback(79, ";
+    EXPECT_EQ(!scripts.empty() && scripts.front().starts_with(heard), c.status == 200);
+    if (c.answer_key.empty() || c.answer_key == "fileError") {
+      // The body waits under its id: the page reads it or drops it.
+      const auto rest = bridge.to_file(head["rid"], "data/rest");
+      ASSERT_TRUE(rest.result.ok) << rest.result.error;
+    }
+    EXPECT_EQ(ResourceTable::global().size(), entries);
+  }
+}
+
 TEST(HttpBodyToFile, OnlyTheMainWindowsOwnPagesMayCallIt) {
   REQUIRE_SERVER();
   FileBridge bridge;

@@ -183,25 +183,58 @@ class ConfigReader {
   const json& config_;
 };
 
-// {status, statusText, url, headers, rid}: the head, and the id its body goes by from now on.
+// {status, statusText, url, headers, rid}: the head, and the id its body goes by.
+ordered_json head_json(const HttpHead& head, ResourceId body) {
+  ordered_json headers = ordered_json::array();
+  for (const auto& [name, value] : head.headers) headers.push_back({name, value});
+  ordered_json answer = ordered_json::object();
+  answer["status"] = head.status;
+  answer["statusText"] = head.status_text;
+  answer["url"] = head.url;
+  answer["headers"] = std::move(headers);
+  answer["rid"] = body;
+  return answer;
+}
+
 void answer_head(std::variant<HttpHead, HttpFailure> outcome, const std::shared_ptr<HttpTransfer>& transfer,
                  const Responder& r) {
   if (auto* failure = std::get_if<HttpFailure>(&outcome)) {
     r.fail(failure->message);
     return;
   }
-  auto& head = std::get<HttpHead>(outcome);
-  ordered_json headers = ordered_json::array();
-  for (auto& [name, value] : head.headers) headers.push_back({std::move(name), std::move(value)});
-  const ResourceId body = ResourceTable::global().add(std::make_shared<HttpBodyResource>(transfer));
-  ordered_json answer = ordered_json::object();
-  answer["status"] = head.status;
-  answer["statusText"] = std::move(head.status_text);
-  answer["url"] = std::move(head.url);
-  answer["headers"] = std::move(headers);
-  answer["rid"] = body;
-  r.ok(std::move(answer));
+  r.ok(head_json(std::get<HttpHead>(outcome), ResourceTable::global().add(std::make_shared<HttpBodyResource>(transfer))));
 }
+
+// A page callback that hears a byte count.
+struct PageCallback {
+  HostPlatform* platform;
+  std::string window;
+  std::uint64_t handler;
+};
+
+// Page callbacks go through the main thread in the order they were posted.
+void post(const PageCallback& to, ordered_json value) {
+  to.platform->post_to_main([to, value = std::move(value)] {
+    if (WindowOps* w = to.platform->window(to.window)) w->evaluate_script(EventHub::callback_script(to.handler, value));
+  });
+}
+
+std::optional<PageCallback> page_callback(const CommandContext& ctx, const Args& args, const std::string& key) {
+  if (const auto handler = args.optional_u64(key)) return PageCallback{&ctx.platform, ctx.origin.window_label, *handler};
+  return std::nullopt;
+}
+
+// Where a sent request's body goes when its status is 2xx.
+struct IntoFile {
+  PathArg path;
+  std::optional<PathArg> rename_to;
+  std::optional<PageCallback> head;
+  std::optional<PageCallback> progress;
+  std::optional<PageCallback> received;
+};
+
+void send_into_file(const std::shared_ptr<HttpRequestResource>& request, IntoFile into, CommandContext& ctx,
+                    Responder r);
 
 struct Scopes {
   std::optional<Scope> command;
@@ -236,8 +269,19 @@ void fetch(const InvokeCall& call, CommandContext& ctx, Responder r) {
 
   auto request = std::make_shared<HttpRequestResource>(http_client_for(ctx.app), std::move(spec));
   // With `send`, the request goes out at once and the answer is its head, as fetch_send's: one
-  // round trip for a page that will not cancel it before the head.
+  // round trip for a page that will not cancel it before the head. With `intoFile` as well, a 2xx
+  // body goes straight into that file (see send_into_file).
   if (args.optional_bool("send").value_or(false)) {
+    if (const json* into = args.optional("intoFile")) {
+      const Args file(*into, call.command);
+      const OptionsArg options(file);
+      IntoFile target{path_arg(ctx, file, "path", options.number("baseDir")), std::nullopt,
+                      page_callback(ctx, file, "onHead"), page_callback(ctx, file, "onProgress"),
+                      page_callback(ctx, file, "onReceived")};
+      if (file.optional_string("renameTo")) target.rename_to = path_arg(ctx, file, "renameTo", options.number("baseDir"));
+      send_into_file(request, std::move(target), ctx, r);
+      return;
+    }
     request->send([r](std::variant<HttpHead, HttpFailure> outcome, const std::shared_ptr<HttpTransfer>& transfer) {
       answer_head(std::move(outcome), transfer, r);
     });
@@ -287,11 +331,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // network thread never waits for the disk.
 class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
  public:
-  struct Progress {
-    HostPlatform* platform;
-    std::string window;
-    std::uint64_t handler;
-  };
+  using Progress = PageCallback;
 
   // What becomes of the complete file: checked against the length the head promised, and
   // flushed and renamed onto its final name, so that name never shows a short or torn file.
@@ -393,11 +433,6 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
     post(*progress_, bytes_);
   }
 
-  static void post(const Progress& to, std::uint64_t bytes) {
-    to.platform->post_to_main([to, bytes] {
-      if (WindowOps* w = to.platform->window(to.window)) w->evaluate_script(EventHub::callback_script(to.handler, bytes));
-    });
-  }
 
   std::shared_ptr<HttpBodyResource> body_;
   ResourceId rid_;
@@ -449,6 +484,79 @@ void fetch_read_body_to_file(const InvokeCall& call, CommandContext& ctx, Respon
     } catch (const std::exception& e) {
       r.fail(e.what());
     }
+  });
+}
+
+constexpr const char* kToFile = "plugin:http|fetch_read_body_to_file";
+
+// The length a head promises for its body as it will be written: a plain count, and only for a
+// body the transfer does not decode.
+std::optional<std::uint64_t> promised_length(const HttpHead& head) {
+  std::optional<std::string> length;
+  for (const auto& [name, value] : head.headers) {
+    if (name == "content-encoding") return std::nullopt;
+    if (name == "content-length") length = value;
+  }
+  if (!length) return std::nullopt;
+  const auto first = length->find_first_not_of(" \t");
+  const auto last = length->find_last_not_of(" \t");
+  if (first == std::string::npos) return std::nullopt;
+  const std::string digits = length->substr(first, last - first + 1);
+  if (digits.size() > 15 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return std::stoull(digits);
+}
+
+// The answer is the head with, for a 2xx status, `written` (the body is in its file, renamed onto
+// `renameTo` when given and checked against the length the head promised), or `bodyError` (the
+// body failed and its file is gone), or `fileError` (the file could not be made: the body is left
+// unread under `rid` for the page). Any other status leaves the body unread under `rid`.
+void send_into_file(const std::shared_ptr<HttpRequestResource>& request, IntoFile into, CommandContext& ctx,
+                    Responder r) {
+  // Writing the body is the body-to-file command's right, checked against that command's scopes.
+  const auto admission = ctx.app.acl.admit(kToFile, ctx.origin.window_label, ctx.origin.webview_label, ctx.origin.local);
+  if (!admission) throw std::runtime_error(PermissionAuthority::refusal_text(kToFile));
+  PathGuard guard = guard_of(ctx);
+  guard.admission = *admission;
+  TaskPool& pool = ctx.pool;
+  request->send([r, into = std::move(into), guard, &pool](std::variant<HttpHead, HttpFailure> outcome,
+                                                          const std::shared_ptr<HttpTransfer>& transfer) {
+    if (auto* failure = std::get_if<HttpFailure>(&outcome)) {
+      r.fail(failure->message);
+      return;
+    }
+    auto head = std::make_shared<const HttpHead>(std::move(std::get<HttpHead>(outcome)));
+    auto body = std::make_shared<HttpBodyResource>(transfer);
+    const ResourceId rid = ResourceTable::global().add(body);
+    if (head->status < 200 || head->status > 299) {
+      r.ok(head_json(*head, rid));
+      return;
+    }
+    // The page hears the head before any progress: both go the same way, in order.
+    if (into.head) post(*into.head, head_json(*head, rid));
+    pool.spawn([r, into, guard, &pool, head, body, rid] {
+      BodyToFile::Completion completion{promised_length(*head), std::nullopt, into.received};
+      std::optional<PathGuard::Checked> checked;
+      UniqueFd fd;
+      try {
+        checked = guard.check(into.path, kFollow);
+        if (into.rename_to) completion.rename_to = guard.check(*into.rename_to, kNoFollow);
+        fd = guard.open(*checked, O_WRONLY | O_CREAT | O_EXCL, 0666, "failed to open file at path: ");
+      } catch (const std::exception& e) {
+        auto answer = head_json(*head, rid);
+        answer["fileError"] = e.what();
+        r.ok(std::move(answer));
+        return;
+      }
+      Responder done([r, head, rid](InvokeResult result) {
+        auto answer = head_json(*head, rid);
+        if (result.ok) answer["written"] = std::move(result.value);
+        else answer["bodyError"] = std::move(result.error);
+        r.ok(std::move(answer));
+      });
+      std::make_shared<BodyToFile>(body, rid, std::move(*checked), std::move(fd), pool, into.progress,
+                                   std::move(completion), std::move(done))
+          ->next();
+    });
   });
 }
 
