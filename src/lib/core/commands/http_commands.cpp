@@ -205,7 +205,7 @@ void answer_head(std::variant<HttpHead, HttpFailure> outcome, const std::shared_
   r.ok(head_json(std::get<HttpHead>(outcome), ResourceTable::global().add(std::make_shared<HttpBodyResource>(transfer))));
 }
 
-// A page callback that hears a byte count.
+// A page function the host calls with a value (a byte count, a head).
 struct PageCallback {
   HostPlatform* platform;
   std::string window;
