@@ -85,7 +85,12 @@ const phaseLog = (bed: SyncTestBed): PhaseEntry[] =>
     return { text, level, ...fields, ...(error === undefined ? {} : { error: String(error) }) };
   });
 
-afterEach(() => TestBed.resetTestingModule());
+const preconnects = () => [...document.head.querySelectorAll<HTMLLinkElement>('link[rel="preconnect"]')].map((link) => [link.href, link.crossOrigin]);
+
+afterEach(() => {
+  TestBed.resetTestingModule();
+  for (const link of document.head.querySelectorAll('link[rel="preconnect"]')) link.remove();
+});
 
 describe('SynchronizationService run', () => {
   it('checks, pre-synchronises, runs the five tasks in order and finishes, logging each phase', async () => {
@@ -113,6 +118,10 @@ describe('SynchronizationService run', () => {
     expect(run.bed.server.calls.map((call) => call.context)).toEqual(
       ['CheckStolenTask', 'PreSyncTask', 'FinishSynchronizationTask'].map((task) => ({ syncRunId: [...ids][0], task })),
     );
+    // The webview opens its connection for the manifests while the tasks before them run; once.
+    expect(preconnects()).toEqual([['https://sync.tamor-sync.test/', 'anonymous']]);
+    await run.service.startSynchronization();
+    expect(preconnects()).toHaveLength(1);
   });
 
   it('is running, with a progress record, from the start; cancellable only during the main sequence', async () => {
@@ -304,6 +313,7 @@ describe('SynchronizationService failures before the tasks', () => {
     await expect(run.service.startSynchronization()).rejects.toThrow(new RegExp(`^${error.replace(/[.!]/g, '\\$&')}$`));
 
     expect(run.tasks).toEqual([]);
+    expect(preconnects()).toEqual([]);
     expect(run.bed.server.actions()).toEqual(requests);
     expect(run.bed.userStore.updateLastSyncTime).not.toHaveBeenCalled();
     expect(plain(run.service.syncErrors())).toEqual(shown);

@@ -1,8 +1,9 @@
-import { Injectable, InjectionToken, Injector, computed, effect, inject, signal, untracked } from '@angular/core';
+import { DOCUMENT, Injectable, InjectionToken, Injector, computed, effect, inject, signal, untracked } from '@angular/core';
 
 import { ConfigurationStore } from '../core/configuration/configuration.store';
 import { DeviceStore } from '../core/device/device.store';
 import { LoggerService } from '../core/logging/logger.service';
+import { preconnectToSyncServer } from '../core/sync-http/sync-server-url';
 import { UserStore } from '../core/user/user.store';
 import { MONOTONIC_CLOCK, SynchronizationProgressService } from './progress/synchronization-progress.service';
 import { type RunErrors, SynchronizationCancelledError, type TaskErrors, appendError, errorText } from './sync-errors';
@@ -63,6 +64,7 @@ export class SynchronizationService {
   private readonly logger = inject(LoggerService);
   private readonly clock = inject(MONOTONIC_CLOCK);
   private readonly mainTasks = inject(MAIN_SYNC_TASKS);
+  private readonly document = inject(DOCUMENT);
 
   private readonly canceledState = signal(false);
   private abortReason: AbortReason | undefined;
@@ -108,6 +110,8 @@ export class SynchronizationService {
     try {
       await initialized;
       await this.runBeforeTasks(util, errors);
+      // The almanac manifests come last; the webview's connection for them opens meanwhile.
+      preconnectToSyncServer(this.document, this.users.currentUser()?.syncDevice?.serverUrl ?? '');
       const result = await this.runTasks(util, errors);
       outcome = result.outcome;
       return result.result;
