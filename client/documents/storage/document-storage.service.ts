@@ -111,6 +111,13 @@ export class DocumentStorageService {
     });
   }
 
+  /** Of the given checksums, those the profile owns now: one look instead of a locked question each. */
+  async ownedChecksums(checksums: Iterable<string>, profile: UserProfile): Promise<Set<string>> {
+    const owned = new Set<string>();
+    for (const checksum of checksums) if (await this.ownership.hasFileOwnership(checksum, profile)) owned.add(checksum);
+    return owned;
+  }
+
   /**
    * Releases one use (or all of the profile's); deletes the file when nobody uses it any more and
    * resolves with whether it did. Fails with "File removal failed." naming the phase.

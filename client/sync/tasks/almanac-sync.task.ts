@@ -380,12 +380,17 @@ export class AlmanacSynchronizationTask extends SyncTask {
     this.checkIfCanceled();
     if (added.length === 0) return;
     const index = new Map(this.files.files().map((entry) => [entry.uuid, entry]));
+    // Only what the user owns already is counted up here; on a new device that is nothing.
+    const owned = await this.storage.ownedChecksums(
+      added.filter(isDocument).map((entry) => entry.checksum),
+      this.profile,
+    );
     const done: FileEntry[] = [];
     const turns = new LoopTurns(() => this.checkIfCanceled());
     try {
       for (const entry of added) {
         this.checkIfCanceled();
-        if (isDocument(entry) && index.get(entry.uuid)?.checksum !== entry.checksum) {
+        if (isDocument(entry) && owned.has(entry.checksum) && index.get(entry.uuid)?.checksum !== entry.checksum) {
           await this.countUp(identifier, entry);
         }
         done.push(entry);
