@@ -1058,6 +1058,8 @@ TEST(HttpBodyToFile, ASentRequestsBodyGoesStraightIntoItsFile) {
       {"/short/70000?claim=100000", "data/doc.download", 200, std::nullopt, "bodyError", "HTTP request to "},
       {"/status/404", "data/doc.download", 404, std::nullopt, "", ""},
       {"/bytes/1000", "data/missing/doc.download", 200, std::nullopt, "fileError", "failed to open file at path: "},
+      // Outside the body-to-file command's scopes, although the fetch itself is admitted.
+      {"/bytes/1000", "doc.download", 200, std::nullopt, "fileError", "forbidden path: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
