@@ -151,8 +151,18 @@ describe('the login journey', { timeout: 300_000 }, () => {
     await waitForAddress(app, '/login/selection');
     assert.deepEqual(await profileRows(app), [`LB Lena Berg ${USER.email}`, 'New profile']);
 
-    await click(app, 'client-pages-user-selection-list-item ion-item');
-    await waitForAddress(app, `/login/user?email=${USER.email}`);
+    // Once, under load, a click right after the start opened nothing: a person clicks again.
+    const login = `/login/user?email=${USER.email}`;
+    for (let attempt = 1; ; attempt++) {
+      await click(app, 'client-pages-user-selection-list-item ion-item');
+      const opened = await waitFor(`the address ${login}`, async () => (await address(app)) === login, { alive: app.running, limitMs: 10_000 }).catch(
+        (error) => {
+          if (attempt === 3) throw error;
+          return false;
+        },
+      );
+      if (opened) break;
+    }
     await waitFor('the address to be filled in', async () => (await fieldValues(app, ['email']))[0] === USER.email, { alive: app.running });
     assert.deepEqual(await fieldValues(app, ['email', 'password']), [USER.email, '']);
 

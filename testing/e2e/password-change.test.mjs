@@ -26,9 +26,18 @@ const NEW_PASSWORD = 'Neue-Schicht-2027';
 const dialogInput = (name) => By.css(`ion-modal.change-password-modal [data-field="${name}"] ion-input input`);
 
 async function typeInDialog(app, name, text) {
-  const input = await waitFor(`the dialog field ${name}`, () => app.driver.findElement(dialogInput(name)), { alive: app.running });
-  const before = await input.getAttribute('value');
-  await input.sendKeys(Key.END, ...Array.from(before ?? '', () => Key.BACK_SPACE), text);
+  // Under load a field now and then refuses keys for a moment ("not focusable") while the first
+  // synchronisation ends behind the dialog; a refused attempt types nothing, so it is tried again.
+  await waitFor(
+    `the dialog field ${name} to take keys`,
+    async () => {
+      const input = await app.driver.findElement(dialogInput(name));
+      const before = await input.getAttribute('value');
+      await input.sendKeys(Key.END, ...Array.from(before ?? '', () => Key.BACK_SPACE), text);
+      return true;
+    },
+    { alive: app.running },
+  );
 }
 
 const dialogOpen = (app) => app.driver.executeScript(`return !!document.querySelector('ion-modal.change-password-modal');`);
