@@ -331,8 +331,6 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // network thread never waits for the disk.
 class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
  public:
-  using Progress = PageCallback;
-
   // What becomes of the complete file: checked against the length the head promised, and
   // flushed and renamed onto its final name, so that name never shows a short or torn file.
   struct Completion {
@@ -340,11 +338,11 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
     std::optional<PathGuard::Checked> rename_to;
     // Hears the byte count once the whole body is in the file, before the flush and the rename:
     // the page may start its next transfer while the disk catches up.
-    std::optional<Progress> received;
+    std::optional<PageCallback> received;
   };
 
   BodyToFile(std::shared_ptr<HttpBodyResource> body, ResourceId rid, PathGuard::Checked path, UniqueFd fd,
-             TaskPool& pool, std::optional<Progress> progress, Completion completion, Responder r)
+             TaskPool& pool, std::optional<PageCallback> progress, Completion completion, Responder r)
       : body_(std::move(body)), rid_(rid), path_(std::move(path)), fd_(std::move(fd)), pool_(pool),
         progress_(std::move(progress)), completion_(std::move(completion)), r_(std::move(r)),
         last_report_(std::chrono::steady_clock::now()) {}
@@ -433,13 +431,12 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
     post(*progress_, bytes_);
   }
 
-
   std::shared_ptr<HttpBodyResource> body_;
   ResourceId rid_;
   PathGuard::Checked path_;
   UniqueFd fd_;
   TaskPool& pool_;
-  std::optional<Progress> progress_;
+  std::optional<PageCallback> progress_;
   Completion completion_;
   Responder r_;
   std::uint64_t bytes_ = 0;
@@ -461,12 +458,8 @@ void fetch_read_body_to_file(const InvokeCall& call, CommandContext& ctx, Respon
   const auto expected_bytes = args.optional_u64("expectedBytes");
   std::optional<PathArg> rename_to;
   if (args.optional_string("renameTo")) rename_to = path_arg(ctx, args, "renameTo", options.number("baseDir"));
-  std::optional<BodyToFile::Progress> progress;
-  if (const auto handler = args.optional_u64("onProgress"))
-    progress = BodyToFile::Progress{&ctx.platform, ctx.origin.window_label, *handler};
-  std::optional<BodyToFile::Progress> received;
-  if (const auto handler = args.optional_u64("onReceived"))
-    received = BodyToFile::Progress{&ctx.platform, ctx.origin.window_label, *handler};
+  const auto progress = page_callback(ctx, args, "onProgress");
+  const auto received = page_callback(ctx, args, "onReceived");
   const PathGuard guard = guard_of(ctx);
   TaskPool& pool = ctx.pool;
   pool.spawn([=, &pool] {
