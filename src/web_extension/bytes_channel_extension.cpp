@@ -48,6 +48,8 @@ constexpr off_t kKeepSize = 2 * 1024 * 1024;
 
 WebKitWebExtension* g_extension = nullptr;
 std::string* g_token = nullptr;
+// The main frame's context while it shows our own page: host callbacks run there.
+JSCContext* g_page_context = nullptr;
 std::vector<int>* g_idle = nullptr;
 
 int take_exchange() {
@@ -80,6 +82,24 @@ void settle(Pending* p, JSCValue* with, bool ok) {
   g_object_unref(p->context);
   if (p->exchange >= 0) give_back(p->exchange);
   delete p;
+}
+
+void run_page_callback(double handler, const char* argument_json) {
+  if (!g_page_context) return;
+  // The page script's internals are frozen and cannot be redefined: the page cannot put
+  // another function in its place.
+  JSCValue* internals = jsc_context_get_value(g_page_context, "__HOST_INTERNALS__");
+  if (jsc_value_is_object(internals)) {
+    JSCValue* run = jsc_value_object_get_property(internals, "__runCallback");
+    if (jsc_value_is_function(run)) {
+      JSCValue* result = jsc_value_function_call(run, G_TYPE_DOUBLE, handler, G_TYPE_STRING, argument_json, G_TYPE_NONE);
+      if (result) g_object_unref(result);
+    }
+    g_object_unref(run);
+  }
+  g_object_unref(internals);
+  // A callback that throws is the page's own matter, as with a script the host evaluates.
+  jsc_context_clear_exception(g_page_context);
 }
 
 void settle_error(Pending* p, const char* text) { settle(p, jsc_value_new_string(p->context, text), false); }
@@ -225,9 +245,11 @@ JSCValue* bytes_call(GPtrArray* values, gpointer) {
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
+  g_clear_object(&g_page_context);
   const char* uri = webkit_frame_get_uri(frame);
   if (!uri || std::strncmp(uri, kOwnPagePrefix, std::strlen(kOwnPagePrefix)) != 0) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  g_page_context = static_cast<JSCContext*>(g_object_ref(context));
   JSCValue* function = jsc_value_new_function_variadic(context, kFunctionName, G_CALLBACK(bytes_call), nullptr,
                                                        nullptr, JSC_TYPE_VALUE);
   JSCValue* global = jsc_context_get_global_object(context);

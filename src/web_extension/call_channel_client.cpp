@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <unordered_map>
 
 #include "call_channel.hpp"
@@ -49,7 +50,14 @@ void end_channel() {
 }
 
 void finish_answer(Channel& c) {
-  if (Pending* p = c.target) {
+  if (c.head.kind == wire::kCallback && c.head.id == 0 && c.text.size() >= sizeof(std::uint64_t)) {
+    std::uint64_t handler = 0;
+    std::memcpy(&handler, c.text.data(), sizeof handler);
+    // An argument the host wrote is valid UTF-8 already; a JS string needs it.
+    std::string argument = c.text.substr(sizeof handler);
+    if (g_utf8_validate(argument.data(), static_cast<gssize>(argument.size()), nullptr))
+      run_page_callback(static_cast<double>(handler), argument.c_str());
+  } else if (Pending* p = c.target) {
     if (c.head.kind == wire::kBytes) {
       settle(p, c.buffer, true);
       c.buffer = nullptr;
@@ -92,7 +100,9 @@ gboolean on_readable(gint fd, GIOCondition, gpointer) {
       c.head_read += static_cast<std::size_t>(n);
       if (c.head_read < sizeof c.head) continue;
       if (c.head.length > wire::kMaxBodyLength) break;
-      if (auto it = c.pending.find(c.head.id); it != c.pending.end()) {
+      if (c.head.kind == wire::kCallback) {
+        // Not an answer: no call waits for it.
+      } else if (auto it = c.pending.find(c.head.id); it != c.pending.end()) {
         c.target = it->second;
         c.pending.erase(it);
       }

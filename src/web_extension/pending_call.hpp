@@ -18,6 +18,10 @@ void settle_error(Pending* p, const char* text);
 // Settles with the JSON value `text`, or an error when it does not read.
 void settle_json(Pending* p, const char* text);
 
+// Calls the page function `handler` of the host's page script with its argument (JSON text, as
+// the script expects it); nothing while our own page is not the main frame's document.
+void run_page_callback(double handler, const char* argument_json);
+
 // A new ArrayBuffer of `size` bytes and where its bytes are. It has to be JSC's own memory:
 // the web process aborts on a buffer over outside memory (a mapping of a file, say).
 JSCValue* new_buffer(JSCContext* context, gsize size, char** data);

@@ -95,6 +95,31 @@ for (const [channel, start] of channels) {
       for (const size of sizes) assert.ok((await readFile(join(app.dirs.appData, 'data', `b${size}`))).equals(pattern(size)), `file of ${size}`);
     });
 
+    test("a call's page functions are called back before its answer, in the order the host made them", async () => {
+      const sizes = [0, 300_000];
+      const heard = await inPage(
+        app.driver,
+        `const [sizes, port] = args;
+         const internals = window.__HOST_INTERNALS__;
+         const runs = [];
+         for (const size of sizes) {
+           const events = [];
+           const listen = (name) => internals.transformCallback((value) => events.push([name, name === 'head' ? value.status : value]));
+           const answer = await internals.invoke('plugin:http|fetch', {
+             clientConfig: { method: 'GET', url: 'https://files.tamorlink.test:' + port + '/bytes/' + size, headers: [], data: null },
+             send: true,
+             intoFile: { path: 'data/c' + size + '.download', renameTo: 'data/c' + size, options: { baseDir: 14 }, onHead: listen('head'), onReceived: listen('received') },
+           });
+           events.push(['answer', answer.written]);
+           runs.push(events);
+         }
+         return runs;`,
+        sizes,
+        https.port,
+      );
+      assert.deepEqual(heard, sizes.map((size) => [['head', 200], ['received', size], ['answer', size]]));
+    });
+
     test('calls with a wrong token are refused on every way in', async () => {
       const answers = await inPage(
         app.driver,

@@ -24,9 +24,9 @@ constexpr const char* kRefused = "the bridge is not available to this page";
 
 // One call from the socket: checked and handed to the router like any other call. Calls that
 // need no main thread are answered from the socket's thread, without waiting for the loop.
-void dispatch(GtkHost* host, SocketCall in, Responder respond) {
+void dispatch(GtkHost* host, const std::weak_ptr<CallSocket>& socket, SocketCall in, Responder respond) {
   const bool on_main = CommandRouter::needs_main_thread(in.command);
-  auto run = [host, in = std::move(in), respond = std::move(respond)]() mutable {
+  auto run = [host, socket, in = std::move(in), respond = std::move(respond)]() mutable {
     std::optional<InvokeCall> call;
     if (same_token(in.token, host->token()))
       call = decode_bytes_call(std::move(in.command), in.args, in.headers, std::move(in.body), std::move(in.key));
@@ -35,7 +35,9 @@ void dispatch(GtkHost* host, SocketCall in, Responder respond) {
       respond.fail(kRefused);
       return;
     }
-    call->origin = {"main", "main", host->page_is_local()};
+    call->origin = {"main", "main", host->page_is_local(), [socket](std::uint64_t handler, const std::string& argument) {
+                      if (auto open = socket.lock()) open->call_back(handler, argument);
+                    }};
     if (!in.has_bytes) call->body.reset();
     try {
       host->router().invoke(*call, respond);
@@ -84,8 +86,9 @@ void start_reader(GtkHost& host, int fd) {
       }
     }
     readers.push_back({socket, done, std::thread([&host, socket, done] {
-                         socket->serve([&host](SocketCall call, Responder respond) {
-                           dispatch(&host, std::move(call), std::move(respond));
+                         const std::weak_ptr<CallSocket> weak = socket;
+                         socket->serve([&host, weak](SocketCall call, Responder respond) {
+                           dispatch(&host, weak, std::move(call), std::move(respond));
                          });
                          *done = true;
                        })});

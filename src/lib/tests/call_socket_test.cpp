@@ -129,6 +129,32 @@ TEST(CallSocket, AnswersEachCallWithItsIdAndKind) {
   EXPECT_EQ(host.calls[1].key, "data");
 }
 
+TEST(CallSocket, CallbacksTravelBetweenTheAnswersInTheOrderMade) {
+  PageEnd page;
+  Host host;
+  std::thread serving([&] { page.host->serve(std::ref(host)); });
+  page.call(5, "hold");
+  page.call(6, "json");
+  EXPECT_EQ(page.reply().id, 6u);  // "hold" was taken before 6 came back
+  page.host->call_back(42, R"({"status":200})");
+  page.host->call_back(std::uint64_t{1} << 40, "\"300000\"");
+  host.held.at(0).ok(1);
+  const std::uint64_t first = 42, second = std::uint64_t{1} << 40;
+  const Reply expected[] = {
+      {0, wire::kCallback, std::string(reinterpret_cast<const char*>(&first), 8) + R"({"status":200})"},
+      {0, wire::kCallback, std::string(reinterpret_cast<const char*>(&second), 8) + "\"300000\""},
+      {5, wire::kJson, "1"},
+  };
+  for (const Reply& want : expected) {
+    const Reply got = page.reply();
+    EXPECT_EQ(got.id, want.id);
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.body, want.body);
+  }
+  page.host->shut();
+  serving.join();
+}
+
 TEST(CallSocket, AnswersMayComeLaterAndInAnyOrder) {
   PageEnd page;
   Host host;

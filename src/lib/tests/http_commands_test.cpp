@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -1088,6 +1090,52 @@ TEST(HttpBodyToFile, ASentRequestsBodyGoesStraightIntoItsFile) {
       ASSERT_TRUE(rest.result.ok) << rest.result.error;
     }
     EXPECT_EQ(ResourceTable::global().size(), entries);
+  }
+}
+
+// A call that came on a direct socket has its page functions called back on that socket, before
+// its answer; any other call through the window, from the main thread.
+TEST(HttpBodyToFile, PageCallbacksGoTheCallsOwnWayAheadOfItsAnswer) {
+  REQUIRE_SERVER();
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct socket" : "script messages");
+    FileBridge bridge;
+    std::mutex mutex;
+    std::vector<std::pair<std::uint64_t, std::string>> heard;
+    CallOrigin origin = fakes::main_origin();
+    if (direct) {
+      origin.call_back = [&](std::uint64_t handler, const std::string& argument) {
+        std::lock_guard lock(mutex);
+        heard.emplace_back(handler, argument);
+      };
+    }
+    const json into = {{"path", "data/doc.download"}, {"options", {{"baseDir", 14}}}, {"renameTo", "data/doc"},
+                       {"onHead", 79}, {"onReceived", 81}};
+    const auto answer = bridge.call(
+        "plugin:http|fetch", {{"clientConfig", config("GET", sync_url("/bytes/300000"))}, {"send", true}, {"intoFile", into}},
+        origin);
+    ASSERT_TRUE(answer.result.ok) << answer.result.error;
+    EXPECT_EQ(answer.result.value["written"], 300000);
+    {
+      std::lock_guard lock(mutex);
+      if (direct) {
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard[0].first, 79u);
+        EXPECT_EQ(json::parse(heard[0].second)["status"], 200);
+        EXPECT_EQ(heard[1], (std::pair<std::uint64_t, std::string>{81, "300000"}));
+      } else {
+        EXPECT_TRUE(heard.empty());
+      }
+    }
+    bridge.platform.run_posted();
+    const auto& scripts = bridge.platform.main().scripts;
+    if (direct) {
+      EXPECT_TRUE(scripts.empty());
+    } else {
+      ASSERT_EQ(scripts.size(), 2u);
+      EXPECT_TRUE(scripts[0].starts_with("window.__HOST_INTERNALS__.__runCallback(79, "));
+      EXPECT_TRUE(scripts[1].starts_with("window.__HOST_INTERNALS__.__runCallback(81, \"300000\")"));
+    }
   }
 }
 

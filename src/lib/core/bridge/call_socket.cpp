@@ -85,10 +85,21 @@ void CallSocket::reply(std::uint32_t id, InvokeResult result) {
   } else {
     body = result.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
-  wire::ReplyHead head{id, kind, {}, body.size()};
-  iovec parts[2] = {{&head, sizeof head}, {body.data(), body.size()}};
+  write({id, kind, {}, body.size()}, {}, body);
+}
+
+void CallSocket::call_back(std::uint64_t handler, const std::string& argument_json) {
+  const std::string prefix(reinterpret_cast<const char*>(&handler), sizeof handler);
+  write({0, wire::kCallback, {}, prefix.size() + argument_json.size()}, prefix, argument_json);
+}
+
+void CallSocket::write(const wire::ReplyHead& head, const std::string& prefix, const std::string& body) {
+  wire::ReplyHead copy = head;
+  iovec parts[3] = {{&copy, sizeof copy},
+                    {const_cast<char*>(prefix.data()), prefix.size()},
+                    {const_cast<char*>(body.data()), body.size()}};
   std::lock_guard lock(write_mutex_);
-  if (!broken_) broken_ = !wire::write_all(fd_, parts, 2);
+  if (!broken_) broken_ = !wire::write_all(fd_, parts, 3);
 }
 
 }  // namespace tamorlink

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "call_socket_wire.hpp"
 #include "invoke.hpp"
 
 namespace tamorlink {
@@ -39,8 +40,13 @@ class CallSocket : public std::enable_shared_from_this<CallSocket> {
   // Ends serve(); answers after it are dropped.
   void shut();
 
+  // Calls the page function `handler` back with `argument_json`, from any thread, in order with
+  // the answers written after it.
+  void call_back(std::uint64_t handler, const std::string& argument_json);
+
  private:
   void reply(std::uint32_t id, InvokeResult result);
+  void write(const call_socket::ReplyHead& head, const std::string& prefix, const std::string& body);
 
   int fd_;
   std::mutex write_mutex_;

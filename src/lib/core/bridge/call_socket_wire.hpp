@@ -8,7 +8,10 @@
 //         page's header pairs (JSON text), the argument the bytes stand for ("" = the whole
 //         payload) and the bytes, each as long as its field in the head says;
 //   reply (host -> extension): ReplyHead, then `length` bytes: the JSON value, the error text or
-//         the bytes, as `kind` says.
+//         the bytes, as `kind` says;
+//   callback (host -> extension): ReplyHead with id 0 and kind kCallback, then the page
+//         function's handler (8 bytes) and its argument as JSON text. A call's callbacks come
+//         before its reply, in the order the host made them.
 // Every call gets exactly one reply with its id, in any order. A head whose lengths are over the
 // limits ends the channel.
 
@@ -21,7 +24,7 @@
 
 namespace tamorlink::call_socket {
 
-enum ReplyKind : std::uint8_t { kJson = 0, kBytes = 1, kError = 2 };
+enum ReplyKind : std::uint8_t { kJson = 0, kBytes = 1, kError = 2, kCallback = 3 };
 
 // A call with bytes (the page passed an ArrayBuffer or a typed array, maybe empty).
 inline constexpr std::uint32_t kHasBytes = 1;

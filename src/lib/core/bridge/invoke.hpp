@@ -45,6 +45,9 @@ struct CallOrigin {
   std::string window_label;
   std::string webview_label;
   bool local = false;  // the page is one of the host's own (own scheme, top frame)
+  // Set for a call that came on a direct socket: page functions of the call are called back on
+  // it, ahead of the answer and without the window's main thread. Unset: through the window.
+  std::function<void(std::uint64_t handler, const std::string& argument_json)> call_back = {};
 };
 
 struct InvokeCall {

@@ -210,17 +210,24 @@ struct PageCallback {
   HostPlatform* platform;
   std::string window;
   std::uint64_t handler;
+  decltype(CallOrigin::call_back) direct;
 };
 
-// Page callbacks go through the main thread in the order they were posted.
+// Page callbacks keep the order they were posted in: on the call's own socket, which also
+// carries its answer, or else through the main thread.
 void post(const PageCallback& to, ordered_json value) {
+  if (to.direct) {
+    to.direct(to.handler, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return;
+  }
   to.platform->post_to_main([to, value = std::move(value)] {
     if (WindowOps* w = to.platform->window(to.window)) w->evaluate_script(EventHub::callback_script(to.handler, value));
   });
 }
 
 std::optional<PageCallback> page_callback(const CommandContext& ctx, const Args& args, const std::string& key) {
-  if (const auto handler = args.optional_u64(key)) return PageCallback{&ctx.platform, ctx.origin.window_label, *handler};
+  if (const auto handler = args.optional_u64(key))
+    return PageCallback{&ctx.platform, ctx.origin.window_label, *handler, ctx.origin.call_back};
   return std::nullopt;
 }
 
