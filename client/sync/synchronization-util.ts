@@ -1,5 +1,6 @@
 import { v4 as uuidv4 } from 'uuid';
 
+import { EarlyManifests } from './almanac/manifest-download';
 import { type PreSyncResult, type RemoteAlmanacInfo, parseAlmanacList } from './pre-sync-result';
 
 /** A path without one leading "/" and then without one leading "data/"; nothing for an empty path. */
@@ -13,6 +14,8 @@ export function normalizePathToSamePrefix(path: string | null | undefined): stri
 export class SynchronizationUtil {
   /** Tags every log record of the run. */
   readonly syncRunId: string = uuidv4();
+  /** Manifests asked for before the almanac task's turn. */
+  readonly earlyManifests = new EarlyManifests();
   private result: PreSyncResult | undefined;
 
   constructor(private readonly canceled: () => boolean) {}

@@ -110,12 +110,17 @@ export class SynchronizationService {
     try {
       await initialized;
       await this.runBeforeTasks(util, errors);
-      // The almanac manifests come last; the webview's connection for them opens meanwhile.
+      // The almanac manifests come last; the webview's connection for them opens meanwhile, and
+      // the manifests themselves are asked for while the other tasks run.
       preconnectToSyncServer(this.document, this.users.currentUser()?.syncDevice?.serverUrl ?? '');
+      if (this.mainTasks.includes(AlmanacSynchronizationTask)) {
+        AlmanacSynchronizationTask.requestManifestsEarly(this.injector, this.validatePersonalizationData(), util);
+      }
       const result = await this.runTasks(util, errors);
       outcome = result.outcome;
       return result.result;
     } finally {
+      util.earlyManifests.cancelAll();
       this.log(util, 'complete', outcome, startedAt);
       this.canCancelState.set(false);
       if (showErrors && errors.size > 0) this.syncErrorsState.set(errors);

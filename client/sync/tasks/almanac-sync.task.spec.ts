@@ -7,7 +7,7 @@ import type { FileEntry } from '../../documents/catalogue/file-entry';
 import { IdentityPagesStore } from '../../identity/identity-pages.store';
 import { type HostArgs } from '../../testing/fake-host';
 import { SynchronizationCancelledError } from '../sync-errors';
-import { type AlmanacBed, SECRET, type ServedAlmanac, bytesOf, document, filesOf, folder, setUpAlmanacBed } from '../testing/almanac-test-bed';
+import { type AlmanacBed, DEVICE, SECRET, type ServedAlmanac, bytesOf, document, filesOf, folder, setUpAlmanacBed } from '../testing/almanac-test-bed';
 
 let bed: AlmanacBed;
 beforeEach(async () => {
@@ -38,6 +38,26 @@ const timetables = () =>
 const system = () => almanac('system', 'data/system/', [document('sys', 'system')]);
 
 describe('the almanac task over several runs', () => {
+  it('takes the manifests asked for early: only those it needs, each once, and again for other credentials', async () => {
+    const requested = () => bed.server.manifestRequests.map((request) => `${request.identifier} ${request.authorization}`);
+    bed.server.almanacs = [everyone(), group()];
+    bed.server.listedOnly = [{ identifier: 'software', version: '1', path: 'data/software/' }];
+    await bed.run({ early: DEVICE });
+    expect(requested()).toEqual([`alm-a Bearer ${SECRET}`, `alm-b Bearer ${SECRET}`]);
+    expect(bed.dataFiles()).toEqual(filesOf('c-handbook', 'c-shared', 'c-gone-later', 'c-roster'));
+
+    bed.server.manifestRequests.length = 0;
+    bed.server.almanacs = [everyone(), group('2')];
+    await bed.run({ early: DEVICE });
+    expect(requested()).toEqual([`alm-b Bearer ${SECRET}`]);
+
+    // Asked with a secret the task no longer holds: dropped, and asked again in the task's turn.
+    bed.server.manifestRequests.length = 0;
+    bed.server.almanacs = [everyone('2'), group('2')];
+    await bed.run({ early: { ...DEVICE, syncSecret: 'old-secret' } });
+    expect(requested()).toEqual(['alm-a Bearer old-secret', `alm-a Bearer ${SECRET}`]);
+  });
+
   it('brings, changes, moves and withdraws documents, and then finds everything up to date', async () => {
     bed.server.almanacs = [everyone(), group(), timetables(), system()];
     bed.server.listedOnly = [{ identifier: 'software', version: '9', path: 'data/software/' }];
@@ -201,16 +221,22 @@ describe('the almanac task over several runs', () => {
 
 describe('failures stay with their almanac or document', () => {
   const ok = () => almanac('alm-ok', 'data/ok/', [document('fine', 'alm-ok')]);
-  it.each([
-    { name: 'a server error', fault: { status: 500 }, cause: /500/ },
-    { name: 'a refused secret', fault: { status: 401 }, cause: /401/ },
-    { name: 'an empty body', fault: { body: null }, cause: /Empty response body/ },
-    { name: 'a manifest without files', fault: { body: { identifier: 'alm-bad', version: '1' } }, cause: /Invalid manifest field files/ },
-    { name: 'an entry without a type', fault: { body: { files: [{ uuid: 'x', parentUuid: 'alm-bad', name: 'x' }] } }, cause: /files\.0\.fileType/ },
-  ])('manifest: $name', async ({ fault, cause }) => {
+  it.each(
+    [
+      { name: 'a server error', fault: { status: 500 }, cause: /500/ },
+      { name: 'a refused secret', fault: { status: 401 }, cause: /401/ },
+      { name: 'an empty body', fault: { body: null }, cause: /Empty response body/ },
+      { name: 'a manifest without files', fault: { body: { identifier: 'alm-bad', version: '1' } }, cause: /Invalid manifest field files/ },
+      { name: 'an entry without a type', fault: { body: { files: [{ uuid: 'x', parentUuid: 'alm-bad', name: 'x' }] } }, cause: /files\.0\.fileType/ },
+      { name: 'nothing for the stall limit', fault: { hang: true as const }, cause: /Timeout/ },
+    ].flatMap((c) => [
+      { ...c, way: 'asked for in its turn', early: undefined },
+      { ...c, way: 'asked for early', early: DEVICE },
+    ]),
+  )('manifest: $name, $way', async ({ fault, cause, early }) => {
     bed.server.almanacs = [almanac('alm-bad', 'data/bad/', [document('bad', 'alm-bad')]), ok()];
     bed.server.manifestFaults.set('alm-bad', fault);
-    const task = await bed.run();
+    const task = await bed.run({ early });
     expect(errorsOf(task)).toEqual({ 'Almanac Sync Error': ['alm-bad: Could not download Almanac alm-bad'] });
     const logged = bed.logger.entries.find((entry) => entry.text === 'Almanac alm-bad processing failed.');
     expect(logged?.data).toMatchObject({ phase: 'fetch_manifest', almanacUid: 'alm-bad', errorCategory: 'Almanac Sync Error' });
@@ -223,14 +249,6 @@ describe('failures stay with their almanac or document', () => {
     await bed.run();
     expect(bed.server.manifestRequests.map((r) => r.identifier)).toEqual(['alm-bad']);
     expect(bed.dataFiles()).toEqual(filesOf('c-fine', 'c-bad'));
-  });
-
-  it('a manifest that sends nothing for the stall limit fails like any other', async () => {
-    bed.server.almanacs = [almanac('alm-bad', 'data/bad/', [document('bad', 'alm-bad')]), ok()];
-    bed.server.manifestFaults.set('alm-bad', { hang: true });
-    const task = await bed.run();
-    expect(errorsOf(task)).toEqual({ 'Almanac Sync Error': ['alm-bad: Could not download Almanac alm-bad'] });
-    expect(bed.dataFiles()).toEqual(filesOf('c-fine'));
   });
 
   it('a cyclic hierarchy stores nothing of its almanac', async () => {

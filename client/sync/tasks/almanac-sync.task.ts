@@ -1,13 +1,13 @@
-import { HttpClient, HttpContext, HttpEventType, HttpHeaders } from '@angular/common/http';
+import { HttpClient, HttpEventType } from '@angular/common/http';
 import { InjectionToken, Injector } from '@angular/core';
-import { Observable, lastValueFrom, timeout } from 'rxjs';
+import { Observable, lastValueFrom } from 'rxjs';
 
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
 import type { DiagnosticRecord } from '../../core/diagnostics/diagnostic-record';
-import { HTTP_DIAGNOSTIC_CONTEXT } from '../../core/diagnostics/http-diagnostic-context';
 import { waitUntil } from '../../core/store/wait-until';
 import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
 import type { AlmanacManifest, FileEntry } from '../../documents/catalogue/file-entry';
+import { AlmanacStore } from '../../documents/catalogue/almanac.store';
 import { FilesStore } from '../../documents/catalogue/files.store';
 import { documentDownloadUrl } from '../../documents/storage/document-download.service';
 import { DocumentStorageService, isStorableChecksum } from '../../documents/storage/document-storage.service';
@@ -16,6 +16,7 @@ import { predefinedPages } from '../../identity/predefined-pages';
 import { getAlmanacsToDelete, getAlmanacsToDownload, generateAlmanacName } from '../almanac/almanac-choice';
 import { compareAlmanacs } from '../almanac/almanac-comparison';
 import { parseManifest } from '../almanac/almanac-manifest';
+import { EarlyManifest, manifestEvents } from '../almanac/manifest-download';
 import { type ReconcileContext, YIELD_INTERVAL, updateAlmanacFileStorageEntries } from '../almanac/almanac-reconciliation';
 import { SyncReportBuilder } from '../reports/sync-report-builder';
 import { SynchronizationReportStore } from '../reports/synchronization-report.store';
@@ -29,7 +30,7 @@ export const ALMANACS_TO_EXCLUDE: ReadonlySet<string> = new Set(['software']);
 /** Reconciled and stored but never reported. */
 export const ALMANACS_TO_IGNORE: ReadonlySet<string> = new Set(['system', 'software', 'customer-data']);
 export const DOWNLOAD_WORKERS = 8;
-export const BACKEND_PATH = '/capsules/syncmanager/backend';
+export { BACKEND_PATH } from '../almanac/manifest-download';
 /** The host gives up on a transfer after as long without a byte; a manifest must not wait longer. Tests shorten it. */
 export const MANIFEST_STALL_MS = new InjectionToken<number>('MANIFEST_STALL_MS', { providedIn: 'root', factory: () => 60_000 });
 
@@ -168,6 +169,38 @@ export class AlmanacSynchronizationTask extends SyncTask {
 
   getTaskName(): string {
     return AlmanacSynchronizationTask.taskName;
+  }
+
+  /**
+   * Asks for the manifests that this run's task will fetch as soon as the pre-synchronisation has
+   * said which, so they arrive while the earlier tasks wait on their own requests. Nothing is
+   * asked while the stored lists are not loaded; the task then asks itself, as it does for any
+   * manifest not asked for here.
+   */
+  static requestManifestsEarly(injector: Injector, personalization: Personalization, util: SynchronizationUtil): void {
+    const almanacs = injector.get(AlmanacStore).almanacs();
+    if (almanacs === undefined || !injector.get(FilesStore).loaded()) return;
+    let remote;
+    try {
+      remote = util.getAlmanacInfos();
+    } catch {
+      return; // the task reports it
+    }
+    const http = injector.get(HttpClient);
+    const stallMs = injector.get(MANIFEST_STALL_MS);
+    const { serverUrl, syncSecret } = personalization.syncDevice;
+    for (const identifier of getAlmanacsToDownload(new Map(almanacs), remote)) {
+      if (ALMANACS_TO_EXCLUDE.has(identifier)) continue;
+      const diagnostic = {
+        almanacUid: identifier,
+        operation: 'fetch_manifest',
+        phase: 'fetch_manifest',
+        syncRunId: util.syncRunId,
+        task: AlmanacSynchronizationTask.taskName,
+      };
+      const events = manifestEvents(http, { serverUrl, syncSecret, identifier, diagnostic, stallMs });
+      util.earlyManifests.add(identifier, new EarlyManifest(events, `${serverUrl ?? ''} ${syncSecret ?? ''}`));
+    }
   }
 
   async executeSyncTask(): Promise<void> {
@@ -310,23 +343,23 @@ export class AlmanacSynchronizationTask extends SyncTask {
    * sends nothing for as long as the host would wait fails it, so it cannot hold the run.
    */
   private async doGetRequest(identifier: string): Promise<unknown> {
-    const url = `https://${this.syncDevice.serverUrl}${BACKEND_PATH}/api/v1.0/almanac/download/${encodeURIComponent(identifier)}`;
-    const context = new HttpContext().set(HTTP_DIAGNOSTIC_CONTEXT, {
-      context: this.diagnosticContext({ almanacUid: identifier, operation: 'fetch_manifest', phase: 'fetch_manifest' }),
-    });
-    const events = this.httpClient.get(url, {
-      headers: new HttpHeaders({ Authorization: `Bearer ${this.syncDevice.syncSecret ?? ''}` }),
-      observe: 'events',
-      reportProgress: true,
-      responseType: 'json',
-      context,
-    });
+    const { serverUrl, syncSecret } = this.syncDevice;
+    // Asked for early with the same credentials, or else now.
+    const events =
+      this.synchronizationUtil.earlyManifests.take(identifier, `${serverUrl ?? ''} ${syncSecret ?? ''}`)?.events() ??
+      manifestEvents(this.httpClient, {
+        serverUrl,
+        syncSecret,
+        identifier,
+        diagnostic: this.diagnosticContext({ almanacUid: identifier, operation: 'fetch_manifest', phase: 'fetch_manifest' }),
+        stallMs: this.injector.get(MANIFEST_STALL_MS),
+      });
     let updates: Promise<void> = Promise.resolve();
     const later = (update: () => Promise<void>) => (updates = updates.then(update));
     let body: unknown;
     await lastValueFrom(
       new Observable<void>((subscriber) =>
-        events.pipe(timeout({ each: this.injector.get(MANIFEST_STALL_MS) })).subscribe({
+        events.subscribe({
           next: (event) => {
             if (event.type === HttpEventType.ResponseHeader) {
               const length = Number(event.headers.get('Content-Length'));

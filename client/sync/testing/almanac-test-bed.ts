@@ -110,8 +110,11 @@ export interface AlmanacBed {
   readonly users: InstanceType<typeof UserStore>;
   /** Set to cancel the running task at its next check. */
   canceled: boolean;
-  /** Runs one almanac task against the server's current list; resolves with the task. */
-  run(): Promise<AlmanacSynchronizationTask>;
+  /**
+   * Runs one almanac task against the server's current list; resolves with the task. `early`:
+   * the run asks for the manifests before the task's turn, with that device's credentials.
+   */
+  run(options?: { early?: SyncDevice }): Promise<AlmanacSynchronizationTask>;
   /** Document files in `data`, by name, with their text. */
   dataFiles(): Record<string, string>;
   /** The user's ownership counts by checksum. */
@@ -175,15 +178,19 @@ export async function setUpAlmanacBed(): Promise<AlmanacBed> {
     tracker,
     users,
     canceled: false,
-    async run() {
+    async run(options = {}) {
       const util = new SynchronizationUtil(() => bed.canceled);
       util.setPreSyncResult({ identity: identity as never, almanacs: server.list(), knowledges: [] });
       configuration.setSyncRunning(true);
       await progress.initSyncProgress();
+      if (options.early) {
+        AlmanacSynchronizationTask.requestManifestsEarly(TestBed.inject(Injector), { syncDevice: options.early, deviceIdCode: 'dev-1' }, util);
+      }
       const task = new AlmanacSynchronizationTask(TestBed.inject(Injector), { syncDevice: DEVICE, deviceIdCode: 'dev-1' }, util);
       try {
         await task.executeSyncTask();
       } finally {
+        util.earlyManifests.cancelAll();
         await progress.unsetProgressState();
         configuration.setSyncRunning(false);
       }
