@@ -85,15 +85,15 @@ void CallSocket::reply(std::uint32_t id, InvokeResult result) {
   } else {
     body = result.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
-  write({id, kind, {}, body.size()}, {}, body);
+  send_frame({id, kind, {}, body.size()}, {}, body);
 }
 
 void CallSocket::call_back(std::uint64_t handler, const std::string& argument_json) {
   const std::string prefix(reinterpret_cast<const char*>(&handler), sizeof handler);
-  write({0, wire::kCallback, {}, prefix.size() + argument_json.size()}, prefix, argument_json);
+  send_frame({0, wire::kCallback, {}, prefix.size() + argument_json.size()}, prefix, argument_json);
 }
 
-void CallSocket::write(const wire::ReplyHead& head, const std::string& prefix, const std::string& body) {
+void CallSocket::send_frame(const wire::ReplyHead& head, const std::string& prefix, const std::string& body) {
   wire::ReplyHead copy = head;
   iovec parts[3] = {{&copy, sizeof copy},
                     {const_cast<char*>(prefix.data()), prefix.size()},

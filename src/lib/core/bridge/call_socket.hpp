@@ -46,7 +46,7 @@ class CallSocket : public std::enable_shared_from_this<CallSocket> {
 
  private:
   void reply(std::uint32_t id, InvokeResult result);
-  void write(const call_socket::ReplyHead& head, const std::string& prefix, const std::string& body);
+  void send_frame(const call_socket::ReplyHead& head, const std::string& prefix, const std::string& body);
 
   int fd_;
   std::mutex write_mutex_;
