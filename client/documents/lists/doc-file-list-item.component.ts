@@ -91,8 +91,10 @@ export class DocFileListItemComponent {
       if (shownUrl) URL.revokeObjectURL(shownUrl);
       shownUrl = undefined;
     };
+    // The address alone: the same entry shown anew (a list read again) keeps its icon.
+    const websiteUrl = computed(() => this.listEntry().websiteUrl);
     effect(() => {
-      const url = this.listEntry().websiteUrl;
+      const url = websiteUrl();
       untracked(() => {
         release();
         this.siteIcon.set(undefined);
