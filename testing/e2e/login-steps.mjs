@@ -12,12 +12,26 @@ export async function waitForAddress(app, expected) {
   return waitFor(`the address ${expected}`, async () => ((await address(app)) === expected ? true : false), { alive: app.running });
 }
 
-/** Types into a login field as a person does: erase what is there, then type. */
-export async function typeInto(app, name, text) {
-  const input = await waitFor(`the field ${name}`, () => app.driver.findElement(fieldInput(name)), { alive: app.running });
-  const before = await input.getAttribute('value');
-  await input.sendKeys(Key.END, ...Array.from(before ?? '', () => Key.BACK_SPACE), text);
+/**
+ * Types into a field as a person does: erase what is there, then type. Under load a field that
+ * has just appeared now and then refuses keys for a moment ("not focusable"); a refused attempt
+ * types nothing, so it is tried again.
+ */
+export async function typeIntoField(app, locator, text, what) {
+  await waitFor(
+    `${what} to take keys`,
+    async () => {
+      const input = await app.driver.findElement(locator);
+      const before = await input.getAttribute('value');
+      await input.sendKeys(Key.END, ...Array.from(before ?? '', () => Key.BACK_SPACE), text);
+      return true;
+    },
+    { alive: app.running },
+  );
 }
+
+/** Types into a field of the login form. */
+export const typeInto = (app, name, text) => typeIntoField(app, fieldInput(name), text, `the field ${name}`);
 
 export const fieldValues = (app, names) =>
   app.driver.executeScript(

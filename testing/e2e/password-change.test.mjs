@@ -17,7 +17,7 @@ import { challengeHash } from '../sync-fake/actions/login.mjs';
 import { demoData } from '../sync-fake/demo-data.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { startHost, waitFor } from './harness.mjs';
-import { submit, typeInto, waitForAddress } from './login-steps.mjs';
+import { submit, typeInto, typeIntoField, waitForAddress } from './login-steps.mjs';
 import { post } from './form-post.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
@@ -25,20 +25,7 @@ const NEW_PASSWORD = 'Neue-Schicht-2027';
 
 const dialogInput = (name) => By.css(`ion-modal.change-password-modal [data-field="${name}"] ion-input input`);
 
-async function typeInDialog(app, name, text) {
-  // Under load a field now and then refuses keys for a moment ("not focusable") while the first
-  // synchronisation ends behind the dialog; a refused attempt types nothing, so it is tried again.
-  await waitFor(
-    `the dialog field ${name} to take keys`,
-    async () => {
-      const input = await app.driver.findElement(dialogInput(name));
-      const before = await input.getAttribute('value');
-      await input.sendKeys(Key.END, ...Array.from(before ?? '', () => Key.BACK_SPACE), text);
-      return true;
-    },
-    { alive: app.running },
-  );
-}
+const typeInDialog = (app, name, text) => typeIntoField(app, dialogInput(name), text, `the dialog field ${name}`);
 
 const dialogOpen = (app) => app.driver.executeScript(`return !!document.querySelector('ion-modal.change-password-modal');`);
 
