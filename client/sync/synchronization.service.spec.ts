@@ -1,5 +1,5 @@
 import { TestBed } from '@angular/core/testing';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { DiagnosticError } from '../core/diagnostics/diagnostic-error';
 import { LogLevel } from '../core/logging/log-level';
@@ -249,6 +249,37 @@ describe('SynchronizationService run', () => {
     await expect(first).resolves.toMatchObject({ failedSyncTasks: new Map() });
     expect(run.service.synchronizationCompletion()).toBe(1);
     expect(run.bed.server.actions().filter((action) => action === 'clientsync/preSync')).toHaveLength(1);
+  });
+
+  it('starts a run asked for after the current one once that has ended; of several asked meanwhile, one', async () => {
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const run = setUp({ ConfigurationSyncTask: () => (run.tasks.length === 1 ? held : undefined) });
+    const preSyncs = () => run.bed.server.actions().filter((action) => action === 'clientsync/preSync').length;
+
+    const first = run.service.startSynchronization();
+    await vi.waitFor(() => expect(run.tasks).toHaveLength(1));
+    const after = run.service.startSynchronizationAfterCurrent();
+    const alsoAfter = run.service.startSynchronizationAfterCurrent().catch((error: unknown) => error);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect([preSyncs(), run.service.synchronizationCompletion()]).toEqual([1, 0]);
+
+    release();
+    await expect(first).resolves.toMatchObject({ failedSyncTasks: new Map() });
+    await expect(after).resolves.toMatchObject({ failedSyncTasks: new Map() });
+    expect(await alsoAfter).toEqual(new Error('Synchronization is already running'));
+    expect([preSyncs(), run.service.synchronizationCompletion()]).toEqual([2, 2]);
+  });
+
+  it('starts a run asked for after the current one at once when none is going', async () => {
+    const run = setUp();
+
+    const after = run.service.startSynchronizationAfterCurrent();
+    const second = run.service.startSynchronization();
+
+    await expect(second).rejects.toThrow(/^Synchronization is already running$/);
+    await expect(after).resolves.toMatchObject({ failedSyncTasks: new Map() });
+    expect(run.service.synchronizationCompletion()).toBe(1);
   });
 });
 

@@ -71,6 +71,8 @@ export class SynchronizationService {
   private readonly canCancelState = signal(false);
   private readonly syncErrorsState = signal<RunErrors | undefined>(undefined);
   private readonly completionState = signal(0);
+  /** Callers waiting for the run going to end. */
+  private readonly runEnded: (() => void)[] = [];
 
   readonly isCanceled = this.canceledState.asReadonly();
   readonly canCancelSynchronization = this.canCancelState.asReadonly();
@@ -127,7 +129,18 @@ export class SynchronizationService {
       this.configuration.setSyncRunning(false);
       await this.progress.unsetProgressState();
       this.completionState.update((count) => count + 1);
+      for (const resolve of this.runEnded.splice(0)) resolve();
     }
+  }
+
+  /**
+   * A run that starts after now: at once, or once the run going has ended, since that one may
+   * have read the server's data before a change the caller has just made there. Fails as
+   * `startSynchronization` does, also when another run got in first after the one going.
+   */
+  async startSynchronizationAfterCurrent(showErrors = true): Promise<SyncRunResult> {
+    if (this.progress.synchronizationProgress()) await new Promise<void>((resolve) => this.runEnded.push(resolve));
+    return this.startSynchronization(showErrors);
   }
 
   /** Takes effect at the run's next check point. */

@@ -1,5 +1,6 @@
 // The settings area in the real program against the sync-server fake: the menu, about with the
-// licence viewer, the language change (refused, then accepted: German from then on), full screen
+// licence viewer, the language change (refused, then accepted during the run at start: German from
+// then on), full screen
 // across a restart, the removal of seeded favourites, and the wipe of the device, refused and accepted.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -11,7 +12,7 @@ import { promisify } from 'node:util';
 
 import { allActions } from '../sync-fake/actions/index.mjs';
 import { demoData } from '../sync-fake/demo-data.mjs';
-import { startSyncFake } from '../sync-fake/sync-fake.mjs';
+import { ok, startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
 import { address, quit, submit, typeInto, waitForAddress } from './login-steps.mjs';
 import { KV } from './seed.mjs';
@@ -151,6 +152,13 @@ describe('the settings area', { timeout: 400_000 }, () => {
   });
 
   test('a refused language change keeps English; an accepted one turns the interface German after the run', async () => {
+    // The run at start ends only once the accepted change has reached the server: it read the
+    // user's language before, so the interface turns German only through a run after it.
+    const accepted = fake.requests('syncusersettings/changeLanguage').length + 2;
+    fake.script('clientsync/finished', async () => {
+      await fake.waitForRequests('syncusersettings/changeLanguage', accepted);
+      return ok('ok');
+    });
     await app.driver.get(`${OWN_ORIGIN}/settings/user-settings`);
     await settled(app, '/settings/user-settings');
     fake.script('syncusersettings/changeLanguage', { json: { success: false, backendError: 'no' } });

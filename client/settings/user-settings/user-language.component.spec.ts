@@ -15,7 +15,7 @@ const CHANGED = 'settingsPage.userSettings.languageSuccessfullyChangedSyncStarte
 
 let userLang: ReturnType<typeof signal<string | undefined>>;
 let changeUserLanguageOnServer: ReturnType<typeof vi.fn>;
-let startSynchronization: ReturnType<typeof vi.fn>;
+let startSynchronizationAfterCurrent: ReturnType<typeof vi.fn>;
 let toasts: { showSuccessMessage: ReturnType<typeof vi.fn>; showErrorMessage: ReturnType<typeof vi.fn> };
 
 function create(lang: string | undefined = 'en') {
@@ -27,7 +27,7 @@ function create(lang: string | undefined = 'en') {
         de: { settingsPage: { userSettings: { languageSuccessfullyChangedSyncStarted: 'Sprache geändert.' } } },
       }),
       { provide: UserStore, useValue: { userLang, changeUserLanguageOnServer } },
-      { provide: SynchronizationService, useValue: { startSynchronization } },
+      { provide: SynchronizationService, useValue: { startSynchronizationAfterCurrent } },
       { provide: ToastService, useValue: toasts },
       { provide: LoggerService, useValue: new RecordingLogger() },
     ],
@@ -39,7 +39,7 @@ function create(lang: string | undefined = 'en') {
 
 beforeEach(() => {
   changeUserLanguageOnServer = vi.fn();
-  startSynchronization = vi.fn().mockResolvedValue('success');
+  startSynchronizationAfterCurrent = vi.fn().mockResolvedValue('success');
   toasts = { showSuccessMessage: vi.fn().mockResolvedValue(undefined), showErrorMessage: vi.fn().mockResolvedValue(undefined) };
 });
 
@@ -62,7 +62,7 @@ describe('the language choice', () => {
 
   it('accepted: starts a run without waiting, toasts in the chosen language for 4 s, and unlocks', async () => {
     changeUserLanguageOnServer.mockResolvedValue(true);
-    startSynchronization.mockReturnValue(new Promise(() => undefined));
+    startSynchronizationAfterCurrent.mockReturnValue(new Promise(() => undefined));
     const component = create('en');
     const load = vi.spyOn(TestBed.inject(TranslocoService), 'load');
     const chosen = component.choose('de');
@@ -70,15 +70,15 @@ describe('the language choice', () => {
     await chosen;
 
     expect(changeUserLanguageOnServer).toHaveBeenCalledExactlyOnceWith('de');
-    expect(startSynchronization).toHaveBeenCalledOnce();
+    expect(startSynchronizationAfterCurrent).toHaveBeenCalledOnce();
     expect(load).toHaveBeenCalledWith('de');
     expect(toasts.showSuccessMessage).toHaveBeenCalledExactlyOnceWith('Sprache geändert.', undefined, 4000);
     expect([component.language(), component.pending()]).toEqual(['de', false]);
   });
 
-  it('accepted while a run is going: the refused start is caught and the toast stays', async () => {
+  it('accepted, but another run got in first: the refused start is caught and the toast stays', async () => {
     changeUserLanguageOnServer.mockResolvedValue(true);
-    startSynchronization.mockRejectedValue(new Error('Synchronization is already running'));
+    startSynchronizationAfterCurrent.mockRejectedValue(new Error('Synchronization is already running'));
     const component = create('en');
     await component.choose('de');
     expect(toasts.showSuccessMessage).toHaveBeenCalledOnce();
@@ -95,7 +95,7 @@ describe('the language choice', () => {
 
     expect([component.language(), component.pending()]).toEqual(['en', false]);
     expect(toasts.showErrorMessage).toHaveBeenCalledExactlyOnceWith('Not changed.');
-    expect(startSynchronization).not.toHaveBeenCalled();
+    expect(startSynchronizationAfterCurrent).not.toHaveBeenCalled();
     expect(toasts.showSuccessMessage).not.toHaveBeenCalled();
   });
 

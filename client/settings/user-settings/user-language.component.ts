@@ -64,9 +64,9 @@ export class UserLanguageComponent {
         this.logger.warn(CONTEXT, 'The language change failed', error);
       }
       if (accepted) {
-        // A run already going is left alone: the language comes with the next one.
+        // A run already going may have read the user's settings before the change: one more follows it.
         this.synchronization
-          .startSynchronization()
+          .startSynchronizationAfterCurrent()
           .catch((error: unknown) => this.logger.info(CONTEXT, 'No synchronisation started after the language change', error));
         await this.showSuccess(value);
       } else {
