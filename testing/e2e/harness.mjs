@@ -359,13 +359,38 @@ export async function inPage(driver, body, ...args) {
   return JSON.parse(text);
 }
 
-/** A PNG of the window after two fresh frames (the driver's own is otherwise often stale). */
+/**
+ * A PNG of the window after two fresh frames (the driver's own is otherwise often stale). The
+ * driver waits for the page's next paint, and WebKit's own renderer paints only what changed: a
+ * transparent pixel changes colour on every frame until the shot is taken, so a still page paints too.
+ */
 export async function screenshot(driver, fileName) {
   await driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
-     requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+     const pixel = document.createElement('div');
+     pixel.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647;';
+     let frames = 0;
+     const pulse = () => {
+       pixel.style.backgroundColor = frames++ % 2 ? 'rgba(0, 0, 0, 0)' : 'rgba(255, 255, 255, 0)';
+       window.__e2eScreenshotPulse.frame = requestAnimationFrame(pulse);
+       if (frames === 3) done();
+     };
+     window.__e2eScreenshotPulse = { pixel, frame: 0 };
+     document.documentElement.append(pixel);
+     pulse();`,
   );
-  const png = Buffer.from(await driver.takeScreenshot(), 'base64');
+  let png;
+  try {
+    png = Buffer.from(await driver.takeScreenshot(), 'base64');
+  } finally {
+    // The page may have gone meanwhile, and its pixel with it.
+    await driver
+      .executeScript(
+        `const pulse = window.__e2eScreenshotPulse;
+         if (pulse) { cancelAnimationFrame(pulse.frame); pulse.pixel.remove(); delete window.__e2eScreenshotPulse; }`,
+      )
+      .catch(() => {});
+  }
   if (fileName) {
     await mkdir(artifactsDir, { recursive: true });
     await writeFile(join(artifactsDir, fileName), png);

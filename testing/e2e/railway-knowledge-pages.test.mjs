@@ -151,7 +151,7 @@ describe('the knowledge pages', LIMIT, () => {
       assert.equal(r.status, 200);
     }
     const colours = await waitFor('coloured lines', async () => {
-      const png = PNG.sync.read(Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+      const png = PNG.sync.read(await app.screenshot());
       const seen = { greenyellow: 0, orange: 0, red: 0 };
       for (let i = 0; i < png.data.length; i += 4) {
         const [r, g, b] = png.data.subarray(i, i + 3);

@@ -85,7 +85,7 @@ describe('a tracked ride', LIMIT, () => {
     await clickCss(app, '.station-list .gap-bar', 'the gap bar');
     await waitFor('the offered stations', async () => (await count(app, '.offered-entry')) > 0, { alive: app.running });
     const seen = await waitFor('violet and gold', async () => {
-      const png = PNG.sync.read(Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+      const png = PNG.sync.read(await app.screenshot());
       const colours = { violet: 0, gold: 0 };
       for (let i = 0; i < png.data.length; i += 4) {
         const [r, g, b] = png.data.subarray(i, i + 3);
