@@ -18,6 +18,7 @@
 #include "edge.hpp"
 #include "gtk_host.hpp"
 #include "private_temp.hpp"
+#include "render_node.hpp"
 
 namespace tamorlink {
 namespace {
@@ -69,6 +70,9 @@ int run() {
   // pages under software GL, for no faster first page. An explicit setting wins. Set before any
   // thread starts, as the environment is not safe to change beside readers.
   g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);
+  // Without a GPU render node the DMA-BUF renderer composites on software GL: some 100 MiB and
+  // half the web process's CPU more than WebKit's own renderer. A machine with one keeps it.
+  if (!has_render_node(kRenderNodeFolder)) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   AppContext context = build_context_on_big_stack();
   if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application: cannot open the display");
   try {
