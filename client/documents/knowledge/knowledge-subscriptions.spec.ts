@@ -56,7 +56,7 @@ function setUp(options: { currentUser?: User | null; deviceIdCode?: string } = {
   const currentUser = 'currentUser' in options ? options.currentUser : user;
   const deviceIdCode = 'deviceIdCode' in options ? options.deviceIdCode : 'dev-1';
   const fake = server();
-  const startSynchronization = vi.fn(async () => undefined);
+  const startSynchronizationAfterCurrent = vi.fn(async () => undefined);
   const warn = vi.fn();
   TestBed.configureTestingModule({
     providers: [
@@ -67,11 +67,11 @@ function setUp(options: { currentUser?: User | null; deviceIdCode?: string } = {
       { provide: UserStore, useValue: { currentUser: signal(currentUser) } },
       { provide: DeviceStore, useValue: { deviceIdCode: signal(deviceIdCode) } },
       { provide: DriveStore, useValue: idleDriveStatus() },
-      { provide: SynchronizationService, useValue: { startSynchronization } },
+      { provide: SynchronizationService, useValue: { startSynchronizationAfterCurrent } },
       { provide: LoggerService, useValue: { warn, error: vi.fn(), info: vi.fn(), debug: vi.fn() } },
     ],
   });
-  return { fake, startSynchronization, warn };
+  return { fake, startSynchronizationAfterCurrent, warn };
 }
 
 async function loadedService() {
@@ -154,18 +154,18 @@ describe('SubscribeKnowledgePage', () => {
     { name: 'after a change starts a synchronisation', toggle: true, starts: 1 },
     { name: 'without a change starts none', toggle: false, starts: 0 },
   ])('leaving $name', async ({ toggle, starts }) => {
-    const { startSynchronization } = setUp();
+    const { startSynchronizationAfterCurrent } = setUp();
     const fixture = TestBed.createComponent(SubscribeKnowledgePage);
     const service = fixture.debugElement.injector.get(KnowledgeSubscriptionService);
     await vi.waitFor(() => expect(service.groups()).toBeDefined());
     if (toggle) await service.updateSubscription(13, true);
     fixture.componentInstance.ionViewWillLeave();
     fixture.destroy();
-    expect(startSynchronization).toHaveBeenCalledTimes(starts);
+    expect(startSynchronizationAfterCurrent).toHaveBeenCalledTimes(starts);
   });
 
   it('leaving right after a switch, before the list is loaded again, still starts a synchronisation', async () => {
-    const { startSynchronization, fake } = setUp();
+    const { startSynchronizationAfterCurrent, fake } = setUp();
     const fixture = TestBed.createComponent(SubscribeKnowledgePage);
     const service = fixture.debugElement.injector.get(KnowledgeSubscriptionService);
     await vi.waitFor(() => expect(service.groups()).toBeDefined());
@@ -174,12 +174,12 @@ describe('SubscribeKnowledgePage', () => {
     await vi.waitFor(() => expect(fake.calls.filter((c) => c.action === 'getUserKnowledges').length).toBe(2));
     fixture.componentInstance.ionViewWillLeave();
     fixture.destroy();
-    expect(startSynchronization).toHaveBeenCalledTimes(1);
+    expect(startSynchronizationAfterCurrent).toHaveBeenCalledTimes(1);
   });
 
   it('logs a refused start instead of leaving it unhandled', async () => {
-    const { startSynchronization, warn } = setUp();
-    startSynchronization.mockRejectedValue(new Error('Synchronization is already running'));
+    const { startSynchronizationAfterCurrent, warn } = setUp();
+    startSynchronizationAfterCurrent.mockRejectedValue(new Error('Synchronization is already running'));
     const fixture = TestBed.createComponent(SubscribeKnowledgePage);
     const service = fixture.debugElement.injector.get(KnowledgeSubscriptionService);
     await vi.waitFor(() => expect(service.groups()).toBeDefined());
@@ -189,7 +189,7 @@ describe('SubscribeKnowledgePage', () => {
   });
 
   it('a new visit of a kept page takes new initial subscriptions', async () => {
-    const { startSynchronization } = setUp();
+    const { startSynchronizationAfterCurrent } = setUp();
     const fixture = TestBed.createComponent(SubscribeKnowledgePage);
     const service = fixture.debugElement.injector.get(KnowledgeSubscriptionService);
     await vi.waitFor(() => expect(service.groups()).toBeDefined());
@@ -198,6 +198,6 @@ describe('SubscribeKnowledgePage', () => {
     fixture.componentInstance.ionViewWillEnter();
     await vi.waitFor(() => expect(service.hasChangedSubscriptions()).toBe(false));
     fixture.componentInstance.ionViewWillLeave();
-    expect(startSynchronization).toHaveBeenCalledTimes(1);
+    expect(startSynchronizationAfterCurrent).toHaveBeenCalledTimes(1);
   });
 });

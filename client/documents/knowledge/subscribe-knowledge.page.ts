@@ -93,7 +93,7 @@ export class SubscribeKnowledgePage implements OnDestroy {
     if (!this.visiting) return;
     this.visiting = false;
     if (!this.service.hasChangedSubscriptions()) return;
-    // Refused while a run is going: nothing the page has to answer for.
-    this.sync.startSynchronization().catch((error: unknown) => this.logger.warn('SubscribeKnowledgePage', 'Synchronization not started', error));
+    // A run already going may have asked for the subscriptions before the change: one more follows it.
+    this.sync.startSynchronizationAfterCurrent().catch((error: unknown) => this.logger.warn('SubscribeKnowledgePage', 'Synchronization not started', error));
   }
 }
