@@ -1,28 +1,16 @@
 import { TestBed } from '@angular/core/testing';
-import { provideIonicAngular } from '@ionic/angular/standalone';
 import { describe, expect, it, vi } from 'vitest';
 
-import { provideTextsAsKeys } from '../../testing/texts-as-keys';
-import { FileBreadcrumbService } from '../breadcrumb/file-breadcrumb.service';
-import { ConfirmationRequestHelper } from '../confirmations/confirmation-request.helper';
 import { DocFileListItemComponent } from './doc-file-list-item.component';
 import type { FileListEntry } from './file-list-entry';
-import { SiteIconService } from './site-icon.service';
+import { fileListItemProviders } from './file-list-item.testing';
 
 const site = (websiteUrl: string) => ({ uuid: 'w1', parentUuid: 'p', name: 'Intranet', websiteUrl }) as FileListEntry;
 
 describe('the site icon of a web-site entry', () => {
   it('is asked for once an address: the same entry shown anew asks again only for a new address', async () => {
     const iconOf = vi.fn(async (_url: string | undefined, _cancel: AbortSignal) => undefined);
-    TestBed.configureTestingModule({
-      providers: [
-        provideIonicAngular({ mode: 'md', animated: false }),
-        provideTextsAsKeys(),
-        { provide: ConfirmationRequestHelper, useValue: { needsConfirmation: () => false } },
-        { provide: FileBreadcrumbService, useValue: { getCompletePath: () => '' } },
-        { provide: SiteIconService, useValue: { iconOf } },
-      ],
-    });
+    TestBed.configureTestingModule({ providers: fileListItemProviders(iconOf) });
     const fixture = TestBed.createComponent(DocFileListItemComponent);
     for (const url of ['https://a.test/', 'https://a.test/', 'https://b.test/', 'https://b.test/']) {
       fixture.componentRef.setInput('listEntry', site(url));

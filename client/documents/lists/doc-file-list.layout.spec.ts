@@ -1,16 +1,13 @@
 import { ChangeDetectionStrategy, Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { IonContent, provideIonicAngular } from '@ionic/angular/standalone';
+import { IonContent } from '@ionic/angular/standalone';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { registerAppIcons } from '../../core/icons/app-icons';
 import { scrollPast } from '../../testing/scroll-past';
-import { provideTextsAsKeys } from '../../testing/texts-as-keys';
-import { FileBreadcrumbService } from '../breadcrumb/file-breadcrumb.service';
-import { ConfirmationRequestHelper } from '../confirmations/confirmation-request.helper';
 import { DocFileListComponent } from './doc-file-list.component';
 import type { EntryAction, FileListEntry, SlidingOption } from './file-list-entry';
-import { SiteIconService } from './site-icon.service';
+import { fileListItemProviders } from './file-list-item.testing';
 
 beforeAll(() => registerAppIcons());
 
@@ -45,13 +42,7 @@ class ListPageComponent {
 
 async function render() {
   TestBed.configureTestingModule({
-    providers: [
-      provideIonicAngular({ mode: 'md', animated: false }),
-      provideTextsAsKeys(),
-      { provide: ConfirmationRequestHelper, useValue: { needsConfirmation: () => false } },
-      { provide: FileBreadcrumbService, useValue: { getCompletePath: () => '' } },
-      { provide: SiteIconService, useValue: { iconOf: async () => undefined } },
-    ],
+    providers: fileListItemProviders(),
   });
   const fixture = TestBed.createComponent(ListPageComponent);
   document.body.appendChild(fixture.nativeElement);
