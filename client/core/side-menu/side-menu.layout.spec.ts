@@ -97,6 +97,9 @@ describe('side menu width', () => {
 
     await expect.poll(() => width(menu)).toBe(expected.element === 'window' ? window.innerWidth : expected.element);
     if (expected.panel) expect(width(menu.shadowRoot!.querySelector('.menu-inner')!)).toBe(expected.panel);
+    // A fold changes no inherited custom property above the menu: WebKit keeps memory of every
+    // restyle of the whole window that such a change causes.
+    expect(getComputedStyle(menu.closest('ion-split-pane')!).getPropertyValue('--side-width').trim()).toBe('272px');
   });
 });
 
