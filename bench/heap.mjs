@@ -14,8 +14,8 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { freePort, hostBinary } from '../testing/e2e/harness.mjs';
-import { KV, seededIdentity, seededUser } from '../testing/e2e/seed.mjs';
+import { freePort, hostBinary, waitFor } from '../testing/e2e/harness.mjs';
+import { SEED_USER, seededIdentity, seededUser } from '../testing/e2e/seed.mjs';
 
 const WebSocket = createRequire(new URL('../testing/package.json', import.meta.url))('ws');
 
@@ -61,12 +61,10 @@ async function webAnonymousKib() {
 
 // --- the inspector's protocol: the page target's messages travel inside the WebPage target's ---------
 async function inspector() {
-  for (let tries = 0; ; tries++) {
-    const list = await fetch(`http://127.0.0.1:${port}/`).then((r) => r.text()).catch(() => '');
-    if (list.includes('/socket/')) break;
-    if (tries > 150 || program.exitCode !== null) throw new Error('the program offered no inspectable page');
-    await pause(200);
-  }
+  await waitFor('an inspectable page', async () => (await fetch(`http://127.0.0.1:${port}/`).then((r) => r.text())).includes('/socket/'), {
+    alive: () => program.exitCode === null,
+    stepMs: 200,
+  });
   const socket = new WebSocket(`ws://127.0.0.1:${port}/socket/1/1/WebPage`);
   await new Promise((resolve, reject) => {
     socket.once('open', resolve);
@@ -156,32 +154,16 @@ let page;
 try {
   page = await inspector();
   // The stored users are seeded in the program's own origin, once its page is there.
-  for (let tries = 0; ; tries++) {
-    const ours = await page.run(`return location.protocol === 'tamorlink:' && document.readyState === 'complete';`).catch(() => false);
-    if (ours) break;
-    if (tries > 150) throw new Error('the program did not show its own page');
-    await pause(200);
-  }
+  const alive = () => program.exitCode === null;
+  await waitFor('the program\'s own page', () => page.run(`return location.protocol === 'tamorlink:' && document.readyState === 'complete';`), { alive, stepMs: 200 });
   // Logged in with a user whose pages fill the menu, as the soak does.
   const identity = seededIdentity();
   identity.options = { ...identity.options, multiUserSupportAvailable: true, multiUserSupportEnabled: true };
   const user = seededUser({ syncDevice: { lastSyncTime: '2026-03-01T08:00:00Z' } });
-  const perUser = { 'remote-identity': identity };
-  await page.run(`${KV}
-    const user = ${JSON.stringify(user)};
-    user.syncDevice.lastSyncTime = new Date(user.syncDevice.lastSyncTime);
-    const scope = user.id + '_' + user.customerId + '_';
-    const entries = [['currentUser', user], ['customerProfile', { customerId: user.customerId, name: 'Tamor Rail' }], ['knownUsers', [user]],
-      ...Object.entries(${JSON.stringify(perUser)}).map(([name, value]) => [scope + name, value])];
-    await run('readwrite', (store) => entries.map(([key, value]) => store.put(value, key)).at(-1));
-    db.close();`);
+  const seeded = await page.run(`const args = ${JSON.stringify([user, { 'remote-identity': identity }])}; ${SEED_USER}`);
+  if (seeded !== true) throw new Error('seeding the user failed');
   await page.send('Runtime.evaluate', { expression: `location.assign('/home')` });
-  for (let tries = 0; ; tries++) {
-    await pause(200);
-    const ready = await page.run(`return location.pathname === '/home' && !!document.querySelector('#side-menu-toggle');`).catch(() => false);
-    if (ready) break;
-    if (tries > 150) throw new Error('the home page did not open');
-  }
+  await waitFor('the home page', () => page.run(`return location.pathname === '/home' && !!document.querySelector('#side-menu-toggle');`), { alive, stepMs: 200 });
 
   const rows = [];
   let before;

@@ -60,31 +60,32 @@ export function seededIdentity() {
 }
 
 /**
+ * The page script that stores `args[0]` as the current user (nobody for null) with its customer
+ * profile and, per user, the `args[1]` keys (name → value); it returns true. Dates travel as ISO
+ * texts; `user.syncDevice.lastSyncTime` is stored as a Date again.
+ */
+export const SEED_USER = `${KV}
+  const [user, perUser] = args;
+  if (user?.syncDevice?.lastSyncTime) user.syncDevice.lastSyncTime = new Date(user.syncDevice.lastSyncTime);
+  const scope = user ? user.id + '_' + user.customerId + '_' : null;
+  const entries = [
+    ['currentUser', user ?? undefined],
+    ['customerProfile', user ? { customerId: user.customerId, name: 'Tamor Rail' } : undefined],
+    ['knownUsers', user ? [user] : undefined],
+    ...(scope ? Object.entries(perUser).map(([name, value]) => [scope + name, value]) : []),
+  ];
+  // One transaction: the client never sees a user without its profile.
+  await run('readwrite', (store) =>
+    entries.map(([key, value]) => (value === undefined ? store.delete(key) : store.put(value, key))).at(-1));
+  db.close();
+  return true;`;
+
+/**
  * Stores `user` as the current user (nobody for null) with its customer profile and, per user,
  * the `perUser` keys (name → value, e.g. {'remote-identity': identity}); then opens `path`.
- * Dates travel as ISO texts; `user.syncDevice.lastSyncTime` is stored as a Date again.
  */
 export async function seedAndReload(app, user, { path = '/', perUser = {} } = {}) {
-  const result = await inPage(
-    app.driver,
-    `${KV}
-     const [user, perUser] = args;
-     if (user?.syncDevice?.lastSyncTime) user.syncDevice.lastSyncTime = new Date(user.syncDevice.lastSyncTime);
-     const scope = user ? user.id + '_' + user.customerId + '_' : null;
-     const entries = [
-       ['currentUser', user ?? undefined],
-       ['customerProfile', user ? { customerId: user.customerId, name: 'Tamor Rail' } : undefined],
-       ['knownUsers', user ? [user] : undefined],
-       ...(scope ? Object.entries(perUser).map(([name, value]) => [scope + name, value]) : []),
-     ];
-     // One transaction: the client never sees a user without its profile.
-     await run('readwrite', (store) =>
-       entries.map(([key, value]) => (value === undefined ? store.delete(key) : store.put(value, key))).at(-1));
-     db.close();
-     return true;`,
-    user,
-    perUser,
-  );
+  const result = await inPage(app.driver, SEED_USER, user, perUser);
   if (result !== true) throw new Error(`seeding failed: ${JSON.stringify(result)}`);
   await app.driver.get(`${OWN_ORIGIN}${path}`);
 }
