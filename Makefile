@@ -58,6 +58,7 @@ host: client
 
 bench: host
 	./bench/startup.sh $(BUILD)/tamorlink
+	./bench/page-change.sh $(BUILD)/tamorlink
 	./bench/transport.sh $(BUILD)/tamorlink
 	./bench/documents.sh $(BUILD)/tamorlink
 	./bench/sync.sh $(BUILD)/tamorlink

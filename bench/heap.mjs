@@ -8,16 +8,9 @@
 //
 // Usage (under a display, e.g. from bench/heap.sh):
 //   node bench/heap.mjs [checkpoints in rounds, default 5,25,45] [round: all|toggle|entries|idle]
-import { spawn } from 'node:child_process';
-import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { readFile, readdir } from 'node:fs/promises';
 
-import { freePort, hostBinary, waitFor } from '../testing/e2e/harness.mjs';
-import { SEED_USER, seededIdentity, seededUser } from '../testing/e2e/seed.mjs';
-
-const WebSocket = createRequire(new URL('../testing/package.json', import.meta.url))('ws');
+import { PAGE_HELPERS, pause, startInspectable } from './inspector.mjs';
 
 const checkpoints = (process.argv[2] ?? '5,25,45').split(',').map(Number);
 const mode = process.argv[3] ?? 'all';
@@ -35,17 +28,9 @@ const ROUNDS = {
 if (!ROUNDS[mode] || !checkpoints.every((n, i) => n > (checkpoints[i - 1] ?? 0))) {
   throw new Error('usage: node bench/heap.mjs [rising checkpoints, e.g. 5,25,45] [all|toggle|entries|idle]');
 }
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// --- the program, inspectable over HTTP ---------------------------------------------------------------
-const port = await freePort();
-const root = await mkdtemp(join(tmpdir(), 'tamorlink-heap-'));
-const env = { ...process.env, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`, NO_AT_BRIDGE: '1' };
-for (const [key, folder] of [['XDG_DATA_HOME', 'd'], ['XDG_STATE_HOME', 's'], ['XDG_CACHE_HOME', 'c'], ['XDG_CONFIG_HOME', 'g']]) env[key] = join(root, folder);
-const program = spawn(hostBinary(), [], { env, stdio: 'ignore', detached: true });
 
 /** The web process's anonymous memory in KiB (the process whose group is the program's). */
-async function webAnonymousKib() {
+async function webAnonymousKib(program) {
   let total = 0;
   for (const entry of await readdir('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -57,56 +42,6 @@ async function webAnonymousKib() {
     total += Number.parseInt(status.split('\n').find((line) => line.startsWith('RssAnon:'))?.slice(8) ?? '0', 10);
   }
   return total;
-}
-
-// --- the inspector's protocol: the page target's messages travel inside the WebPage target's ---------
-async function inspector() {
-  await waitFor('an inspectable page', async () => (await fetch(`http://127.0.0.1:${port}/`).then((r) => r.text())).includes('/socket/'), {
-    alive: () => program.exitCode === null,
-    stepMs: 200,
-  });
-  const socket = new WebSocket(`ws://127.0.0.1:${port}/socket/1/1/WebPage`);
-  await new Promise((resolve, reject) => {
-    socket.once('open', resolve);
-    socket.once('error', reject);
-  });
-  let target;
-  let targetKnown;
-  const known = new Promise((resolve) => (targetKnown = resolve));
-  const waiting = new Map();
-  let nextId = 1;
-  socket.on('message', (data) => {
-    const message = JSON.parse(data.toString());
-    if (message.method === 'Target.targetCreated' && message.params.targetInfo.type === 'page') {
-      target = message.params.targetInfo.targetId;
-      targetKnown();
-    } else if (message.method === 'Target.didCommitProvisionalTarget') {
-      target = message.params.newTargetId;
-    } else if (message.method === 'Target.dispatchMessageFromTarget') {
-      const inner = JSON.parse(message.params.message);
-      waiting.get(inner.id)?.(inner);
-      waiting.delete(inner.id);
-    }
-  });
-  await known;
-  const send = (method, params = {}) =>
-    new Promise((resolve) => {
-      const id = nextId++;
-      waiting.set(id, resolve);
-      const message = JSON.stringify({ id, method, params });
-      socket.send(JSON.stringify({ id: nextId++, method: 'Target.sendMessageToTarget', params: { targetId: target, message } }));
-    });
-  /** The value of an async function's body run in the page. */
-  const run = async (body) => {
-    const started = await send('Runtime.evaluate', { expression: `(async () => { ${body} })()`, objectGroup: 'bench' });
-    if (started.error || started.result.wasThrown) throw new Error(`the page refused the script: ${JSON.stringify(started).slice(0, 300)}`);
-    const settled = await send('Runtime.awaitPromise', { promiseObjectId: started.result.result.objectId, returnByValue: true });
-    // The promise's handle would otherwise stay in the heap that is measured.
-    await send('Runtime.releaseObjectGroup', { objectGroup: 'bench' });
-    if (settled.error || settled.result.wasThrown) throw new Error(`the page's script failed: ${JSON.stringify(settled).slice(0, 300)}`);
-    return settled.result.result.value;
-  };
-  return { send, run, close: () => socket.close() };
 }
 
 /** The heap after a collection: its size and its objects by class. */
@@ -132,16 +67,6 @@ async function heapSnapshot(send) {
   return { bytes, objects, byClass };
 }
 
-const PAGE_HELPERS = `
-  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const clickAll = async (css) => {
-    const count = document.querySelectorAll(css).length;
-    for (let i = 0; i < count; i++) {
-      document.querySelectorAll(css)[i]?.click();
-      await pause(250);
-    }
-  };
-  const goTo = (path) => { history.pushState({}, '', path); dispatchEvent(new PopStateEvent('popstate')); };`;
 const COUNT_ELEMENTS = `
   let elements = 0;
   let shadowRoots = 0;
@@ -150,21 +75,8 @@ const COUNT_ELEMENTS = `
   return { elements, shadowRoots };`;
 
 const mib = (bytes) => (bytes / 2 ** 20).toFixed(1);
-let page;
+const { program, page, stop } = await startInspectable();
 try {
-  page = await inspector();
-  // The stored users are seeded in the program's own origin, once its page is there.
-  const alive = () => program.exitCode === null;
-  await waitFor('the program\'s own page', () => page.run(`return location.protocol === 'tamorlink:' && document.readyState === 'complete';`), { alive, stepMs: 200 });
-  // Logged in with a user whose pages fill the menu, as the soak does.
-  const identity = seededIdentity();
-  identity.options = { ...identity.options, multiUserSupportAvailable: true, multiUserSupportEnabled: true };
-  const user = seededUser({ syncDevice: { lastSyncTime: '2026-03-01T08:00:00Z' } });
-  const seeded = await page.run(`const args = ${JSON.stringify([user, { 'remote-identity': identity }])}; ${SEED_USER}`);
-  if (seeded !== true) throw new Error('seeding the user failed');
-  await page.send('Runtime.evaluate', { expression: `location.assign('/home')` });
-  await waitFor('the home page', () => page.run(`return location.pathname === '/home' && !!document.querySelector('#side-menu-toggle');`), { alive, stepMs: 200 });
-
   const rows = [];
   let before;
   let done = 0;
@@ -172,7 +84,7 @@ try {
     for (; done < checkpoint; done++) await page.run(`${PAGE_HELPERS} ${ROUNDS[mode]}`);
     const { elements, shadowRoots } = await page.run(COUNT_ELEMENTS);
     const heap = await heapSnapshot(page.send);
-    const anonymous = await webAnonymousKib();
+    const anonymous = await webAnonymousKib(program);
     rows.push({ rounds: checkpoint, heap_bytes: heap.bytes, heap_objects: heap.objects, elements, shadow_roots: shadowRoots, web_anonymous_kib: anonymous });
     console.log(`after ${checkpoint} rounds (${mode}): heap ${mib(heap.bytes)} MiB in ${heap.objects} objects; ${elements} elements, ${shadowRoots} shadow roots; web process anonymous ${mib(anonymous * 1024)} MiB`);
     if (before) {
@@ -187,12 +99,5 @@ try {
   }
   console.log(JSON.stringify({ mode, checkpoints: rows }));
 } finally {
-  page?.close();
-  try {
-    process.kill(-program.pid, 'SIGTERM');
-  } catch {
-    /* gone */
-  }
-  await new Promise((resolve) => (program.exitCode !== null ? resolve() : program.once('exit', resolve)));
-  await rm(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  await stop();
 }

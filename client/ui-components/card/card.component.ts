@@ -24,6 +24,11 @@ import { IonCard, IonCardContent, IonCardHeader } from '@ionic/angular/standalon
       height: calc(100% - 8px);
       display: flex;
       flex-direction: column;
+      /* The material card's look, but no shadow blurred by less than 4px: without a GPU the web
+         process blurs those slowly, and every repaint of the start page took about a second. */
+      box-shadow:
+        0 2px 4px -1px rgba(0, 0, 0, 0.2),
+        0 1px 5px 0 rgba(0, 0, 0, 0.12);
     }
     .card-header {
       flex: none;

@@ -38,4 +38,17 @@ describe('CardComponent layout', () => {
     expect(body.scrollHeight).toBeGreaterThan(body.clientHeight);
     expect(getComputedStyle(body).overflowX).toBe('hidden');
   });
+
+  it('keeps a shadow, none of it blurred by less than 4px', async () => {
+    TestBed.configureTestingModule({ providers: [provideIonicAngular({ mode: 'md', animated: false })] });
+    const fixture = TestBed.createComponent(CardPageComponent);
+    document.body.appendChild(fixture.nativeElement);
+    await fixture.whenStable();
+    const shadow = getComputedStyle((fixture.nativeElement as HTMLElement).querySelector('ion-card')!).boxShadow;
+    // Each layer reads "<colour> <x>px <y>px <blur>px <spread>px".
+    const blurs = [...shadow.matchAll(/(-?[\d.]+)px (-?[\d.]+)px ([\d.]+)px/g)].map((layer) => Number(layer[3]));
+
+    expect(blurs.length).toBeGreaterThan(0);
+    expect(Math.min(...blurs)).toBeGreaterThanOrEqual(4);
+  });
 });
