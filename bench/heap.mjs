@@ -8,9 +8,8 @@
 //
 // Usage (under a display, e.g. from bench/heap.sh):
 //   node bench/heap.mjs [checkpoints in rounds, default 5,25,45] [round: all|toggle|entries|idle]
-import { readFile, readdir } from 'node:fs/promises';
-
 import { PAGE_HELPERS, pause, startInspectable } from './inspector.mjs';
+import { processTree } from './processes.mjs';
 
 const checkpoints = (process.argv[2] ?? '5,25,45').split(',').map(Number);
 const mode = process.argv[3] ?? 'all';
@@ -29,19 +28,10 @@ if (!ROUNDS[mode] || !checkpoints.every((n, i) => n > (checkpoints[i - 1] ?? 0))
   throw new Error('usage: node bench/heap.mjs [rising checkpoints, e.g. 5,25,45] [all|toggle|entries|idle]');
 }
 
-/** The web process's anonymous memory in KiB (the process whose group is the program's). */
+/** The web process's anonymous memory in KiB. */
 async function webAnonymousKib(program) {
-  let total = 0;
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
-    const close = stat.lastIndexOf(')');
-    const group = Number(stat.slice(close + 2).split(' ')[2]);
-    if (group !== program.pid || !stat.slice(stat.indexOf('(') + 1, close).startsWith('WebKitWebProces')) continue;
-    const status = await readFile(`/proc/${entry}/status`, 'utf8').catch(() => '');
-    total += Number.parseInt(status.split('\n').find((line) => line.startsWith('RssAnon:'))?.slice(8) ?? '0', 10);
-  }
-  return total;
+  const processes = await processTree(program.pid);
+  return processes.filter((p) => p.name.startsWith('WebKitWebProces')).reduce((total, p) => total + p.anon, 0);
 }
 
 /** The heap after a collection: its size and its objects by class. */

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { freePort, hostBinary, waitFor } from '../testing/e2e/harness.mjs';
-import { SEED_USER, seededIdentity, seededUser } from '../testing/e2e/seed.mjs';
+import { SEED_USER, seededMenuUser } from '../testing/e2e/seed.mjs';
 
 const WebSocket = createRequire(new URL('../testing/package.json', import.meta.url))('ws');
 
@@ -102,10 +102,8 @@ export async function startInspectable() {
     page = await connect(port, alive);
     // The stored users are seeded in the program's own origin, once its page is there.
     await waitFor('the program\'s own page', () => page.run(`return location.protocol === 'tamorlink:' && document.readyState === 'complete';`), { alive, stepMs: 200 });
-    const identity = seededIdentity();
-    identity.options = { ...identity.options, multiUserSupportAvailable: true, multiUserSupportEnabled: true };
-    const user = seededUser({ syncDevice: { lastSyncTime: '2026-03-01T08:00:00Z' } });
-    const seeded = await page.run(`const args = ${JSON.stringify([user, { 'remote-identity': identity }])}; ${SEED_USER}`);
+    const { user, perUser } = seededMenuUser();
+    const seeded = await page.run(`const args = ${JSON.stringify([user, perUser])}; ${SEED_USER}`);
     if (seeded !== true) throw new Error('seeding the user failed');
     await page.send('Runtime.evaluate', { expression: `location.assign('/home')` });
     await waitFor('the home page', () => page.run(`return location.pathname === '/home' && !!document.querySelector('#side-menu-toggle');`), { alive, stepMs: 200 });

@@ -7,13 +7,14 @@
 // Usage (under a display, e.g. from bench/soak.sh):
 //   BARE=<bare_webkit> node bench/soak.mjs [minutes, default 20] [client build folder]
 import { spawn } from 'node:child_process';
-import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { OWN_ORIGIN, inPage, startHost, waitFor } from '../testing/e2e/harness.mjs';
 import { click } from '../testing/e2e/login-steps.mjs';
-import { KV, seedAndReload, seededIdentity, seededUser } from '../testing/e2e/seed.mjs';
+import { KV, seedAndReload, seededMenuUser } from '../testing/e2e/seed.mjs';
+import { processTree } from './processes.mjs';
 import { startPageHtml, writeStaticFolder } from './start_page_snapshot.mjs';
 
 const minutes = Number(process.argv[2] ?? 20);
@@ -21,36 +22,6 @@ const buildFolder = process.argv[3] ?? new URL('../client/dist/browser', import.
 const warmUp = Math.min(5, Math.floor(minutes / 2));
 const reloadEveryMs = 3 * 60_000;
 if (!(minutes >= 1)) throw new Error('usage: node bench/soak.mjs [minutes >= 1]');
-
-// --- memory of a process tree, from /proc ----------------------------------------------------------
-async function procKb(pid, file, key) {
-  const text = await readFile(`/proc/${pid}/${file}`, 'utf8').catch(() => '');
-  const line = text.split('\n').find((l) => l.startsWith(key + ':'));
-  return line ? Number.parseInt(line.slice(key.length + 1), 10) : 0;
-}
-
-async function tree(root) {
-  const parents = new Map();
-  const names = new Map();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => null);
-    if (!stat) continue;
-    const close = stat.lastIndexOf(')');
-    names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, close));
-    parents.set(Number(entry), Number(stat.slice(close + 2).split(' ')[1]));
-  }
-  const pids = [root];
-  for (let i = 0; i < pids.length; i++) for (const [pid, parent] of parents) if (parent === pids[i]) pids.push(pid);
-  return Promise.all(
-    pids.filter((pid) => names.has(pid)).map(async (pid) => ({
-      pid,
-      name: names.get(pid),
-      rss: await procKb(pid, 'status', 'VmRSS'),
-      pss: await procKb(pid, 'smaps_rollup', 'Pss'),
-    })),
-  );
-}
 
 const mib = (kb) => (kb / 1024).toFixed(1).padStart(7);
 const sum = (list, key) => list.reduce((total, p) => total + p[key], 0);
@@ -97,12 +68,8 @@ const goTo = (app, path) =>
 
 /** Logged in with a user whose pages fill the menu and who may sign out: a page reload. */
 async function logIn(app) {
-  const identity = seededIdentity();
-  identity.options = { ...identity.options, multiUserSupportAvailable: true, multiUserSupportEnabled: true };
-  await seedAndReload(app, seededUser({ syncDevice: { lastSyncTime: '2026-03-01T08:00:00Z' } }), {
-    path: '/home',
-    perUser: { 'remote-identity': identity },
-  });
+  const { user, perUser } = seededMenuUser();
+  await seedAndReload(app, user, { path: '/home', perUser });
   await waitFor('the home page', async () => (await address(app)) === '/home', { alive: app.running });
 }
 
@@ -156,8 +123,8 @@ try {
   const samples = [];
   const t0 = Date.now();
   const sample = async (minute) => {
-    const host = await tree(app.pid);
-    const base = await tree(bare.pid);
+    const host = await processTree(app.pid);
+    const base = await processTree(bare.pid);
     samples.push({ minute, host: { rss: sum(host, 'rss'), pss: sum(host, 'pss') }, bare: { rss: sum(base, 'rss'), pss: sum(base, 'pss') } });
     console.log(`minute ${minute}`);
     for (const [label, list] of [['tamorlink', host], ['bare', base]]) {

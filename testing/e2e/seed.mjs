@@ -59,6 +59,13 @@ export function seededIdentity() {
   };
 }
 
+/** A user whose pages fill the menu and who may sign out, with its per-user keys as `seedAndReload` takes them. */
+export function seededMenuUser() {
+  const identity = seededIdentity();
+  identity.options = { ...identity.options, multiUserSupportAvailable: true, multiUserSupportEnabled: true };
+  return { user: seededUser({ syncDevice: { lastSyncTime: '2026-03-01T08:00:00Z' } }), perUser: { 'remote-identity': identity } };
+}
+
 /**
  * The page script that stores `args[0]` as the current user (nobody for null) with its customer
  * profile and, per user, the `args[1]` keys (name → value); it returns true. Dates travel as ISO
