@@ -7,7 +7,7 @@
 // growth is WebKit's own.
 //
 // Usage (under a display, e.g. from bench/heap.sh):
-//   node bench/heap.mjs [checkpoints in rounds, default 5,25,45] [round: all|toggle|entries|idle]
+//   node bench/heap.mjs [checkpoints in rounds, default 5,25,45] [round: all|toggle|entries|drive|idle]
 import { PAGE_HELPERS, pause, startInspectable } from './inspector.mjs';
 import { processTree } from './processes.mjs';
 
@@ -22,10 +22,12 @@ const ROUNDS = {
   toggle: `for (let i = 0; i < 8; i++) { document.querySelector('#side-menu-toggle')?.click(); await pause(700); }`,
   entries: `await clickAll('tamorlink-ui-components-side-menu-items tamorlink-ui-components-side-menu-item ion-item');
             goTo('/home'); await pause(500);`,
+  // The two pages with a configuration form, each against home.
+  drive: `for (const path of ['/digital-order-velb', '/drive-advisory']) { goTo(path); await pause(600); goTo('/home'); await pause(600); }`,
   idle: `await pause(5500);`,
 };
 if (!ROUNDS[mode] || !checkpoints.every((n, i) => n > (checkpoints[i - 1] ?? 0))) {
-  throw new Error('usage: node bench/heap.mjs [rising checkpoints, e.g. 5,25,45] [all|toggle|entries|idle]');
+  throw new Error('usage: node bench/heap.mjs [rising checkpoints, e.g. 5,25,45] [all|toggle|entries|drive|idle]');
 }
 
 /** The web process's anonymous memory in KiB. */

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The script heap and the page's elements against the web process's memory; see bench/heap.mjs.
-# Usage: bench/heap.sh <host-binary> [checkpoints, default 5,25,45] [round: all|toggle|entries|idle]
+# Usage: bench/heap.sh <host-binary> [checkpoints, default 5,25,45] [round: all|toggle|entries|drive|idle]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 host=$(realpath "${1:?usage: $0 <host-binary> [checkpoints] [round]}")

@@ -21,7 +21,11 @@ export const DRIVE_CONTROLS_STYLES = `
   }
 `;
 
-/** A scrolling column of inputs on the light background. */
+/**
+ * A scrolling column of inputs on the light background. Its element is a div holding the form group,
+ * never a <form>: WebKitGTK keeps a removed form element, and everything in it, until the page
+ * reloads, so every visit of a page with a form would stay in memory.
+ */
 export const DRIVE_CONFIG_STYLES = `
   .config {
     display: flex;

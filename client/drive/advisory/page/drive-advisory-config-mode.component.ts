@@ -12,10 +12,10 @@ import { DRIVE_CONFIG_STYLES } from '../../drive-page-styles';
   selector: 'client-pages-drive-advisory-config-mode',
   imports: [ReactiveFormsModule, TranslocoPipe, DriveConfigDateSelectionComponent, DriveConfigNumberInputComponent],
   template: `
-    <form class="config" [formGroup]="form">
+    <div class="config" [formGroup]="form">
       <tamorlink-ui-components-drive-config-date-selection id="advisory-config-date" formControlName="date" />
       <tamorlink-ui-components-drive-config-number-input id="advisory-config-train" formControlName="trainNumber" [label]="'driveAdvisory.trainNumber' | transloco" />
-    </form>
+    </div>
   `,
   styles: [DRIVE_CONFIG_STYLES],
   changeDetection: ChangeDetectionStrategy.OnPush,

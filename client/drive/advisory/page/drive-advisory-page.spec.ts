@@ -35,6 +35,13 @@ async function setUp() {
 }
 
 describe('the driver-advisory page', () => {
+  // WebKitGTK keeps a removed form and all in it until the page reloads: the visits would pile up.
+  it('holds its inputs outside any form element', async () => {
+    const { page, inputs } = await setUp();
+    expect(inputs()).toHaveLength(2);
+    expect(page.querySelector('form')).toBeNull();
+  });
+
   it('offers start only with a train number, and writes the typed number into the selection', async () => {
     const { drive, button, typeTrain } = await setUp();
     expect(button('advisory-start')?.disabled).toBe(true);

@@ -27,6 +27,14 @@ async function setUp(entries = [A, B]) {
 }
 
 describe('VLB configuration form', () => {
+  // WebKitGTK keeps a removed form and all in it until the page reloads: the visits would pile up.
+  it('holds its inputs outside any form element', async () => {
+    const { fixture } = await setUp();
+    const element = fixture.nativeElement as HTMLElement;
+    expect(element.querySelectorAll('ion-select, ion-input')).toHaveLength(4);
+    expect(element.querySelector('form')).toBeNull();
+  });
+
   it.each([
     [[A, B, C], B],
     [[A], null],

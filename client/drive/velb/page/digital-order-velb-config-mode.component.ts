@@ -22,7 +22,7 @@ const ROLE_KEYS: Record<DigitalOrderVelbUserRole, string> = {
   selector: 'client-pages-digital-order-velb-config-mode',
   imports: [ReactiveFormsModule, IonSelect, IonSelectOption, TranslocoPipe, DriveConfigDateSelectionComponent, DriveConfigNumberInputComponent],
   template: `
-    <form class="config" [formGroup]="form">
+    <div class="config" [formGroup]="form">
       <tamorlink-ui-components-drive-config-date-selection id="velb-config-date" formControlName="date" labelKey="digitalOrderVelb.operationalDate" />
       <tamorlink-ui-components-drive-config-number-input id="velb-config-train" formControlName="trainNumber" [label]="'digitalOrderVelb.trainNumber' | transloco" />
       <ion-select id="velb-config-company" formControlName="accessData" interface="popover" labelPlacement="floating" [label]="'digitalOrderVelb.evu' | transloco" [compareWith]="sameCompany">
@@ -35,7 +35,7 @@ const ROLE_KEYS: Record<DigitalOrderVelbUserRole, string> = {
           <ion-select-option [value]="role">{{ roleKeys[role] | transloco }}</ion-select-option>
         }
       </ion-select>
-    </form>
+    </div>
   `,
   styles: [DRIVE_CONFIG_STYLES],
   changeDetection: ChangeDetectionStrategy.OnPush,
