@@ -47,7 +47,7 @@ async function fill(old: string, next: string, confirm: string): Promise<void> {
 }
 
 async function submit(): Promise<void> {
-  page().querySelector('form')!.dispatchEvent(new Event('submit', { cancelable: true }));
+  page().querySelector('ion-input input')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
   await settle();
 }
 

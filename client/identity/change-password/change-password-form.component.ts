@@ -5,6 +5,7 @@ import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 import { ToastService } from '../../core/dialogs/toast.service';
 import { LoggerService } from '../../core/logging/logger.service';
 import { type PasswordRuleResult, UserStore } from '../../core/user/user.store';
+import { enterInTextField } from '../../ui-components/enter-in-text-field';
 import { ChangePasswordFormErrorsComponent } from './change-password-form-errors.component';
 import { ChangePasswordNewPasswordErrorsComponent } from './change-password-new-password-errors.component';
 import { ChangePasswordPasswordFieldComponent } from './change-password-password-field.component';
@@ -24,7 +25,7 @@ const WRONG_PASSWORD = 'Wrong password';
   ],
   templateUrl: './change-password-form.component.html',
   styles: `
-    form {
+    .change-password-form {
       display: flex;
       flex-direction: column;
       gap: 16px;
@@ -63,6 +64,10 @@ export class ChangePasswordFormComponent {
     passwordFormErrors({ oldPassword: this.oldPassword(), newPassword: this.newPassword(), confirmPassword: this.confirmPassword() }),
   );
   readonly valid = computed(() => Object.values(this.errors()).every((list) => list.length === 0));
+
+  protected sendOnEnter(event: Event): void {
+    if (enterInTextField(event)) void this.submit();
+  }
 
   async submit(): Promise<void> {
     for (const field of this.fields) field.touched.set(true);

@@ -79,7 +79,7 @@ function type(page: HTMLElement, name: string, value: string): void {
 }
 
 const fieldValue = (page: HTMLElement, name: string) => (page.querySelector(`ion-input[data-field="${name}"]`) as HTMLElement & { value: string }).value;
-const submit = (page: HTMLElement) => page.querySelector('form')!.dispatchEvent(new Event('submit'));
+const submit = (page: HTMLElement) => page.querySelector('ion-input input')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
 const alert = (page: HTMLElement) => page.querySelector('tamorlink-ui-components-alert-box');
 
 describe('the login page picks the step from the stored state', () => {

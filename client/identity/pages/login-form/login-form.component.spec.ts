@@ -41,8 +41,9 @@ async function settle(): Promise<void> {
   await fixture.whenStable();
 }
 
+// Enter in a field, as the user sends the form.
 function submitForm(): void {
-  page().querySelector('form')!.dispatchEvent(new Event('submit'));
+  page().querySelector('ion-input input')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
 }
 
 beforeEach(async () => {
@@ -108,6 +109,21 @@ describe('the login form', () => {
     expect(submitButton().disabled).toBe(true);
     submitForm();
     expect(fixture.componentInstance.submitted).toHaveLength(1);
+  });
+
+  // WebKitGTK keeps a removed form and all in it until the page reloads: a plain element holds the fields.
+  it('sends with the button or Enter in a field, lets other keys through, not on Enter on the button, and renders no form element', async () => {
+    type('password', 'secret');
+    type('server', 'sync.tamor-sync.test');
+    await settle();
+    submitButton().click();
+    const typed = new KeyboardEvent('keydown', { key: 'a', bubbles: true, cancelable: true });
+    page().querySelector('ion-input input')!.dispatchEvent(typed);
+    expect(typed.defaultPrevented).toBe(false);
+    submitButton().dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    submitForm();
+    expect(fixture.componentInstance.submitted).toHaveLength(2);
+    expect(page().querySelector('form')).toBeNull();
   });
 
   it('names the error of a touched invalid field: the password one for passwords, the general one otherwise', async () => {

@@ -4,6 +4,7 @@ import { FormControl, FormGroup, ReactiveFormsModule, ValidatorFn, Validators } 
 import { IonButton, IonInput, IonInputPasswordToggle, IonNote } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
+import { enterInTextField } from '../../../ui-components/enter-in-text-field';
 import { isPlainHostName } from '../../server-host';
 import { EMAIL_PATTERN, LoginField, LoginFormValues } from './login-field';
 
@@ -52,6 +53,10 @@ export class LoginFormComponent implements OnInit {
   showHostNameNote(name: string): boolean {
     const control = this.form.controls[name];
     return !!control?.hasError('hostName') && (control.dirty || control.touched);
+  }
+
+  protected sendOnEnter(event: Event): void {
+    if (enterInTextField(event)) this.submit();
   }
 
   submit(): void {
