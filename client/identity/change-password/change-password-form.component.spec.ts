@@ -9,6 +9,7 @@ import { RecordingLogger } from '../../testing/recording-logger';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { registerAppIcons } from '../../core/icons/app-icons';
 import { ChangePasswordFormComponent } from './change-password-form.component';
+import { enterInField } from '../../testing/enter-in-field';
 
 @Component({
   imports: [ChangePasswordFormComponent],
@@ -47,7 +48,7 @@ async function fill(old: string, next: string, confirm: string): Promise<void> {
 }
 
 async function submit(): Promise<void> {
-  page().querySelector('ion-input input')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+  enterInField(page());
   await settle();
 }
 

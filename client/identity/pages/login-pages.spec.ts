@@ -17,6 +17,7 @@ import { LoginService, ServerNotReachedError } from '../login.service';
 import { LoginPageComponent } from './login-page/login-page.component';
 import { LoginRoutes } from './login.routes';
 import type { UserProfileEntry } from '../user-cleanup/user-data-cleanup.service';
+import { enterInField } from '../../testing/enter-in-field';
 
 @Component({ selector: 'tamorlink-ui-components-page-header', template: '<ng-content />' })
 class FakePageHeader {}
@@ -79,7 +80,7 @@ function type(page: HTMLElement, name: string, value: string): void {
 }
 
 const fieldValue = (page: HTMLElement, name: string) => (page.querySelector(`ion-input[data-field="${name}"]`) as HTMLElement & { value: string }).value;
-const submit = (page: HTMLElement) => page.querySelector('ion-input input')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+const submit = (page: HTMLElement) => enterInField(page);
 const alert = (page: HTMLElement) => page.querySelector('tamorlink-ui-components-alert-box');
 
 describe('the login page picks the step from the stored state', () => {

@@ -5,6 +5,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { provideTextsAsKeys } from '../../../testing/texts-as-keys';
 import { LoginField, LoginFormValues } from './login-field';
 import { LoginFormComponent } from './login-form.component';
+import { enterInField } from '../../../testing/enter-in-field';
 
 const FIELDS: readonly LoginField[] = [
   { name: 'email', label: 'loginForm.userLogin.email-id', type: 'email', initialValue: 'given@tamor-sync.test' },
@@ -43,7 +44,7 @@ async function settle(): Promise<void> {
 
 // Enter in a field, as the user sends the form.
 function submitForm(): void {
-  page().querySelector('ion-input input')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+  enterInField(page());
 }
 
 beforeEach(async () => {
