@@ -73,6 +73,11 @@ int run() {
   // Without a GPU render node the DMA-BUF renderer composites on software GL: some 100 MiB and
   // half the web process's CPU more than WebKit's own renderer. A machine with one keeps it.
   if (!has_render_node(kRenderNodeFolder)) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  // The script engine spaces its collections by the machine's memory: on a big machine it lets
+  // its heap grow to a multiple of its size first, and the pages left behind stay in memory until
+  // then, as their elements go only with the script objects that reached them. Sized as for a
+  // small machine it collects after about a quarter more. Only the collector's pacing reads it.
+  g_setenv("JSC_forceRAMSize", "268435456", FALSE);
   AppContext context = build_context_on_big_stack();
   if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application: cannot open the display");
   try {
