@@ -19,6 +19,7 @@
 
 #include "bytes_channel.hpp"
 #include "call_channel_client.hpp"
+#include "memory_release.hpp"
 #include "pending_call.hpp"
 
 namespace tamorlink::extension {
@@ -45,6 +46,9 @@ constexpr const char* kRefused = "the bridge is not available to this page";
 // Exchange files kept for reuse, and the largest one worth keeping.
 constexpr std::size_t kIdleFiles = 4;
 constexpr off_t kKeepSize = 2 * 1024 * 1024;
+// How often the web process gives back what the pages left behind. The pages rebuild their
+// compiled script within seconds, so a release costs a short while of slower script.
+constexpr unsigned kMemoryReleaseSeconds = 180;
 
 WebKitWebExtension* g_extension = nullptr;
 std::string* g_token = nullptr;
@@ -264,6 +268,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                const GVariant* user_data) {
+  release_memory_every(kMemoryReleaseSeconds);
   auto* data = const_cast<GVariant*>(user_data);
   // Without the token nobody could pass the check: then the page keeps the request path.
   if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE_STRING) || g_variant_get_size(data) <= 1) return;
