@@ -108,7 +108,8 @@ describe('support mode from the login page', { timeout: 400_000 }, () => {
     const records = await intake.waitForRecords((record) => String(record.message).includes('ServerLoginComponent: Login failed'), FLUSH_MS + 20_000);
     const buffered = records.filter((record) => record.origin === 'ringbuffer');
     assert.ok(buffered.length > 0, 'the records from before the approval come first');
-    assert.ok(records.every((record) => typeof record.debugSessionId === 'string' && record.deviceId === deviceId));
+    const unmarked = records.filter((record) => typeof record.debugSessionId !== 'string' || record.deviceId !== deviceId);
+    assert.deepEqual(unmarked, [], 'every record carries the session and the device');
     assert.equal(loginFailures(intake).length, 1);
     assert.ok(!intake.batches().some((batch) => batch.text.includes(SUPPORT_CLIENT_TOKEN)), 'the client token is never logged');
     assert.ok(intake.batches().every((batch) => batch.forward.startsWith('/api/v2/logs?')));
