@@ -36,15 +36,14 @@ ReleaseMemory find_memory_release() {
 }
 
 void release_memory_every(unsigned interval_seconds) {
-  ReleaseMemory release = find_memory_release();
-  if (!release) {
+  if (!find_memory_release()) {
     std::fprintf(stderr, "this WebKit has no memory release: what the pages leave behind stays until memory runs short\n");
     return;
   }
-  g_timeout_add_seconds(interval_seconds, [](gpointer data) -> gboolean {
-    reinterpret_cast<ReleaseMemory>(data)();
+  g_timeout_add_seconds(interval_seconds, [](gpointer) -> gboolean {
+    release_now();
     return G_SOURCE_CONTINUE;
-  }, reinterpret_cast<gpointer>(release));
+  }, nullptr);
 }
 
 }  // namespace tamorlink::extension
