@@ -1,0 +1,78 @@
+import { type Signal, inject, signal } from '@angular/core';
+import { TranslocoService } from '@jsverse/transloco';
+
+import { DialogService } from '../dialogs/dialog.service';
+import { ToastService } from '../dialogs/toast.service';
+import { LoggerService } from '../logging/logger.service';
+
+/** One busy flag for actions that must not overlap, such as the Save, Delete and Reset of one ride. */
+export class ActionLane {
+  private readonly running = signal(false);
+  readonly busy = this.running.asReadonly();
+
+  /** False when something of the lane runs already; else the lane is busy until `release`. */
+  tryEnter(): boolean {
+    if (this.running()) return false;
+    this.running.set(true);
+    return true;
+  }
+
+  release(): void {
+    this.running.set(false);
+  }
+}
+
+export interface UserActionOptions {
+  /** The log context of the failure record. */
+  readonly context: string;
+  /** The text key shown when the action fails. */
+  readonly failureKey: string;
+  /** A toast unless the failure needs the user's attention before going on. */
+  readonly failureAs?: 'toast' | 'alert';
+  /** Failures someone else has shown already (a dropped session): logged, not shown again. */
+  readonly shownElsewhere?: (error: unknown) => boolean;
+  /** Shared with the actions that must not run beside this one. */
+  readonly lane?: ActionLane;
+}
+
+export interface UserAction<A extends unknown[], T> {
+  /** True from the tap until the answer: the button is disabled and says it is busy. */
+  readonly busy: Signal<boolean>;
+  /**
+   * Starts the work unless it (or another of its lane) runs already. Never rejects: a failure is
+   * logged and shown with the action's own text. Undefined when refused or failed.
+   */
+  run(...args: A): Promise<T | undefined>;
+}
+
+/**
+ * Wires a user action that sends something: a second start is refused until the first has
+ * answered, and a failure ends in the action's own text and a log record, never in the window's
+ * unhandled-rejection handler. Call in an injection context.
+ */
+export function userAction<A extends unknown[], T>(work: (...args: A) => Promise<T>, options: UserActionOptions): UserAction<A, T> {
+  const logger = inject(LoggerService);
+  const toasts = inject(ToastService);
+  const dialogs = inject(DialogService);
+  const texts = inject(TranslocoService);
+  const lane = options.lane ?? new ActionLane();
+
+  const show = (): Promise<void> =>
+    options.failureAs === 'alert' ? dialogs.infoAlert(options.failureKey) : toasts.showErrorMessage(texts.translate(options.failureKey));
+
+  return {
+    busy: lane.busy,
+    async run(...args: A): Promise<T | undefined> {
+      if (!lane.tryEnter()) return undefined;
+      try {
+        return await work(...args);
+      } catch (error) {
+        logger.error(options.context, `Action failed: ${options.failureKey}`, error);
+        if (!options.shownElsewhere?.(error)) await show().catch(() => undefined);
+        return undefined;
+      } finally {
+        lane.release();
+      }
+    },
+  };
+}
