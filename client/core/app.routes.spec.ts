@@ -1,3 +1,4 @@
+import { Type } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { Title } from '@angular/platform-browser';
 import { Router, TitleStrategy, provideRouter } from '@angular/router';
@@ -11,7 +12,6 @@ import { provideTextsAsKeys } from '../testing/texts-as-keys';
 import { routes } from './app.routes';
 import { RouteTitleStrategy } from './frame/route-title.strategy';
 import { registerAppIcons } from './icons/app-icons';
-import { NotImplementedPage } from './stubs/not-implemented.page';
 import { InitialSynchronizationPage } from '../sync/initial-synchronization.page';
 import { SyncReportsPage } from '../sync/reports/sync-reports.page';
 import { HomePageComponent } from '../documents/home/home-page.component';
@@ -39,7 +39,7 @@ async function setUp() {
   return { harness: await RouterTestingHarness.create(), router: TestBed.inject(Router), title: TestBed.inject(Title) };
 }
 
-// The placeholder pages' header shows icons and follows the palette, which asks for the system's preference.
+// The pages' headers show icons and follow the palette, which asks for the system's preference.
 // The pages' stores reach the host.
 let host: FakeHost;
 beforeEach(() => {
@@ -74,10 +74,10 @@ describe('the route table', () => {
     ['/drive-advisory', '/drive-advisory', 'Client', DriveAdvisoryPage],
     // Exists only while WebDriver drives the program.
     ['/automation/map', '/home', 'Home', HomePageComponent],
-  ] as [string, string, string, unknown?][])('%s ends at %s titled "%s"', async (url, shown, documentTitle, page = NotImplementedPage) => {
+  ] as [string, string, string, Type<unknown>][])('%s ends at %s titled "%s"', async (url, shown, documentTitle, page) => {
     const { harness, router, title } = await setUp();
 
-    await harness.navigateByUrl(url, page as typeof NotImplementedPage);
+    await harness.navigateByUrl(url, page);
 
     expect(router.url).toBe(shown);
     expect(title.getTitle()).toBe(documentTitle);
