@@ -2,9 +2,14 @@
 # Start-up cost of the host against a bare GTK + WebKitGTK window showing a static copy of the
 # same start page.
 #
-#   bench/startup.sh [-n runs] [-w warm-up runs] [-s settle_ms] <path-to-host-binary>
-#   (or RUNS=, WARMUP=, SETTLE_MS= in the environment; BARE_SANDBOX=1 turns on the web process
-#   sandbox in the bare program too, as the host always has it)
+#   bench/startup.sh [-n runs] [-w warm-up runs] [-s settle_ms] [-r same|default] <path-to-host-binary>
+#   (or RUNS=, WARMUP=, SETTLE_MS=, BARE_RENDERER= in the environment; BARE_SANDBOX=1 turns on the
+#   web process sandbox in the bare program too, as the host always has it)
+#
+# Renderer: by default (-r same) the bare window runs on the renderer the program picks on this
+# machine: WebKit's own where there is no GPU render node (/dev/dri/renderD*), else the DMA-BUF
+# one; a WEBKIT_DISABLE_DMABUF_RENDERER in the environment goes to both. -r default leaves the
+# bare window on WebKit's default renderer whatever the program picks.
 #
 # Method, the same for both programs (bench/paint_probe.c does the watching):
 # - The clock starts in the probe right before it forks the program; nothing inside either
@@ -30,23 +35,26 @@ set -euo pipefail
 runs=${RUNS:-5}
 warmup=${WARMUP:-1}
 settle=${SETTLE_MS:-1000}
-while getopts "n:w:s:h" opt; do
+renderer=${BARE_RENDERER:-same}
+while getopts "n:w:s:r:h" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     w) warmup=$OPTARG ;;
     s) settle=$OPTARG ;;
-    *) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    r) renderer=$OPTARG ;;
+    *) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 if [ $# -ne 1 ]; then
-  echo "usage: $0 [-n runs] [-w warm-up runs] [-s settle_ms] <path-to-host-binary>" >&2
+  echo "usage: $0 [-n runs] [-w warm-up runs] [-s settle_ms] [-r same|default] <path-to-host-binary>" >&2
   exit 2
 fi
 [[ $runs =~ ^[1-9][0-9]*$ && $warmup =~ ^[0-9]+$ && $settle =~ ^[0-9]+$ ]] || {
   echo "runs must be a positive number; warm-up runs and settle_ms whole numbers" >&2
   exit 2
 }
+[[ $renderer == same || $renderer == default ]] || { echo "-r takes same or default" >&2; exit 2; }
 host=$(realpath "$1")
 [ -x "$host" ] || { echo "no host binary at $1 (build it with: make host)" >&2; exit 1; }
 
@@ -100,6 +108,27 @@ TAMORLINK_HOST="$host" node "$root/bench/start_page_snapshot.mjs" "$(dirname "$p
   exit 1
 }
 
+# --- renderers --------------------------------------------------------------------------------
+# The program's own choice (the host's start): an explicit setting wins, else WebKit's own
+# renderer where the machine has no GPU render node.
+renderer_name() { [ "$1" != 0 ] && echo "WebKit's own" || echo "DMA-BUF"; }
+if [ -n "${WEBKIT_DISABLE_DMABUF_RENDERER+set}" ]; then
+  host_disable=$WEBKIT_DISABLE_DMABUF_RENDERER why="set in the environment"
+elif compgen -G '/dev/dri/renderD[0-9]*' >/dev/null; then
+  host_disable=0 why="a GPU render node"
+else
+  host_disable=1 why="no GPU render node"
+fi
+if [ "$renderer" = same ]; then
+  bare_env=(WEBKIT_DISABLE_DMABUF_RENDERER="$host_disable")
+  bare_disable=$host_disable
+else
+  bare_env=(-u WEBKIT_DISABLE_DMABUF_RENDERER)
+  bare_disable=0
+fi
+host_renderer=$(renderer_name "$host_disable")
+bare_renderer=$(renderer_name "$bare_disable")
+
 # --- runs -------------------------------------------------------------------------------------
 bare_args=("file://$static/index.html")
 [ "${BARE_SANDBOX:-0}" = 1 ] && bare_args+=(--sandbox)
@@ -134,9 +163,12 @@ run_one() {
 }
 
 run_tamorlink() { run_one tamorlink "$1" "$host"; }
-run_bare() { run_one bare_webkit "$1" "$work/bare_webkit" "${bare_args[@]}"; }
+# env replaces itself with the program, so the probe still watches the pid it started.
+run_bare() { run_one bare_webkit "$1" env "${bare_env[@]}" "$work/bare_webkit" "${bare_args[@]}"; }
 
 echo "start-up: $runs runs each (+$warmup warm-up), settle ${settle} ms, DISPLAY=$DISPLAY"
+echo "renderer: tamorlink $host_renderer ($why), bare window $bare_renderer (-r $renderer)"
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 for ((i = 0; i < warmup; i++)); do run_tamorlink 0; run_bare 0; done
 for ((i = 0; i < runs; i++)); do
   if ((i % 2 == 0)); then run_tamorlink 1; run_bare 1; else run_bare 1; run_tamorlink 1; fi
@@ -153,7 +185,8 @@ for label in tamorlink bare_webkit; do
 done
 
 echo
-awk -v runs="$runs" \
+awk -v runs="$runs" -v cores="$(nproc)" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
+  -v hr="$host_renderer" -v br="$bare_renderer" \
   -v t="${m[tamorlink,2]} ${m[tamorlink,3]} ${m[tamorlink,4]} ${m[tamorlink,5]} ${m[tamorlink,6]} ${m[tamorlink,7]} ${m[tamorlink,8]}" \
   -v b="${m[bare_webkit,2]} ${m[bare_webkit,3]} ${m[bare_webkit,4]} ${m[bare_webkit,5]} ${m[bare_webkit,6]} ${m[bare_webkit,7]} ${m[bare_webkit,8]}" '
 BEGIN {
@@ -165,7 +198,8 @@ BEGIN {
     printf "%-29s %12.1f %12.1f %16.2f\n", name[i], T[i] / s, B[i] / s, (B[i] > 0 ? T[i] / B[i] : 0)
   }
   split("window_ms non_grey_ms first_page_ms host_rss_kib children_rss_kib total_rss_kib total_pss_kib", key, " ")
-  printf "{\"runs\":%d", runs
+  printf "load average at the end: %s (%d cores)\n", load, cores
+  printf "{\"runs\":%d,\"cores\":%d,\"load_average\":%s,\"renderer\":{\"tamorlink\":\"%s\",\"bare_webkit\":\"%s\"}", runs, cores, load, hr, br
   for (i = 1; i <= 7; i++)
     printf ",\"%s\":{\"tamorlink\":%s,\"bare_webkit\":%s,\"ratio\":%.3f}", key[i], T[i], B[i], (B[i] > 0 ? T[i] / B[i] : 0)
   printf "}\n"
