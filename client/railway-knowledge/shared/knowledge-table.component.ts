@@ -51,10 +51,6 @@ import { KNOWLEDGE_TABLE } from './knowledge-table';
     .knowledge-row {
       height: 48px;
     }
-    .locoTypeNotActive {
-      color: #6c757d;
-      font-style: italic;
-    }
   `,
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
