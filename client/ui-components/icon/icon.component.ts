@@ -3,8 +3,9 @@ import { IonIcon } from '@ionic/angular/standalone';
 
 /**
  * One icon: by name from the general set, or with `externalIcon` the SVG at the address `icon`.
- * An SVG given by address is inlined (and sanitised) by `ion-icon`, so its strokes can follow
- * the surrounding text colour.
+ * An SVG given by address is inlined (and sanitised) by `ion-icon`; the asset files draw their
+ * strokes with `--stroke-color` and their filled parts with `--fill-color`, both inherited into
+ * the inlined SVG, each falling back to the surrounding text colour.
  */
 @Component({
   selector: 'tamorlink-ui-components-icon',
