@@ -1,4 +1,4 @@
-import { type Signal, inject, signal } from '@angular/core';
+import { Injector, type Signal, inject, signal } from '@angular/core';
 import { TranslocoService } from '@jsverse/transloco';
 
 import { DialogService } from '../dialogs/dialog.service';
@@ -52,13 +52,14 @@ export interface UserAction<A extends unknown[], T> {
  */
 export function userAction<A extends unknown[], T>(work: (...args: A) => Promise<T>, options: UserActionOptions): UserAction<A, T> {
   const logger = inject(LoggerService);
-  const toasts = inject(ToastService);
-  const dialogs = inject(DialogService);
-  const texts = inject(TranslocoService);
+  // The ways of showing are looked up only when a failure is shown.
+  const injector = inject(Injector);
   const lane = options.lane ?? new ActionLane();
 
   const show = (): Promise<void> =>
-    options.failureAs === 'alert' ? dialogs.infoAlert(options.failureKey) : toasts.showErrorMessage(texts.translate(options.failureKey));
+    options.failureAs === 'alert'
+      ? injector.get(DialogService).infoAlert(options.failureKey)
+      : injector.get(ToastService).showErrorMessage(injector.get(TranslocoService).translate(options.failureKey));
 
   return {
     busy: lane.busy,
@@ -68,7 +69,7 @@ export function userAction<A extends unknown[], T>(work: (...args: A) => Promise
         return await work(...args);
       } catch (error) {
         logger.error(options.context, `Action failed: ${options.failureKey}`, error);
-        if (!options.shownElsewhere?.(error)) await show().catch(() => undefined);
+        if (!options.shownElsewhere?.(error)) await Promise.resolve().then(show).catch(() => undefined);
         return undefined;
       } finally {
         lane.release();
