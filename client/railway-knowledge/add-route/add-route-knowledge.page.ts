@@ -5,8 +5,8 @@ import { TranslocoPipe } from '@jsverse/transloco';
 import { addIcons } from 'ionicons';
 import { calendarOutline } from 'ionicons/icons';
 
+import { userAction } from '../../core/actions/user-action';
 import { toLocalDateString } from '../../core/clock/calendar';
-import { LoggerService } from '../../core/logging/logger.service';
 import type { LeaveGuarded } from '../railway-knowledge.routes';
 import { KnowledgeDialogsService } from '../shared/knowledge-dialogs.service';
 import { injectChangeToasts, isSessionTimeout } from '../stores/knowledge-change';
@@ -39,7 +39,7 @@ addIcons({ calendarOutline });
       <client-pages-railway-knowledge-add-route-knowledge-start-station-input />
       <div class="add-route-actions">
         <ion-button class="route-date" fill="outline" (click)="dateOpen.set(true)"><ion-icon slot="start" name="calendar-outline" />{{ day() | date: 'mediumDate' : undefined : 'en-US' }}</ion-button>
-        <ion-button class="save-route" [disabled]="!route.isSavingAllowed()" (click)="save()">{{ 'railwayKnowledge.save' | transloco }}</ion-button>
+        <ion-button class="save-route" [disabled]="!route.isSavingAllowed() || saving.busy()" [attr.aria-busy]="saving.busy() || null" (click)="save()">{{ 'railwayKnowledge.save' | transloco }}</ion-button>
       </div>
     </div>
     <div class="add-route-body">
@@ -99,8 +99,13 @@ addIcons({ calendarOutline });
 export class AddRouteKnowledgePage implements LeaveGuarded {
   protected readonly route = inject(AddRouteStationService);
   private readonly dialogs = inject(KnowledgeDialogsService);
-  private readonly logger = inject(LoggerService);
   private readonly toasts = injectChangeToasts();
+  // The route is emptied only once the backend has answered: a second tap meanwhile would book it twice.
+  protected readonly saving = userAction(() => this.saveRoute(), {
+    context: 'AddRouteKnowledgePage',
+    failureKey: 'railwayKnowledge.savingUnsuccessful',
+    shownElsewhere: isSessionTimeout,
+  });
   /** The day the route was driven, as the picker writes it. */
   readonly date = signal(toLocalDateString(new Date()));
   protected readonly day = computed(() => pickedDay(this.date()));
@@ -115,21 +120,20 @@ export class AddRouteKnowledgePage implements LeaveGuarded {
     this.dateOpen.set(false);
   }
 
-  async save(): Promise<void> {
+  save(): Promise<void> {
+    return this.saving.run();
+  }
+
+  private async saveRoute(): Promise<void> {
     if (!this.route.getFirstStation() || !this.route.getLastStation()) return;
-    try {
-      const result = await this.route.saveRouteToServer(this.day());
-      if (result !== 'ok') {
-        this.toasts.failure('railwayKnowledge.savingUnsuccessful');
-        return;
-      }
-      this.toasts.success('railwayKnowledge.savingSuccessful');
-      this.route.resetStationsAndSegment();
-      this.date.set(toLocalDateString(new Date()));
-    } catch (error) {
-      this.logger.error('AddRouteKnowledgePage', 'Could not save the route.', error);
-      if (!isSessionTimeout(error)) this.toasts.failure('railwayKnowledge.savingUnsuccessful');
+    const result = await this.route.saveRouteToServer(this.day());
+    if (result !== 'ok') {
+      this.toasts.failure('railwayKnowledge.savingUnsuccessful');
+      return;
     }
+    this.toasts.success('railwayKnowledge.savingSuccessful');
+    this.route.resetStationsAndSegment();
+    this.date.set(toLocalDateString(new Date()));
   }
 
   /** Asks before an unsaved route is left behind. */

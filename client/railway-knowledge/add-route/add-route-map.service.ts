@@ -61,7 +61,6 @@ export class AddRouteMapService {
   /** A second click on the marker just picked would add its station twice (a segment to itself). */
   private async pick(station: RailwayStation, stationsBetween: readonly RailwayStation[]): Promise<void> {
     if (this.route.getLastStation()?.id === station.id) return;
-    this.route.addStationsBetween(stationsBetween);
-    await this.route.addSelectedStation(station);
+    await this.route.addOffered(stationsBetween, station);
   }
 }

@@ -58,6 +58,8 @@ export class AddRouteStationService {
 
   readonly selectedStations = this.stations.selectedStations;
   readonly selectedStation = this.stations.selectedStation;
+  /** The offer shown is not yet the one after the last station: it takes no pick. */
+  readonly nextLoading = this.stations.nextLoading;
   readonly selectedStationsSegments = signal<readonly SelectedStationsSegment[]>([]);
   /** The stations store's offer, followed as it changes (empty lists after a reset). */
   readonly nextStationsPossibleWaypoints = computed<NextStationsReply | null>(() => this.stations.nextAvailableStationData());
@@ -84,6 +86,13 @@ export class AddRouteStationService {
     } catch (error) {
       this.logger.error('AddRouteStationService', 'Could not get the next stations.', error);
     }
+  }
+
+  /** A pick from the offer, with the stations before it; refused while the offer is being replaced. */
+  async addOffered(stationsBetween: readonly RailwayStation[], station: RailwayStation): Promise<void> {
+    if (this.nextLoading()) return;
+    this.addStationsBetween(stationsBetween);
+    await this.addSelectedStation(station);
   }
 
   addStationsBetween(stations: readonly RailwayStation[]): void {

@@ -141,6 +141,59 @@ describe('the route being composed', () => {
   });
 });
 
+describe('next-station replies', { timeout: 20_000 }, () => {
+  /** Holds each next-stations reply until the test releases it by station id. */
+  const holdReplies = () => {
+    const held = new Map<number, () => void>();
+    world.backend.answer(
+      'railwaysystem/getNextStations',
+      (request) => new Promise((resolve) => held.set(Number(request.fields['currentStationId']), () => resolve(offerAfter(request)))),
+    );
+    return async (id: number) => {
+      held.get(id)!();
+      await settle();
+    };
+  };
+  const offered = () => route().nextSfStations().map((entry) => entry.junction.id);
+
+  it.each([
+    { change: 'the route shortened back to 10', shorten: true, released: [10, 11], offer: [14, 11] },
+    { change: 'the route shortened back to 10', shorten: true, released: [11, 10], offer: [14, 11] },
+    { change: 'the route emptied', shorten: false, released: [11], offer: [] },
+  ])('after $change, the reply for 11 arriving in the order $released is dropped', async ({ shorten, released, offer }) => {
+    await route().addSelectedStation(st(10));
+    const release = holdReplies();
+    void route().addOffered([], st(11));
+    await settle();
+    if (shorten) void route().removeStationByIdCode('C11');
+    else route().resetStationsAndSegment();
+    await settle();
+    for (const id of released) await release(id);
+
+    expect([offered(), route().nextLoading()]).toEqual([offer, false]);
+  });
+
+  it('the offer takes no pick while the one after the last station loads', async () => {
+    const fixture = TestBed.createComponent(AddRouteNextStationListComponent);
+    await route().addSelectedStation(st(10));
+    const release = holdReplies();
+    const list = fixture.componentInstance;
+    const [junction14, station11] = nextStationSections(route().nextSfStations()).junctions.concat(nextStationSections(route().nextSfStations()).stations);
+    list.pick(station11);
+    await settle();
+    fixture.detectChanges();
+    const buttons = [...(fixture.nativeElement as HTMLElement).querySelectorAll<HTMLButtonElement>('.offered-entry')];
+    expect(buttons.length > 0 && buttons.every((button) => button.disabled)).toBe(true);
+
+    list.pick(junction14);
+    await route().addOffered([], st(21));
+    await release(11);
+
+    expect(ids(route().selectedStations())).toEqual([10, 11]);
+    expect(offered()).toEqual([15, 12]);
+  });
+});
+
 describe('the offered picks', () => {
   const entry = (station: RailwayStation, between: RailwayStation[] = [], type: 'junction' | 'station' = between.length ? 'junction' : 'station'): NextPossibleStationEntry => ({
     junction: station,
@@ -203,14 +256,17 @@ describe('the next-station list', { timeout: 20_000 }, () => {
 
     const list = fixture.componentInstance;
     const [station11, station21] = nextStationSections(route().nextSfStations()).stations;
-    for (const pick of [station11, station11, station21, station11]) list.pick(pick);
-    await settle();
+    for (const pick of [station11, station11, station21, station11]) {
+      list.pick(pick);
+      await settle();
+    }
     expect(ids(route().selectedStations())).toEqual([10, 11, 21, 11]);
     // A new route may start with the entry clicked last.
     route().resetStationsAndSegment();
     await route().addSelectedStation(st(10));
     list.pick(station11);
     expect(ids(route().selectedStations())).toEqual([10, 11]);
+    await settle();
 
     list.pick({ junction: st(30), stationsBetween: [], category: 'stations', type: 'other' as 'station' });
     expect(toasts.shown).toEqual([['error', 'Error']]);
@@ -310,6 +366,25 @@ describe('the add-route page', { timeout: 20_000 }, () => {
     expect(route().selectedStations()).toHaveLength(kept);
     expect(JSON.parse(world.backend.of('syncrideknowledge/addRidesFromRailwayKnowledgeManager')[0].fields['rides']).createdOn).toBe('2026-03-04');
     if (kept === 0) expect(fixture.componentInstance.date()).not.toContain('2026-03-04');
+  });
+
+  it('a second tap on Save while the first is on its way sends nothing and shows one toast; the button is busy meanwhile', async () => {
+    let release!: () => void;
+    world.backend.answer('syncrideknowledge/addRidesFromRailwayKnowledgeManager', () => new Promise((resolve) => (release = () => resolve(okReply('ok')))));
+    const fixture = await open();
+    route().addStationsBetween([st(1)]);
+    await route().addSelectedStation(st(2));
+    const first = fixture.componentInstance.save();
+    await settle();
+    fixture.detectChanges();
+    expect([saveButton(fixture).disabled, saveButton(fixture).getAttribute('aria-busy')]).toEqual([true, 'true']);
+
+    await fixture.componentInstance.save();
+    release();
+    await first;
+
+    expect(world.backend.of('syncrideknowledge/addRidesFromRailwayKnowledgeManager')).toHaveLength(1);
+    expect(toasts.shown).toEqual([['success', 'railwayKnowledge.savingSuccessful']]);
   });
 });
 

@@ -43,7 +43,7 @@ export function nextStationSections(entries: readonly NextPossibleStationEntry[]
           }
         </h4>
         @for (entry of section.entries; track $index) {
-          <button type="button" class="offered-entry station-item" [attr.data-id]="entry.junction.id" (click)="pick(entry)">
+          <button type="button" class="offered-entry station-item" [attr.data-id]="entry.junction.id" [disabled]="route.nextLoading()" (click)="pick(entry)">
             <span class="station-name">{{ entry.junction.name }}</span>
             <span class="station-code">{{ entry.junction.idCode }}</span>
             <span class="station-line">{{ lineName(entry.junction) }}</span>
@@ -83,6 +83,10 @@ export function nextStationSections(entries: readonly NextPossibleStationEntry[]
       text-align: left;
       cursor: pointer;
     }
+    .offered-entry:disabled {
+      cursor: progress;
+      opacity: 0.6;
+    }
   `,
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
@@ -111,13 +115,11 @@ export class AddRouteNextStationListComponent {
   pick(entry: NextPossibleStationEntry): void {
     // A repeated click adds nothing; once the route no longer ends there (saved, shortened, or
     // continued on the map) the same entry is a new pick.
+    if (this.route.nextLoading()) return;
     if (entry.junction.id === this.lastPickedId && this.route.getLastStation()?.id === this.lastPickedId) return;
     this.lastPickedId = entry.junction.id;
-    if (entry.type === 'junction') {
-      this.route.addStationsBetween(entry.stationsBetween);
-      void this.route.addSelectedStation(entry.junction);
-    } else if (entry.type === 'station') {
-      void this.route.addSelectedStation(entry.junction);
+    if (entry.type === 'junction' || entry.type === 'station') {
+      void this.route.addOffered(entry.stationsBetween, entry.junction);
     } else {
       void this.toasts.showErrorMessage('Error', 'Unknown station type.');
     }

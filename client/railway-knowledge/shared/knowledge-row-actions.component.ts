@@ -2,6 +2,7 @@ import { ChangeDetectionStrategy, Component, computed, inject, viewChild } from 
 import { IonButton } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
+import { knowledgeChangeActions } from '../stores/knowledge-change';
 import { KnowledgeDatePopoverComponent } from './knowledge-date-popover.component';
 import { KnowledgeDialogsService } from './knowledge-dialogs.service';
 import { KNOWLEDGE_TABLE } from './knowledge-table';
@@ -12,9 +13,9 @@ import { KNOWLEDGE_TABLE } from './knowledge-table';
   imports: [IonButton, KnowledgeDatePopoverComponent, TranslocoPipe],
   template: `
     @if (anyTicked()) {
-      <ion-button class="update-button" (click)="datePopover().open($event)">{{ 'railwayKnowledge.updateKnowledge' | transloco }}</ion-button>
+      <ion-button class="update-button" [disabled]="changes.busy()" [attr.aria-busy]="changes.busy() || null" (click)="datePopover().open($event)">{{ 'railwayKnowledge.updateKnowledge' | transloco }}</ion-button>
       @if (config.canDelete()) {
-        <ion-button class="delete-button" color="danger" (click)="delete()">{{ 'railwayKnowledge.deleteKnowledge' | transloco }}</ion-button>
+        <ion-button class="delete-button" color="danger" [disabled]="changes.busy()" [attr.aria-busy]="changes.busy() || null" (click)="delete()">{{ 'railwayKnowledge.deleteKnowledge' | transloco }}</ion-button>
       }
     }
     <client-pages-railway-knowledge-date-popover (picked)="update($event)" />
@@ -28,11 +29,21 @@ export class KnowledgeRowActionsComponent {
   protected readonly datePopover = viewChild.required(KnowledgeDatePopoverComponent);
   protected readonly anyTicked = computed(() => this.config.ticks.selectedIds().size > 0);
 
+  protected readonly changes = knowledgeChangeActions(
+    'KnowledgeRowActions',
+    async (day) => {
+      if (await this.dialogs.confirm(...this.config.updateAlert)) await this.config.ticks.updateKnowledge(day);
+    },
+    async () => {
+      if (await this.dialogs.confirm(...this.config.deleteAlert)) await this.config.ticks.deleteKnowledge();
+    },
+  );
+
   async update(day: Date): Promise<void> {
-    if (await this.dialogs.confirm(...this.config.updateAlert)) await this.config.ticks.updateKnowledge(day);
+    await this.changes.update.run(day);
   }
 
   async delete(): Promise<void> {
-    if (await this.dialogs.confirm(...this.config.deleteAlert)) await this.config.ticks.deleteKnowledge();
+    await this.changes.remove.run();
   }
 }

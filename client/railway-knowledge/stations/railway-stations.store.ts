@@ -1,6 +1,7 @@
 import { computed, inject } from '@angular/core';
 import { patchState, signalStore, withComputed, withMethods, withProps, withState } from '@ngrx/signals';
 
+import { LatestRequest } from '../../core/actions/latest-request';
 import { RailwayAuthStore } from '../backend/railway-auth.store';
 import type { JunctionEntry, NextStationsReply, RailwayStation } from '../backend/railway-models';
 import { RouteKnowledgeService } from '../backend/route-knowledge.service';
@@ -12,6 +13,8 @@ interface RailwayStationsState {
   selectedStation: RailwayStation | undefined;
   selectedStations: readonly RailwayStation[];
   startStationSearchWord: string;
+  /** The offer after the last selected station is on its way; the one shown belongs to an earlier station. */
+  nextLoading: boolean;
 }
 
 /** Transfer points are no stations a route may start at. */
@@ -33,11 +36,13 @@ export const RailwayStationsStore = signalStore(
     selectedStation: undefined,
     selectedStations: [],
     startStationSearchWord: '',
+    nextLoading: false,
   }),
   withProps(() => {
     const service = inject(RouteKnowledgeService);
     return {
       _service: service,
+      _nextRequests: new LatestRequest(),
       _stations: new SessionList(inject(RailwayAuthStore).sessionId, async () => (await service.getAvailableStations()).filter((s) => !isTransferPoint(s))),
     };
   }),
@@ -53,14 +58,26 @@ export const RailwayStationsStore = signalStore(
     ),
   })),
   withMethods((store) => {
-    /** The next stations after `stationId`, coming from the second-to-last selected station. */
+    /**
+     * The next stations after `stationId`, coming from the second-to-last selected station. Only
+     * the newest request's reply is shown: an older one would offer stations that are no neighbours.
+     */
     const fetchNext = async (stationId: number): Promise<void> => {
+      const isCurrent = store._nextRequests.begin();
       const selected = store.selectedStations();
       const previous = selected.length >= 2 ? selected[selected.length - 2] : undefined;
-      const reply = await store._service.getNextAvailableStations(stationId, previous?.id);
-      patchState(store, { nextAvailableStations: reply.nextStations, nextAvailableJunctions: reply.junctions });
+      patchState(store, { nextLoading: true });
+      try {
+        const reply = await store._service.getNextAvailableStations(stationId, previous?.id);
+        if (isCurrent()) patchState(store, { nextAvailableStations: reply.nextStations, nextAvailableJunctions: reply.junctions });
+      } finally {
+        if (isCurrent()) patchState(store, { nextLoading: false });
+      }
     };
-    const resetNext = () => patchState(store, { nextAvailableStations: [], nextAvailableJunctions: [] });
+    const resetNext = () => {
+      store._nextRequests.supersede();
+      patchState(store, { nextAvailableStations: [], nextAvailableJunctions: [], nextLoading: false });
+    };
     return {
       setSelectedStation(station: RailwayStation | undefined): void {
         patchState(store, { selectedStation: station });

@@ -1,6 +1,7 @@
 import { inject } from '@angular/core';
 import { TranslocoService } from '@jsverse/transloco';
 
+import { ActionLane, userAction } from '../../core/actions/user-action';
 import { ToastService } from '../../core/dialogs/toast.service';
 
 /** The backend's answer when it dropped the session mid-change; updates stay silent on it. */
@@ -43,4 +44,14 @@ export async function reportedChange(
   toasts.success(keys.success);
   done();
   return true;
+}
+
+/**
+ * The update and delete buttons of a knowledge page: one runs at a time, from the tap (and its
+ * confirmation) until the answer; a failure is shown and logged. Call in an injection context.
+ */
+export function knowledgeChangeActions(context: string, update: (day: Date) => Promise<void>, remove: () => Promise<void>) {
+  const lane = new ActionLane();
+  const options = { context, failureKey: 'railwayKnowledge.savingUnsuccessful', shownElsewhere: isSessionTimeout, lane };
+  return { busy: lane.busy, update: userAction(update, options), remove: userAction(remove, options) };
 }

@@ -19,16 +19,17 @@ export const SELECTED_RIDE_BUTTONS: readonly SelectedRideButton[] = [
 @Component({
   selector: 'client-pages-railway-knowledge-selected-ride-button',
   imports: [IonButton, TranslocoPipe],
-  template: `<ion-button [class]="'ride-action-' + selectedRideButton().action.toLowerCase()" [color]="selectedRideButton().color" [disabled]="disabled()" (click)="clicked.emit(selectedRideButton().action)">{{ selectedRideButton().title | transloco }}</ion-button>`,
+  template: `<ion-button [class]="'ride-action-' + selectedRideButton().action.toLowerCase()" [color]="selectedRideButton().color" [disabled]="disabled()" [attr.aria-busy]="busy() || null" (click)="clicked.emit(selectedRideButton().action)">{{ selectedRideButton().title | transloco }}</ion-button>`,
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class SelectedRideButtonComponent {
   readonly selectedRideButton = input.required<SelectedRideButton>();
   readonly disabled = input(false);
+  readonly busy = input(false);
   readonly clicked = output<SelectedRideButtonAction>();
 }
 
-/** Delete and Reset always; Save only for a ride without gaps. */
+/** Delete and Reset always; Save only for a ride without gaps; none while one of them runs. */
 @Component({
   selector: 'client-pages-railway-knowledge-selected-ride-buttons',
   imports: [SelectedRideButtonComponent],
@@ -36,7 +37,8 @@ export class SelectedRideButtonComponent {
     @for (button of buttons; track button.action) {
       <client-pages-railway-knowledge-selected-ride-button
         [selectedRideButton]="button"
-        [disabled]="button.action === 'Save' && !selectedRideValid()"
+        [disabled]="busy() || (button.action === 'Save' && !selectedRideValid())"
+        [busy]="busy()"
         (clicked)="selectedRideButtonClicked.emit($event)"
       />
     }
@@ -47,5 +49,6 @@ export class SelectedRideButtonComponent {
 export class SelectedRideButtonsComponent {
   protected readonly buttons = SELECTED_RIDE_BUTTONS;
   readonly selectedRideValid = input(false);
+  readonly busy = input(false);
   readonly selectedRideButtonClicked = output<SelectedRideButtonAction>();
 }

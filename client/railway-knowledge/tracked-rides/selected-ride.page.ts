@@ -34,7 +34,7 @@ export function rideIdOf(parameter: string | null | undefined): number | null {
       <div class="ride-toolbar">
         <ion-button class="ride-back" fill="outline" (click)="act('Cancel')">{{ 'railwayKnowledge.back' | transloco }}</ion-button>
         <client-pages-railway-knowledge-selected-ride-loco-type-selection />
-        <client-pages-railway-knowledge-selected-ride-buttons class="ride-buttons" [selectedRideValid]="selectedRideValid()" (selectedRideButtonClicked)="act($event)" />
+        <client-pages-railway-knowledge-selected-ride-buttons class="ride-buttons" [selectedRideValid]="selectedRideValid()" [busy]="actions.busy()" (selectedRideButtonClicked)="act($event)" />
       </div>
       <div class="ride-body">
         <client-pages-railway-knowledge-selected-ride-map class="ride-map" />
@@ -94,7 +94,7 @@ export function rideIdOf(parameter: string | null | undefined): number | null {
 })
 export class SelectedRidePage {
   protected readonly store = inject(TrackedRideStore);
-  private readonly actions = inject(TrackedRideActionsService);
+  protected readonly actions = inject(TrackedRideActionsService);
   private readonly rideId = rideIdOf(inject(ActivatedRoute).snapshot.paramMap.get('rideId'));
 
   protected readonly selectedRideValid = computed(() => isRideComplete(this.store.trackedRideStations()));

@@ -3,6 +3,7 @@ import { Router } from '@angular/router';
 import { AlertController } from '@ionic/angular/standalone';
 import { TranslocoService } from '@jsverse/transloco';
 
+import { ActionLane, userAction } from '../../core/actions/user-action';
 import { LoggerService } from '../../core/logging/logger.service';
 import type { TrackedRide, TrackedRideStation } from '../backend/railway-models';
 import { LocoTypeStore } from '../loco-types/loco-type.store';
@@ -25,13 +26,33 @@ export class TrackedRideActionsService {
   private readonly router = inject(Router);
   private readonly logger = inject(LoggerService);
   private readonly toasts = injectChangeToasts();
+  // Save, Delete and Reset change the same ride: none starts while another runs.
+  private readonly lane = new ActionLane();
+  private readonly saving = userAction((ride: TrackedRide) => this.saveRide(ride), this.options('saveTrackedRide'));
+  private readonly removing = userAction((ride: TrackedRide) => this.confirmed('deleteTrackKnowledge', 'deleteTrackedRide', () => this.store.removeTrackedRide(ride.id)), this.options('deleteTrackedRide'));
+  private readonly reverting = userAction((ride: TrackedRide) => this.confirmed('revertTrackKnowledge', 'revertTrackedRide', () => this.store.revertTrackedRide(ride.id)), this.options('revertTrackedRide'));
+
+  /** From the tap on Save, Delete or Reset until it has ended. */
+  readonly busy = this.lane.busy;
 
   /**
    * Finishes the ride, then adds the chosen loco types and the ticked customer stations. Once
    * finished the ride is gone at the backend: a later failure is logged, the rest still runs and
    * the flow ends on the list with a toast saying not all was added.
    */
-  async save(ride: TrackedRide): Promise<boolean> {
+  save(ride: TrackedRide): Promise<boolean | undefined> {
+    return this.saving.run(ride);
+  }
+
+  remove(ride: TrackedRide): Promise<boolean | undefined> {
+    return this.removing.run(ride);
+  }
+
+  revert(ride: TrackedRide): Promise<boolean | undefined> {
+    return this.reverting.run(ride);
+  }
+
+  private async saveRide(ride: TrackedRide): Promise<boolean> {
     const locoTypeIds = [...this.store.selectedLocoTypeIds()];
     const stations = this.store.trackedRideStations();
     let finished: boolean;
@@ -68,17 +89,13 @@ export class TrackedRideActionsService {
     return true;
   }
 
-  remove(ride: TrackedRide): Promise<boolean> {
-    return this.confirmed('deleteTrackKnowledge', 'deleteTrackedRide', () => this.store.removeTrackedRide(ride.id));
-  }
-
-  revert(ride: TrackedRide): Promise<boolean> {
-    return this.confirmed('revertTrackKnowledge', 'revertTrackedRide', () => this.store.revertTrackedRide(ride.id));
-  }
-
   back(): Promise<boolean> {
     this.store.unsetSelectedRide();
     return this.router.navigateByUrl(TRACKED_RIDES_URL, { replaceUrl: true });
+  }
+
+  private options(toastKey: string) {
+    return { context: 'TrackedRideActions', failureKey: `railwayKnowledge.${toastKey}ErrorMessage`, lane: this.lane };
   }
 
   private toList(): Promise<boolean> {

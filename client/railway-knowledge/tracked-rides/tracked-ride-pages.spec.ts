@@ -177,6 +177,24 @@ describe('the ride page flows', () => {
     expect([navigations, store.selectedRide()?.id]).toEqual([[], 8]);
   });
 
+  it.each(['save', 'remove', 'revert'] as const)('a tap on %s while Save is on its way sends nothing and one result is shown', async (second) => {
+    let release!: () => void;
+    world.backend.answer('trackedride/finishTrackedRide', () => new Promise((resolve) => (release = () => resolve(okReply('ok')))));
+    const { actions } = await ready();
+    const saving = actions.save(RIDE);
+    await settle();
+    expect(actions.busy()).toBe(true);
+
+    await expect(actions[second](RIDE)).resolves.toBeUndefined();
+    release();
+
+    await expect(saving).resolves.toBe(true);
+    expect(sent().filter((path) => path === 'trackedride/finishTrackedRide')).toHaveLength(1);
+    expect(world.backend.of().filter((r) => /delete|revert/i.test(r.path))).toEqual([]);
+    expect(toasts.shown).toEqual([['success', 'railwayKnowledge.saveTrackedRideSuccessMessage']]);
+    expect(actions.busy()).toBe(false);
+  });
+
   it('a failed loco-type add still offers the stations and ends with the partial toast', async () => {
     let calls = 0;
     world.backend.answer('locotypeknowledge/addUserLocoTypeKnowledge', () => (++calls === 1 ? { status: 500, body: 'down' } : okReply('ok')));
