@@ -1,6 +1,6 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { DateService } from '../../core/clock/date.service';
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
@@ -50,6 +50,11 @@ let confirmations: string[];
 let confirmAnswer: boolean;
 let logger: RecordingLogger;
 let auth: unknown[];
+let platformUrl: ReturnType<typeof signal<string | undefined>>;
+
+// The poll measures its interval with the real time; the clock signal only wakes it.
+beforeEach(() => vi.useFakeTimers({ toFake: ['Date'], now: T0 }));
+afterEach(() => vi.useRealTimers());
 
 function setUp() {
   sent = [];
@@ -59,6 +64,7 @@ function setUp() {
   auth = [];
   answer = () => ok();
   clock = signal(new Date(T0));
+  platformUrl = signal<string | undefined>('https://dop.tamorlink.test');
   running = signal(false);
   role = signal<DigitalOrderVelbUserRole>('LeadingTrainDriver');
   train = signal<number | null>(4711);
@@ -71,7 +77,7 @@ function setUp() {
     providers: [
       provideRecordingLogger(logger),
       { provide: DateService, useValue: { currentDate: clock } },
-      { provide: ConfigurationStore, useValue: { velbDigitalOrderUrl: signal('https://dop.tamorlink.test') } },
+      { provide: ConfigurationStore, useValue: { velbDigitalOrderUrl: platformUrl } },
       {
         provide: DriveStore,
         useValue: {
@@ -121,6 +127,7 @@ async function settle() {
 
 async function advance(ms: number) {
   clock.set(new Date(clock().getTime() + ms));
+  vi.setSystemTime(clock());
   await settle();
 }
 
@@ -153,6 +160,17 @@ describe('DigitalOrderVelbStore polling', () => {
     expect(summary().slice(2)).toEqual(['GET /digital-order-lists/LeadingTrainDriver/current [v1]']);
     expect(store.lastFetchDate()?.getTime()).toBe(T0 + 10_000);
     expect(store.orderList()?.version).toBe('v1');
+  });
+
+  it('waits 10 s from the end of a fetch, not from the clock tick before it ended', async () => {
+    script({ '/current': [ok(wireList('v1')), fail(304)], '/confirm-reception': [ok()] });
+    vi.setSystemTime(T0 + 600);
+    running.set(true);
+    await settle();
+    await advance(10_000);
+    expect(sent.length).toBe(2);
+    await advance(1_000);
+    expect(sent.length).toBe(3);
   });
 
   it('a mismatch on an acknowledgement: one alert, one fetch at once, a further mismatch only logged', async () => {
@@ -275,5 +293,71 @@ describe('DigitalOrderVelbLeadService', () => {
     expect(summary().filter((line) => line.startsWith('POST'))).toEqual(requests);
     expect(infos).toEqual(shown);
     expect(running()).toBe(false);
+  });
+});
+
+describe('the steps of an order', () => {
+  const STEPS = [
+    { button: 'Confirm reception', step: 'acknowledgeRoute', path: '/acknowledge' },
+    { button: 'Archive', step: 'markCompleted', path: '/mark-completed' },
+    { button: 'Undo', step: 'markUncompleted', path: '/mark-uncompleted' },
+  ] as const;
+
+  it.each(STEPS)('$button: a second tap while the first is on its way sends nothing, and the answer is taken once', async ({ step, path }) => {
+    const { store, lead } = setUp();
+    let release!: (result: DopResult) => void;
+    script({ '/current': [ok(wireList('v1'))], '/confirm-reception': [ok()] });
+    const scripted = answer;
+    answer = (request) => (request.url.endsWith(path) ? new Promise((resolve) => (release = resolve)) : scripted(request));
+    running.set(true);
+    await settle();
+
+    const first = lead.step(step, 'o1');
+    expect(lead.pending()).toBe(true);
+    await expect(lead.step(step, 'o1')).resolves.toBe(false);
+    release(ok(wireList('v2')));
+
+    await expect(first).resolves.toBe(true);
+    expect(summary().filter((line) => line.endsWith(path))).toEqual([`POST /digital-order-lists/LeadingTrainDriver/v1/digital-orders/o1${path}`]);
+    expect([store.orderList()?.version, infos, lead.pending()]).toEqual(['v2', [], false]);
+  });
+
+  it.each(STEPS)('$button: a reply that does not decode shows the connection alert, is logged and keeps the list', async ({ step, path }) => {
+    const { store, lead } = setUp();
+    script({ '/current': [ok(wireList('v1'))], '/confirm-reception': [ok()], [path]: [ok('garbage')] });
+    running.set(true);
+    await settle();
+
+    await expect(lead.step(step, 'o1')).resolves.toBe(false);
+
+    expect(infos).toEqual(['digitalOrderVelb.messages.connectionError']);
+    expect(logger.texts('error')).toContain('DigitalOrderVelbLeadService: Action failed: digitalOrderVelb.messages.connectionError');
+    expect(store.orderList()?.version).toBe('v1');
+  });
+
+  it.each<DigitalOrderVelbUserRole>(['LeadingTrainDriver', 'Attendant'])('start without the platform’s address says so and starts nothing (%s)', async (given) => {
+    const { lead } = setUp();
+    role.set(given);
+    platformUrl.set(undefined);
+
+    await lead.start();
+
+    expect([sent, infos, running()]).toEqual([[], ['digitalOrderVelb.messages.noPlatformAddress'], false]);
+    expect(logger.texts('warn')).toEqual(['DigitalOrderVelbLeadService: The order platform has no address; not starting.']);
+  });
+
+  it('a second tap on start while the lead is being taken sends nothing', async () => {
+    const { lead } = setUp();
+    let release!: (result: DopResult) => void;
+    answer = (request) => (request.method === 'GET' ? new Promise<DopResult>(() => undefined) : new Promise((resolve) => (release = resolve)));
+
+    const first = lead.start();
+    await settle();
+    await lead.start();
+    release(ok());
+    await first;
+
+    expect(summary().filter((line) => line.startsWith('POST'))).toEqual(['POST /take-lead']);
+    expect(running()).toBe(true);
   });
 });

@@ -254,7 +254,8 @@ export const DigitalOrderVelbStore = signalStore(
         if (manual) void store._dialogs.infoAlert(CONNECTION_ERROR);
       } finally {
         if (!signal.aborted && store._drive.runningDigitalOrderVelb()) {
-          patchState(store, { _lastFetchAttemptTime: store._dates.currentDate().getTime(), _servedManualRefreshCount: params.manualRefreshCount });
+          // The clock signal ticks once a second: its last tick may lie up to a second before now.
+          patchState(store, { _lastFetchAttemptTime: Date.now(), _servedManualRefreshCount: params.manualRefreshCount });
         }
       }
     };

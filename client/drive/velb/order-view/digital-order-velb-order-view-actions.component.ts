@@ -6,7 +6,6 @@ import { checkmarkDoneOutline, checkmarkOutline, reloadOutline } from 'ionicons/
 
 import { DialogService } from '../../../core/dialogs/dialog.service';
 import { DigitalOrderVelbLeadService } from '../digital-order-velb-lead.service';
-import { DigitalOrderVelbStore } from '../digital-order-velb.store';
 import type { DigitalOrder } from '../order-list';
 
 /** The leading driver's step for the order shown: confirm its reception, archive it, take it back. */
@@ -18,13 +17,13 @@ import type { DigitalOrder } from '../order-list';
     @switch (current.status) {
       @case ('Acknowledged') {
         <span class="state"><ion-icon name="checkmark-outline" />{{ 'digitalOrderVelb.order.receptionConfirmed' | transloco }}</span>
-        <ion-button id="velb-order-archive" size="small" [disabled]="lead.pending()" (click)="orders.markCompleted(current.id)">
+        <ion-button id="velb-order-archive" size="small" [disabled]="lead.pending()" [attr.aria-busy]="lead.pending() || null" (click)="lead.step('markCompleted', current.id)">
           <ion-icon slot="start" name="checkmark-done-outline" /><span class="label">{{ 'digitalOrderVelb.order.markDone' | transloco }}</span>
         </ion-button>
       }
       @case ('Completed') {
         <span class="state"><ion-icon name="checkmark-outline" /><ion-icon name="checkmark-outline" />{{ 'digitalOrderVelb.order.done' | transloco }}</span>
-        <ion-button id="velb-order-undo" size="small" fill="clear" [disabled]="lead.pending()" (click)="orders.markUncompleted(current.id)">
+        <ion-button id="velb-order-undo" size="small" fill="clear" [disabled]="lead.pending()" [attr.aria-busy]="lead.pending() || null" (click)="lead.step('markUncompleted', current.id)">
           <ion-icon slot="start" name="reload-outline" /><span class="label">{{ 'digitalOrderVelb.order.undo' | transloco }}</span>
         </ion-button>
       }
@@ -38,6 +37,7 @@ import type { DigitalOrder } from '../order-list';
             [class.review-required]="!enabled"
             [attr.aria-disabled]="!enabled"
             [disabled]="lead.pending()"
+            [attr.aria-busy]="lead.pending() || null"
             (click)="confirm(current)"
           >
             <ion-icon slot="start" name="checkmark-outline" /><span class="label">{{ 'digitalOrderVelb.order.confirmReception' | transloco }}</span>
@@ -84,7 +84,6 @@ export class DigitalOrderVelbOrderViewActionsComponent {
   readonly order = input.required<DigitalOrder>();
   readonly confirmEnabled = input(true);
 
-  protected readonly orders = inject(DigitalOrderVelbStore);
   protected readonly lead = inject(DigitalOrderVelbLeadService);
   private readonly dialogs = inject(DialogService);
 
@@ -98,6 +97,6 @@ export class DigitalOrderVelbOrderViewActionsComponent {
       await this.dialogs.infoAlert('digitalOrderVelb.order.reviewRequired');
       return;
     }
-    await this.orders.acknowledgeRoute(order.id).catch(() => false);
+    await this.lead.step('acknowledgeRoute', order.id);
   }
 }

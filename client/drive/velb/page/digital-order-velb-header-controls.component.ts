@@ -22,16 +22,16 @@ const DISCLAIMERS: Readonly<Record<string, string>> = { demo: 'digitalOrderVelb.
       <div class="row">
         <span class="title">{{ 'digitalOrderVelb.digitalOrder' | transloco }}</span>
         @if (drive.runningDigitalOrderVelb()) {
-          <ion-button id="velb-stop" color="primary" [disabled]="lead.pending()" (click)="lead.stop()">
+          <ion-button id="velb-stop" color="primary" [disabled]="lead.pending()" [attr.aria-busy]="lead.pending() || null" (click)="lead.stop()">
             <ion-icon slot="start" name="stop" />
             {{ 'digitalOrderVelb.stop' | transloco }}
           </ion-button>
         } @else {
-          <ion-button id="velb-start" color="primary" [disabled]="!startable()" (click)="start(false)">
+          <ion-button id="velb-start" color="primary" [disabled]="!startable()" [attr.aria-busy]="lead.pending() || null" (click)="start(false)">
             <ion-icon slot="start" name="play" />
             {{ 'digitalOrderVelb.start' | transloco }}
           </ion-button>
-          <ion-button id="velb-start-beside" color="primary" [disabled]="!startable()" (click)="start(true)">
+          <ion-button id="velb-start-beside" color="primary" [disabled]="!startable()" [attr.aria-busy]="lead.pending() || null" (click)="start(true)">
             <ion-icon slot="start" src="/assets/k3v3-icons-colourable/splitscreen-triple-vertical.svg" />
             {{ 'digitalOrderVelb.start' | transloco }}
           </ion-button>

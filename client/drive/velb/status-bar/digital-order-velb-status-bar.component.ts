@@ -23,7 +23,7 @@ import { canRefresh, lastUpdateText, pendingCount, remainingSpinMs } from './sta
           <span class="label">{{ 'digitalOrderVelb.status.notConfirmed' | transloco }}:</span>
           <span class="badge danger" id="velb-pending-count">{{ pending() }}</span>
         }
-        <ion-button id="velb-status-stop" size="small" color="primary" [disabled]="lead.pending()" (click)="lead.stop()">
+        <ion-button id="velb-status-stop" size="small" color="primary" [disabled]="lead.pending()" [attr.aria-busy]="lead.pending() || null" (click)="lead.stop()">
           <ion-icon slot="start" name="stop" />
           {{ 'digitalOrderVelb.stop' | transloco }}
         </ion-button>
