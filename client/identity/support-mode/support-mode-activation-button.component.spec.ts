@@ -2,6 +2,7 @@ import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { ToastService } from '../../core/dialogs/toast.service';
 import { LoggerService } from '../../core/logging/logger.service';
 import { RecordingLogger } from '../../testing/recording-logger';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
@@ -14,6 +15,7 @@ let pending: ReturnType<typeof signal<boolean>>;
 let service: { createSupportRequest: ReturnType<typeof vi.fn>; deactivateSupportMode: ReturnType<typeof vi.fn> };
 let confirm: ReturnType<typeof vi.fn>;
 let logger: RecordingLogger;
+let toasts: string[];
 
 function render(configured = true, inputs: Record<string, unknown> = {}) {
   TestBed.configureTestingModule({
@@ -21,6 +23,7 @@ function render(configured = true, inputs: Record<string, unknown> = {}) {
       provideTextsAsKeys(),
       { provide: LoggerService, useValue: logger },
       { provide: SupportModeAlerts, useValue: { confirm } },
+      { provide: ToastService, useValue: { showErrorMessage: async (header: string) => void toasts.push(header) } },
       {
         provide: SupportRequestService,
         useValue: { ...service, configured, supportModeActive: active, supportRequestPending: pending },
@@ -42,6 +45,7 @@ beforeEach(() => {
   service = { createSupportRequest: vi.fn().mockResolvedValue(null), deactivateSupportMode: vi.fn().mockResolvedValue(undefined) };
   confirm = vi.fn();
   logger = new RecordingLogger();
+  toasts = [];
 });
 
 describe('the support-mode switch', () => {
@@ -79,13 +83,36 @@ describe('the support-mode switch', () => {
     expect([service.deactivateSupportMode.mock.calls.length, toggle.checked]).toEqual([1, false]);
   });
 
-  it('logs a failed request and shows the toggle off', async () => {
+  it.each([
+    { action: 'switching on', active: false, pending: false, failing: 'createSupportRequest', text: 'supportMode.switchFailed' },
+    { action: 'switching off', active: true, pending: false, failing: 'deactivateSupportMode', text: 'supportMode.switchFailed' },
+    { action: 'withdrawing', active: false, pending: true, failing: 'deactivateSupportMode', text: 'supportMode.withdrawFailed' },
+  ] as const)('a failure of $action shows its text, is logged, and leaves the toggle as the state is', async (row) => {
+    active.set(row.active);
+    pending.set(row.pending);
     confirm.mockResolvedValue(true);
-    service.createSupportRequest.mockRejectedValue(new Error('Could not connect to the support server'));
+    service[row.failing].mockRejectedValue(new Error('Could not connect to the support server'));
     const fixture = render();
+    if (row.pending) await fixture.componentInstance.withdraw();
+    else await fixture.componentInstance.toggled(!row.active);
+    if (toggleOf(fixture)) expect(toggleOf(fixture)!.checked).toBe(row.active);
+    expect(toasts).toEqual([row.text]);
+    expect(logger.texts('error')).toEqual([`SupportModeActivationButtonComponent: Action failed: ${row.text}`]);
+  });
+
+  it('a second switch while the first request is on its way sends nothing', async () => {
+    confirm.mockResolvedValue(true);
+    let release!: () => void;
+    service.createSupportRequest.mockReturnValue(new Promise<null>((resolve) => (release = () => resolve(null))));
+    const fixture = render();
+    const first = fixture.componentInstance.toggled(true);
+    await vi.waitFor(() => expect(service.createSupportRequest).toHaveBeenCalled());
+    fixture.detectChanges();
+    expect(toggleOf(fixture)!.disabled).toBe(true);
     await fixture.componentInstance.toggled(true);
-    expect(toggleOf(fixture)!.checked).toBe(false);
-    expect(logger.texts('error')).toEqual(['SupportModeActivationButtonComponent: Support mode could not be switched']);
+    release();
+    await first;
+    expect([confirm.mock.calls.length, service.createSupportRequest.mock.calls.length]).toEqual([1, 1]);
   });
 
   it('offers the withdrawal while pending, and withdraws only when confirmed', async () => {

@@ -2,10 +2,11 @@ import { ChangeDetectionStrategy, Component, ElementRef, booleanAttribute, injec
 import { IonButton, IonToggle } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
-import { LoggerService } from '../../core/logging/logger.service';
+import { userAction } from '../../core/actions/user-action';
 import { SupportModeAlerts } from './support-mode-alerts';
 import { SupportRequestService } from './support-request.service';
 
+const CONTEXT = 'SupportModeActivationButtonComponent';
 const SESSION_MINUTES = 30;
 
 /** The support-mode switch: a toggle that is on only while a request is approved, or the withdrawal of a pending one. */
@@ -14,7 +15,7 @@ const SESSION_MINUTES = 30;
   imports: [IonButton, IonToggle, TranslocoPipe],
   template: `
     @if (support.supportRequestPending()) {
-      <ion-button class="support-mode-withdraw" size="small" fill="clear" (click)="withdraw()">
+      <ion-button class="support-mode-withdraw" size="small" fill="clear" [disabled]="withdrawing.busy()" [attr.aria-busy]="withdrawing.busy() || null" (click)="withdraw()">
         {{ 'supportMode.withdrawConfirm' | transloco }}
       </ion-button>
     } @else {
@@ -24,7 +25,8 @@ const SESSION_MINUTES = 30;
         labelPlacement="end"
         justify="start"
         [checked]="support.supportModeActive()"
-        [disabled]="!support.configured"
+        [disabled]="!support.configured || switching.busy()"
+        [attr.aria-busy]="switching.busy() || null"
         [attr.aria-label]="label() ? null : ('supportMode.toggleAriaLabel' | transloco)"
         (ionChange)="toggled($event.detail.checked)"
       >
@@ -45,33 +47,18 @@ const SESSION_MINUTES = 30;
 export class SupportModeActivationButtonComponent {
   protected readonly support = inject(SupportRequestService);
   private readonly alerts = inject(SupportModeAlerts);
-  private readonly logger = inject(LoggerService);
   private readonly toggle = viewChild('toggle', { read: ElementRef<HTMLIonToggleElement> });
 
   readonly label = input('');
   readonly showFootnoteMarker = input(false, { transform: booleanAttribute });
 
+  // A withdrawal stays possible while a request is being created: the service ends it once it exists.
+  protected readonly switching = userAction((on: boolean) => this.switchTo(on), { context: CONTEXT, failureKey: 'supportMode.switchFailed' });
+  protected readonly withdrawing = userAction(() => this.withdrawRequest(), { context: CONTEXT, failureKey: 'supportMode.withdrawFailed' });
+
   async toggled(on: boolean): Promise<void> {
     try {
-      if (on && !this.support.supportModeActive()) {
-        const confirmed = await this.alerts.confirm(
-          'supportMode.activateHeader',
-          'supportMode.activateMessage',
-          'supportMode.activateConfirm',
-          { minutes: SESSION_MINUTES },
-        );
-        if (confirmed) await this.support.createSupportRequest();
-      } else if (!on && this.support.supportModeActive()) {
-        const confirmed = await this.alerts.confirm(
-          'supportMode.deactivateHeader',
-          'supportMode.deactivateMessage',
-          'supportMode.deactivateConfirm',
-        );
-        if (confirmed) await this.support.deactivateSupportMode();
-      }
-    } catch (error) {
-      // The state is back at none or unchanged; the frame's border says the rest.
-      this.logger.error('SupportModeActivationButtonComponent', 'Support mode could not be switched', error);
+      await this.switching.run(on);
     } finally {
       // On only while approved, never merely because it was touched.
       const toggle = this.toggle()?.nativeElement;
@@ -80,15 +67,23 @@ export class SupportModeActivationButtonComponent {
   }
 
   async withdraw(): Promise<void> {
-    try {
-      const confirmed = await this.alerts.confirm(
-        'supportMode.withdrawHeader',
-        'supportMode.withdrawMessage',
-        'supportMode.withdrawConfirm',
-      );
+    await this.withdrawing.run();
+  }
+
+  private async switchTo(on: boolean): Promise<void> {
+    if (on && !this.support.supportModeActive()) {
+      const confirmed = await this.alerts.confirm('supportMode.activateHeader', 'supportMode.activateMessage', 'supportMode.activateConfirm', {
+        minutes: SESSION_MINUTES,
+      });
+      if (confirmed) await this.support.createSupportRequest();
+    } else if (!on && this.support.supportModeActive()) {
+      const confirmed = await this.alerts.confirm('supportMode.deactivateHeader', 'supportMode.deactivateMessage', 'supportMode.deactivateConfirm');
       if (confirmed) await this.support.deactivateSupportMode();
-    } catch (error) {
-      this.logger.error('SupportModeActivationButtonComponent', 'The support request could not be withdrawn', error);
     }
+  }
+
+  private async withdrawRequest(): Promise<void> {
+    const confirmed = await this.alerts.confirm('supportMode.withdrawHeader', 'supportMode.withdrawMessage', 'supportMode.withdrawConfirm');
+    if (confirmed) await this.support.deactivateSupportMode();
   }
 }

@@ -112,16 +112,22 @@ const settle = async () => {
   for (let i = 0; i < 5; i++) await Promise.resolve();
 };
 
-/** Answers the request to `url` once it has been made. */
-async function answer(url: string, body: unknown, init: { status?: number; statusText?: string } = {}) {
+/** The request to `url`, once it has been made. */
+async function made(url: string): Promise<TestRequest> {
   let found: TestRequest[] = [];
   await vi.waitFor(() => {
     found = [...found, ...backend.match(url)];
     expect(found).toHaveLength(1);
   });
-  found[0].flush(body as never, init);
+  return found[0];
+}
+
+/** Answers the request to `url` once it has been made. */
+async function answer(url: string, body: unknown, init: { status?: number; statusText?: string } = {}) {
+  const sent = await made(url);
+  sent.flush(body as never, init);
   await settle();
-  return found[0].request;
+  return sent.request;
 }
 
 /** Waits until the newest socket exists, then lets it connect. */
@@ -398,6 +404,48 @@ describe('SupportRequestService', () => {
       const service = setUp();
       await service.deactivateSupportMode();
       backend.verify();
+    });
+  });
+
+  describe('answers that a local change has replaced', () => {
+    it.each([
+      { check: 'no request', answered: 'after the create', reply: null, init: {}, createFirst: true },
+      { check: 'no request', answered: 'while the create runs', reply: null, init: {}, createFirst: false },
+      { check: 'a failure', answered: 'after the create', reply: 'oops', init: { status: 500, statusText: 'Internal Server Error' }, createFirst: true },
+      { check: 'a failure', answered: 'while the create runs', reply: 'oops', init: { status: 500, statusText: 'Internal Server Error' }, createFirst: false },
+    ])('a start-up check answering $check $answered leaves the new request pending and its channel open', async ({ reply, init, createFirst }) => {
+      const service = setUp();
+      const checked = service.initialize().catch(() => undefined);
+      const socket = await connectSocket();
+      const check = await made(ACTIVE);
+      const created = service.createSupportRequest();
+      const answerCheck = async () => {
+        check.flush(reply as never, init);
+        await settle();
+      };
+      if (!createFirst) await answerCheck();
+      await answer(CREATE, request('pending'));
+      await created;
+      if (createFirst) await answerCheck();
+      await checked;
+
+      expect([service.currentSupportRequest()?.status, service.supportRequestPending(), socket.closed]).toEqual(['pending', true, false]);
+      socket.emit('support-request.decided', request('approved', { decidedAt: '2026-12-16T08:00:00Z' }));
+      expect(service.supportModeActive()).toBe(true);
+    });
+
+    it('a withdrawal tapped while the request is being created ends it once the server has it', async () => {
+      const service = setUp();
+      const created = service.createSupportRequest();
+      await connectSocket();
+      const withdrawn = service.deactivateSupportMode();
+      await answer(CREATE, request('pending'));
+      await created;
+      const sent = await answer(`${BASE}/api/support-requests/r-1/end`, request('ended', { endReason: 'client' }));
+      await withdrawn;
+
+      expect(sent.body).toEqual({ deviceId: DEVICE, reason: 'client' });
+      expect([service.currentSupportRequest()?.status, service.supportRequestPending(), sockets[0].closed]).toEqual(['ended', false, true]);
     });
   });
 

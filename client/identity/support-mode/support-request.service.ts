@@ -2,6 +2,7 @@ import { HttpClient } from '@angular/common/http';
 import { Injectable, effect, inject, signal, untracked } from '@angular/core';
 import { firstValueFrom } from 'rxjs';
 
+import { LatestRequest } from '../../core/actions/latest-request';
 import { DeviceStore } from '../../core/device/device.store';
 import { LoggerService } from '../../core/logging/logger.service';
 import { SupportModeAlerts } from './support-mode-alerts';
@@ -38,6 +39,9 @@ export class SupportRequestService {
   private connecting: Promise<void> | undefined;
   private checkedDeviceId: string | undefined;
   private checking: Promise<void> | undefined;
+  private creating: Promise<SupportRequest | null> | undefined;
+  /** A server answer older than the last local change describes a state that no longer is. */
+  private readonly fetches = new LatestRequest();
 
   readonly currentSupportRequest = this.request.asReadonly();
   readonly supportModeActive = this.active.asReadonly();
@@ -74,7 +78,31 @@ export class SupportRequestService {
     if (!this.configured) throw new Error('Support mode is not configured');
     const current = this.request();
     if (isOpen(current)) return current;
+    if (this.creating) return this.creating.then(() => this.request());
+    this.fetches.supersede();
     this.setPending(true);
+    const creating = this.create(deviceId);
+    this.creating = creating;
+    try {
+      return await creating;
+    } finally {
+      if (this.creating === creating) this.creating = undefined;
+    }
+  }
+
+  /** Ends a pending or approved request, once one being created exists; the reply is applied as it comes. */
+  async deactivateSupportMode(): Promise<void> {
+    // A withdrawal tapped while the request is still being created ends it once the server has it.
+    if (this.creating) await this.creating.catch(() => undefined);
+    this.fetches.supersede();
+    const current = this.request();
+    const deviceId = this.device.deviceIdCode();
+    if (!isOpen(current) || !current || !deviceId) return;
+    const url = `${this.base}/api/support-requests/${encodeURIComponent(String(current.id))}/end`;
+    this.apply(supportRequestSchema.parse(await this.post(url, { deviceId, reason: 'client' })));
+  }
+
+  private async create(deviceId: string): Promise<SupportRequest | null> {
     try {
       await this.connect(deviceId);
       const reply = await this.post(`${this.base}/api/support-requests`, { deviceId });
@@ -86,23 +114,16 @@ export class SupportRequestService {
     }
   }
 
-  /** Ends a pending or approved request; the reply is applied as it comes. */
-  async deactivateSupportMode(): Promise<void> {
-    const current = this.request();
-    const deviceId = this.device.deviceIdCode();
-    if (!isOpen(current) || !current || !deviceId) return;
-    const url = `${this.base}/api/support-requests/${encodeURIComponent(String(current.id))}/end`;
-    this.apply(supportRequestSchema.parse(await this.post(url, { deviceId, reason: 'client' })));
-  }
-
   private async check(deviceId: string): Promise<void> {
+    const isCurrent = this.fetches.begin();
     try {
       await this.connect(deviceId);
       const reply = await this.fetchActive(deviceId);
       this.checkedDeviceId = deviceId;
-      this.applyFetched(reply);
+      if (isCurrent()) this.applyFetched(reply);
     } catch (error) {
-      if (this.request() === null) this.closeSocket();
+      // The socket is kept for a request made meanwhile.
+      if (isCurrent() && this.request() === null) this.closeSocket();
       throw error;
     }
   }
@@ -154,9 +175,10 @@ export class SupportRequestService {
   }
 
   private async refetch(socket: SupportSocket, deviceId: string): Promise<void> {
+    const isCurrent = this.fetches.begin();
     try {
       const reply = await this.fetchActive(deviceId);
-      if (this.socket === socket) this.applyFetched(reply);
+      if (this.socket === socket && isCurrent()) this.applyFetched(reply);
     } catch (error) {
       this.logger.warn(CONTEXT, 'Could not fetch the support request after reconnecting', error);
     }
