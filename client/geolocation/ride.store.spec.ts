@@ -11,10 +11,9 @@ import { UserStore } from '../core/user/user.store';
 import type { User } from '../core/user/user';
 import type { UserProfile } from '../core/user/user-profile';
 import type { SerialChain } from '../core/store/serial-chain';
-import { SynchronizationUtil } from '../sync/synchronization-util';
 import { DriveStore } from '../drive/drive.store';
 import { DriveSyncTask } from '../sync/tasks/drive-sync.task';
-import { ANN_DEVICE, setUpSyncTestBed } from '../sync/testing/sync-test-bed';
+import { ANN_DEVICE, runOf, setUpSyncTestBed } from '../sync/testing/sync-test-bed';
 import { FakeKeyValueStore, provideFakeKeyValueStore } from '../testing/fake-key-value-store';
 import { RecordingLogger, provideRecordingLogger } from '../testing/recording-logger';
 import type { Location } from './location';
@@ -468,7 +467,7 @@ describe('RideStore failures in a synchronisation run', () => {
         { provide: DriveStore, useValue: { syncLocoTypes: async () => undefined, syncStations: async () => undefined } },
       ],
     });
-    const task = new DriveSyncTask(TestBed.inject(Injector), { syncDevice: ANN_DEVICE, deviceIdCode: 'dev-1' }, new SynchronizationUtil(() => false));
+    const task = new DriveSyncTask(TestBed.inject(Injector), { syncDevice: ANN_DEVICE, deviceIdCode: 'dev-1' }, runOf());
     await task.executeSyncTask();
 
     expect(Object.fromEntries(task.getErrors())).toEqual({

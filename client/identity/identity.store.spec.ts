@@ -7,6 +7,7 @@ import { AlmanacStore } from '../documents/catalogue/almanac.store';
 import type { User } from '../core/user/user';
 import { UserStore } from '../core/user/user.store';
 import { FakeKeyValueStore, provideFakeKeyValueStore } from '../testing/fake-key-value-store';
+import { writesOf } from '../testing/profile-writes';
 import { provideTextsAsKeys } from '../testing/texts-as-keys';
 import { almanacLookupKey } from './almanac-path';
 import { IdentityPagesStore } from './identity-pages.store';
@@ -71,13 +72,13 @@ describe('IdentityStore', () => {
     const { identity, kv, errors } = await setUp({});
     const key = await scopeKey('remote-identity');
 
-    await identity.updateRemoteIdentity({ options: { preventDisplayStandby: true } });
+    await identity.updateRemoteIdentity({ options: { preventDisplayStandby: true } }, writesOf(TestBed.inject(UserStore)));
     const afterUpdate = [kv.entries.get(key), identity.remoteIdentityStatus(), identity.options().preventDisplayStandby];
     kv.failingKeys.set(key, new Error('disk full'));
-    const failed = await identity.updateRemoteIdentity({ options: {} }).then(() => 'stored', (error: Error) => error.message);
+    const failed = await identity.updateRemoteIdentity({ options: {} }, writesOf(TestBed.inject(UserStore))).then(() => 'stored', (error: Error) => error.message);
     const kept = identity.options().preventDisplayStandby;
     kv.failingKeys.clear();
-    await identity.updateRemoteIdentity(undefined);
+    await identity.updateRemoteIdentity(undefined, writesOf(TestBed.inject(UserStore)));
 
     expect(afterUpdate).toEqual([{ options: { preventDisplayStandby: true } }, 'local', true]);
     expect([failed, kept, errors.map((args) => args[1])]).toEqual(['Could not update remote identity', true, ['Could not update remote identity']]);

@@ -5,6 +5,7 @@ import { ScopedKeyValueStorageService } from '../core/storage/scoped-key-value-s
 import { UserStorageKeys } from '../core/storage/storage-keys';
 import { withCurrentUser } from '../core/store/current-user.feature';
 import { withLogger } from '../core/store/logger.feature';
+import type { ProfileWrites } from '../core/user/profile-writes';
 import { UserProfile, sameUserProfile } from '../core/user/user-profile';
 import { TRAIN_SCHEDULES_KEY, isTrainSchedulesPath, normalizeAlmanacPath } from './almanac-path';
 import { folderKind, normalizeTitle, resolvePlaceholders } from './identity-helpers';
@@ -97,10 +98,12 @@ export const IdentityStore = signalStore(
         }
       },
 
-      async updateRemoteIdentity(identity: RemoteIdentity | null | undefined): Promise<void> {
-        const profile = store._currentUserProfile();
+      /** Stores the identity for the user the writes are for; dropped once another profile is current. */
+      async updateRemoteIdentity(identity: RemoteIdentity | null | undefined, writes: ProfileWrites): Promise<void> {
+        const profile = writes.profile;
         try {
           if (!profile) throw new Error('No current user profile');
+          if (!writes.allows('remote identity')) return;
           if (identity) await storage.set(UserStorageKeys.remoteIdentity, profile, identity);
           else await storage.remove(UserStorageKeys.remoteIdentity, profile);
         } catch (error) {

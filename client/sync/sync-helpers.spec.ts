@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
 import { decodeBase64Utf8 } from './decode-base64-utf8';
-import { SynchronizationUtil, normalizePathToSamePrefix } from './synchronization-util';
+import { normalizePathToSamePrefix } from './synchronization-util';
+import { runOf } from './testing/sync-test-bed';
 
 const base64 = (bytes: number[]) => btoa(String.fromCharCode(...bytes));
 
@@ -36,7 +37,7 @@ describe('SynchronizationUtil', () => {
   });
 
   it('lists the almanacs by identifier in the result order, a repeat keeping the first place with the later value', () => {
-    const util = new SynchronizationUtil(() => false);
+    const util = runOf();
     util.setPreSyncResult({
       identity: { pages: [] },
       almanacs: [
@@ -58,7 +59,7 @@ describe('SynchronizationUtil', () => {
     { name: 'something else than a list', result: { identity: { pages: [] }, almanacs: { a: 1 } } },
     { name: 'an entry without identifier', result: { identity: { pages: [] }, almanacs: [{ version: '1', path: 'p' }] } },
   ])('fails on $name instead of reading it as no almanacs', ({ result }) => {
-    const util = new SynchronizationUtil(() => false);
+    const util = runOf();
     if (result) util.setPreSyncResult(result);
 
     expect(() => util.getAlmanacInfos()).toThrow('Missing remote almanacs');
@@ -66,13 +67,13 @@ describe('SynchronizationUtil', () => {
 
   it('reads an empty list as no almanacs, and the cancel flag as it is now', () => {
     let canceled = false;
-    const util = new SynchronizationUtil(() => canceled);
+    const util = runOf(() => canceled);
     util.setPreSyncResult({ identity: { pages: [] }, almanacs: [] });
 
     expect(util.getAlmanacInfos().size).toBe(0);
     expect(util.isCanceled).toBe(false);
     canceled = true;
     expect(util.isCanceled).toBe(true);
-    expect(new SynchronizationUtil(() => false).syncRunId).not.toBe(util.syncRunId);
+    expect(runOf().syncRunId).not.toBe(util.syncRunId);
   });
 });

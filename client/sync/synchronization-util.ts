@@ -1,5 +1,6 @@
 import { v4 as uuidv4 } from 'uuid';
 
+import type { ProfileWrites } from '../core/user/profile-writes';
 import { EarlyManifests } from './almanac/manifest-download';
 import { type PreSyncResult, type RemoteAlmanacInfo, parseAlmanacList } from './pre-sync-result';
 
@@ -18,7 +19,11 @@ export class SynchronizationUtil {
   readonly earlyManifests = new EarlyManifests();
   private result: PreSyncResult | undefined;
 
-  constructor(private readonly canceled: () => boolean) {}
+  constructor(
+    private readonly canceled: () => boolean,
+    /** The profile the run was started for; every write of the run asks it first. */
+    readonly writes: ProfileWrites,
+  ) {}
 
   get isCanceled(): boolean {
     return this.canceled();

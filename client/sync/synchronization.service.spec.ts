@@ -8,6 +8,7 @@ import { SynchronizationCancelledError } from './sync-errors';
 import { type Personalization, SyncTask, type SyncTaskClass } from './sync-task';
 import { MAIN_SYNC_TASKS, type SyncRunResult, SynchronizationService } from './synchronization.service';
 import type { SynchronizationUtil } from './synchronization-util';
+import { AlmanacSynchronizationTask } from './tasks/almanac-sync.task';
 import { ANN, FakeSyncServer, type SyncTestBed, acceptingServer, preSyncReply, setUpSyncTestBed } from './testing/sync-test-bed';
 
 const MAIN = ['ConfigurationSyncTask', 'ConfirmationSyncTask', 'DriveSyncTask', 'FormSyncSynchronizationTask', 'AlmanacSynchronizationTask'];
@@ -28,8 +29,9 @@ abstract class FakeTask extends SyncTask {
   }
 }
 
-function fakeTasks(behaviours: Partial<Record<string, Behaviour>>, seen: FakeTask[]): SyncTaskClass[] {
-  return MAIN.map((name) => {
+/** Fakes under the main sequence's names; `almanac` puts the real almanac task last, which the run treats apart. */
+function fakeTasks(behaviours: Partial<Record<string, Behaviour>>, seen: FakeTask[], almanac = false): SyncTaskClass[] {
+  const fakes = MAIN.map((name) => {
     const Task = class extends FakeTask {
       static readonly taskName = name;
       getTaskName(): string {
@@ -42,6 +44,7 @@ function fakeTasks(behaviours: Partial<Record<string, Behaviour>>, seen: FakeTas
     };
     return Task;
   });
+  return almanac ? [...fakes.slice(0, -1), AlmanacSynchronizationTask] : fakes;
 }
 
 interface Run {
@@ -50,9 +53,9 @@ interface Run {
   readonly tasks: FakeTask[];
 }
 
-function setUp(behaviours: Partial<Record<string, Behaviour>> = {}, server: FakeSyncServer = acceptingServer()): Run {
+function setUp(behaviours: Partial<Record<string, Behaviour>> = {}, server: FakeSyncServer = acceptingServer(), almanac = false): Run {
   const tasks: FakeTask[] = [];
-  const bed = setUpSyncTestBed({ server, providers: [{ provide: MAIN_SYNC_TASKS, useValue: fakeTasks(behaviours, tasks) }] });
+  const bed = setUpSyncTestBed({ server, providers: [{ provide: MAIN_SYNC_TASKS, useValue: fakeTasks(behaviours, tasks, almanac) }] });
   return { bed, service: TestBed.inject(SynchronizationService), tasks };
 }
 
@@ -423,7 +426,8 @@ describe('SynchronizationService cancellation', () => {
     }
     // The last task ends, and the logout comes in the next turn, before the finish.
     if (during === 'after') behaviours['AlmanacSynchronizationTask'] = () => void setTimeout(act, 0);
-    current = setUp(behaviours, server);
+    // Where no fake stands in for it, the real almanac task is in the list: the run asks for its manifests early.
+    current = setUp(behaviours, server, during === 'preSync');
 
     const result: SyncRunResult = await current.service.startSynchronization();
 

@@ -4,6 +4,7 @@ import { ConfigurationStore } from '../core/configuration/configuration.store';
 import { DeviceStore } from '../core/device/device.store';
 import { LoggerService } from '../core/logging/logger.service';
 import { preconnectToSyncServer } from '../core/sync-http/sync-server-url';
+import { ProfileWrites } from '../core/user/profile-writes';
 import { UserStore } from '../core/user/user.store';
 import { MONOTONIC_CLOCK, SynchronizationProgressService } from './progress/synchronization-progress.service';
 import { type RunErrors, SynchronizationCancelledError, type TaskErrors, appendError, errorText } from './sync-errors';
@@ -103,7 +104,10 @@ export class SynchronizationService {
     this.canCancelState.set(false);
     this.syncErrorsState.set(undefined);
     const errors: RunErrors = new Map();
-    const util = new SynchronizationUtil(() => this.canceledState());
+    const writes = ProfileWrites.ofCurrent(this.users.userProfile, (what) =>
+      this.logger.warn(CONTEXT, 'A write of the run was dropped: its user is no longer signed in.', { syncRunId: util.syncRunId, write: what }),
+    );
+    const util = new SynchronizationUtil(() => this.canceledState() || !writes.isCurrent(), writes);
     const startedAt = this.clock();
     let outcome: SyncOutcome = 'error';
     this.logger.info(CONTEXT, 'Synchronization started.', { syncRunId: util.syncRunId, phase: 'start' });
@@ -112,11 +116,14 @@ export class SynchronizationService {
     try {
       await initialized;
       await this.runBeforeTasks(util, errors);
-      // The almanac manifests come last; the webview's connection for them opens meanwhile, and
-      // the manifests themselves are asked for while the other tasks run.
-      preconnectToSyncServer(this.document, this.users.currentUser()?.syncDevice?.serverUrl ?? '');
-      if (this.mainTasks.includes(AlmanacSynchronizationTask)) {
-        AlmanacSynchronizationTask.requestManifestsEarly(this.injector, this.validatePersonalizationData(), util);
+      // A run cancelled meanwhile (a logout) ends at its first task: nothing more is asked for.
+      if (!util.isCanceled) {
+        // The almanac manifests come last; the webview's connection for them opens meanwhile, and
+        // the manifests themselves are asked for while the other tasks run.
+        preconnectToSyncServer(this.document, this.users.currentUser()?.syncDevice?.serverUrl ?? '');
+        if (this.mainTasks.includes(AlmanacSynchronizationTask)) {
+          AlmanacSynchronizationTask.requestManifestsEarly(this.injector, this.validatePersonalizationData(), util);
+        }
       }
       const result = await this.runTasks(util, errors);
       outcome = result.outcome;
@@ -226,7 +233,7 @@ export class SynchronizationService {
       await nextTurn();
       const name = Task.taskName;
       const startedAt = this.clock();
-      if (this.canceledState()) {
+      if (util.isCanceled) {
         this.markSynchronizationCanceled(errors, failed, name);
         this.log(util, 'task', 'canceled', startedAt, { task: name });
         canceled = true;
@@ -244,7 +251,7 @@ export class SynchronizationService {
       const cancellation =
         raised?.error instanceof SynchronizationCancelledError
           ? raised.error
-          : this.canceledState()
+          : util.isCanceled
             ? new SynchronizationCancelledError()
             : undefined;
       if (cancellation) {
@@ -273,7 +280,7 @@ export class SynchronizationService {
     await nextTurn();
     const finishName = FinishSynchronizationTask.taskName;
     const finishStartedAt = this.clock();
-    if (this.canceledState() && !canceled) {
+    if (util.isCanceled && !canceled) {
       this.markSynchronizationCanceled(errors, failed, finishName);
       this.log(util, 'finish', 'canceled', finishStartedAt, { task: finishName });
       canceled = true;

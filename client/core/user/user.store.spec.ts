@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { FakeHost } from '../../testing/fake-host';
 import { FakeKeyValueStore, UNREADABLE_SECRET, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
+import { writesOf } from '../../testing/profile-writes';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { DeviceStore } from '../device/device.store';
 import { LanguageHold } from '../i18n/language-hold';
@@ -76,7 +77,7 @@ describe('UserStore', () => {
     const { store } = await userStore({ currentUser: ann, customerProfile: { customerId: 3 } });
     const before = store.userProfile();
 
-    await store.updateUser({ name: 'Anna' });
+    await store.updateUser({ name: 'Anna' }, writesOf(store));
 
     expect(store.userProfile()).toBe(before);
   });
@@ -86,17 +87,17 @@ describe('UserStore', () => {
     { update: { name: 'Anna' }, written: true, name: 'Anna' },
     { update: { syncGroupName: 'Crew B', name: 'Ann' }, written: true, name: 'Ann' },
   ])('updateUser $update writes: $written', async ({ update, written, name }) => {
-    const { store, kv } = await userStore({ currentUser: ann });
+    const { store, kv } = await userStore({ currentUser: ann, customerProfile: { customerId: 3 } });
     kv.entries.delete('currentUser');
 
-    await store.updateUser(update);
+    await store.updateUser(update, writesOf(store));
 
     expect([kv.entries.has('currentUser'), store.currentUser()?.name]).toEqual([written, name]);
   });
 
   it.each([
-    { call: (s: InstanceType<typeof UserStore>) => s.updateUser({ name: 'x' }), message: 'Could not update properties to non existing user.' },
-    { call: (s: InstanceType<typeof UserStore>) => s.updateLastSyncTime(new Date()), message: 'Could not add last sync time to non existing user.' },
+    { call: (s: InstanceType<typeof UserStore>) => s.updateUser({ name: 'x' }, writesOf(s)), message: 'Could not update properties to non existing user.' },
+    { call: (s: InstanceType<typeof UserStore>) => s.updateLastSyncTime(new Date(), writesOf(s)), message: 'Could not add last sync time to non existing user.' },
   ])('fails without a current user: $message', async ({ call, message }) => {
     const { store } = await userStore();
 
@@ -104,10 +105,10 @@ describe('UserStore', () => {
   });
 
   it('sets the last synchronisation time on the user\'s sync device', async () => {
-    const { store, kv } = await userStore({ currentUser: ann });
+    const { store, kv } = await userStore({ currentUser: ann, customerProfile: { customerId: 3 } });
     const time = new Date('2026-03-01T10:00:00Z');
 
-    await store.updateLastSyncTime(time);
+    await store.updateLastSyncTime(time, writesOf(store));
 
     expect((await stored(kv, 'currentUser'))?.syncDevice).toEqual({ ...ann.syncDevice, lastSyncTime: time });
   });

@@ -21,6 +21,7 @@ import type { SyncReply } from '../sync-http/sync-reply';
 import { loginDataUrl, syncServerUrl } from '../sync-http/sync-server-url';
 import { challengeHash } from './challenge-hash';
 import type { CustomerProfile, User } from './user';
+import type { ProfileWrites } from './profile-writes';
 import { UserProfile, sameUserProfile } from './user-profile';
 
 type UserId = User['id'];
@@ -75,6 +76,13 @@ export const UserStore = signalStore(
     const storeKnownUsers = async (users: ReadonlyMap<UserId, User>) =>
       storage.set(GlobalStorageKeys.knownUsers, await Promise.all([...users.values()].map((user) => protectUser(box, user))));
     const storeCurrentUser = async (user: User | null) => storage.set(GlobalStorageKeys.currentUser, await protectUser(box, user));
+    // Sealing takes a while: a sign-out meanwhile must not bring the user back.
+    const replaceCurrentUser = async (next: User, writes: ProfileWrites, what: string) => {
+      const sealed = await protectUser(box, next);
+      if (!writes.allows(what)) return;
+      await storage.set(GlobalStorageKeys.currentUser, sealed);
+      patchState(store, { currentUser: next });
+    };
 
     return {
       /** Resolves true when the stored users could be read. */
@@ -123,9 +131,11 @@ export const UserStore = signalStore(
         }
       },
 
-      async updateUser(update: UserUpdate): Promise<void> {
+      /** The run's user's fields; dropped once another profile is current. */
+      async updateUser(update: UserUpdate, writes: ProfileWrites): Promise<void> {
         const current = store.currentUser();
         if (!current) throw new Error('Could not update properties to non existing user.');
+        if (!writes.allows('user fields')) return;
         const next: Record<string, unknown> = { ...current };
         let changed = false;
         for (const field of UPDATABLE) {
@@ -137,22 +147,22 @@ export const UserStore = signalStore(
         }
         if (!changed) return;
         try {
-          await storeCurrentUser(next as unknown as User);
-          patchState(store, { currentUser: next as unknown as User });
+          await replaceCurrentUser(next as unknown as User, writes, 'user fields');
         } catch (error) {
           store._error('', error);
           throw error;
         }
       },
 
-      async updateLastSyncTime(time: Date): Promise<void> {
+      /** The run's user's last synchronisation time; dropped once another profile is current. */
+      async updateLastSyncTime(time: Date, writes: ProfileWrites): Promise<void> {
         const current = store.currentUser();
         if (!current) throw new Error('Could not add last sync time to non existing user.');
         if (!current.syncDevice) throw new Error('Could not add Last Sync Date to non existing sync device.');
+        if (!writes.allows('last synchronization time')) return;
         const next: User = { ...current, syncDevice: { ...current.syncDevice, lastSyncTime: time } };
         try {
-          await storeCurrentUser(next as unknown as User);
-          patchState(store, { currentUser: next });
+          await replaceCurrentUser(next, writes, 'last synchronization time');
         } catch (error) {
           store._error('', error);
           throw error;

@@ -12,6 +12,7 @@ import type { ViewerSelection } from '../../documents/viewers/viewer-selection';
 import { FakeHost } from '../../testing/fake-host';
 import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
 import { RecordingLogger, provideRecordingLogger } from '../../testing/recording-logger';
+import { writesOf } from '../../testing/profile-writes';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { PageHeaderComponent } from '../../ui-components/page-header/page-header.component';
 import type { AlmanacSyncReport, SyncReport } from './sync-report';
@@ -62,7 +63,7 @@ describe('SynchronizationReportStore', () => {
     const same = report('2024-03-05T10:00:00Z', [['b', [file('y')], [], []]]);
     const older = report('2024-01-01T08:00:00Z', [['c', [], [file('z')], []]]);
     const newer = report('2024-04-01T08:00:00Z', [['d', [], [], [file('w')]]]);
-    for (const r of [first, same, older, newer]) await store.addSyncReport(r);
+    for (const r of [first, same, older, newer]) await store.addSyncReport(r, writesOf(TestBed.inject(UserStore)));
     expect(store.syncReports().map((head) => head.id)).toEqual([newer.id, first.id, same.id, older.id]);
     expect(kv.entries.get(key('synchronizationReportsMeta'))).toEqual(store.syncReports());
     expect(kv.entries.get(key(`synchronizationReportDetails_${same.id}`))).toEqual(same.almanacSyncReports);
@@ -71,7 +72,7 @@ describe('SynchronizationReportStore', () => {
 
   it('stores no report without sections', async () => {
     const { kv, store } = await setUp();
-    await store.addSyncReport(report('2024-03-05T10:00:00Z', [['a', [], [], []]]));
+    await store.addSyncReport(report('2024-03-05T10:00:00Z', [['a', [], [], []]]), writesOf(TestBed.inject(UserStore)));
     expect([store.syncReports(), kv.entries.has(key('synchronizationReportsMeta'))]).toEqual([[], false]);
     expect(logger.texts('info')).toContain('SynchronizationReportStore: Adding empty sync report skipped.');
   });
@@ -105,7 +106,7 @@ describe('SynchronizationReportStore', () => {
       ['a', [file('x', shared)], [file('y')], []],
       ['b', [], [], [file('z', shared)]],
     ]);
-    await store.addSyncReport(r);
+    await store.addSyncReport(r, writesOf(TestBed.inject(UserStore)));
     const [head] = store.syncReports();
     await store.setActiveSyncReport(head);
     await store.markReportFileAsRead(file('anything', shared));
@@ -123,7 +124,7 @@ describe('SynchronizationReportStore', () => {
   it('logs a failed write and keeps the shown list', async () => {
     const { kv, store } = await setUp();
     kv.failingKeys.set(key('synchronizationReportsMeta'), new Error('quota'));
-    await store.addSyncReport(report('2024-03-05T10:00:00Z', [['a', [file('x')], [], []]]));
+    await store.addSyncReport(report('2024-03-05T10:00:00Z', [['a', [file('x')], [], []]]), writesOf(TestBed.inject(UserStore)));
     expect(store.syncReports()).toEqual([]);
     expect(logger.texts('error')).toContain('SynchronizationReportStore: Could not add sync report.');
   });
@@ -193,8 +194,8 @@ describe('the reports page', () => {
     });
     const added = file('x', 'c-x');
     const deleted = file('y');
-    await context.store.addSyncReport(report('2024-03-05T10:00:00Z', [['a', [added], [deleted], []]]));
-    await context.store.addSyncReport(report('2024-03-06T10:00:00Z', [['b', [file('q')], [], []]]));
+    await context.store.addSyncReport(report('2024-03-05T10:00:00Z', [['a', [added], [deleted], []]]), writesOf(TestBed.inject(UserStore)));
+    await context.store.addSyncReport(report('2024-03-06T10:00:00Z', [['b', [file('q')], [], []]]), writesOf(TestBed.inject(UserStore)));
     const fixture = TestBed.createComponent(SyncReportsPage);
     const component = fixture.componentInstance;
     const list = fixture.debugElement.injector.get(SyncReportListService);

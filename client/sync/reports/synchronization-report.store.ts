@@ -6,6 +6,7 @@ import { ScopedKeyValueStorageService } from '../../core/storage/scoped-key-valu
 import { UserStorageKeyOf, UserStorageKeys } from '../../core/storage/storage-keys';
 import { withCurrentUser } from '../../core/store/current-user.feature';
 import { withLogger } from '../../core/store/logger.feature';
+import type { ProfileWrites } from '../../core/user/profile-writes';
 import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
 import type { FileEntry } from '../../documents/catalogue/file-entry';
 import { newestFirst, readHeads, readLegacyReports, readSections } from './stored-reports';
@@ -48,9 +49,10 @@ export const SynchronizationReportStore = signalStore(
       if (current(profile)) patchState(store, { syncReports: heads });
     };
     return {
-      async addSyncReport(report: SyncReport): Promise<void> {
-        const profile = store._currentUserProfile();
-        if (!profile) return;
+      /** Files the report of a run under the run's user; dropped once another profile is current. */
+      async addSyncReport(report: SyncReport, writes: ProfileWrites): Promise<void> {
+        const profile = writes.profile;
+        if (!profile || !writes.allows('sync report')) return;
         try {
           await store._loaded.done;
           const { almanacSyncReports: sections, ...head } = report;
@@ -58,6 +60,8 @@ export const SynchronizationReportStore = signalStore(
             store._info('Adding empty sync report skipped.', { almanacCount: 0 });
             return;
           }
+          // The list shown is the run user's only while that user is current.
+          if (!writes.allows('sync report')) return;
           const heads = newestFirst([...store.syncReports(), head]);
           await writeSections(profile, head.id, sections);
           await writeHeads(profile, heads);

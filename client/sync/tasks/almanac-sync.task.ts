@@ -5,7 +5,7 @@ import { Observable, lastValueFrom } from 'rxjs';
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
 import type { DiagnosticRecord } from '../../core/diagnostics/diagnostic-record';
 import { waitUntil } from '../../core/store/wait-until';
-import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
+import type { UserProfile } from '../../core/user/user-profile';
 import type { AlmanacManifest, FileEntry } from '../../documents/catalogue/file-entry';
 import { AlmanacStore } from '../../documents/catalogue/almanac.store';
 import { FilesStore } from '../../documents/catalogue/files.store';
@@ -158,7 +158,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
 
   constructor(injector: Injector, personalization: Personalization, util: SynchronizationUtil) {
     super(injector, personalization, util);
-    const profile = this.userStore.userProfile();
+    const profile = util.writes.profile;
     if (!profile) throw new Error('No user profile found');
     this.profile = profile;
     this.files = injector.get(FilesStore);
@@ -245,7 +245,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
         new DiagnosticError('Almanac synchronization failed.', { operation: 'sync_almanac', phase: 'sync' }, error),
       );
     } finally {
-      await this.reports.addSyncReport(report.getSyncReport());
+      await this.reports.addSyncReport(report.getSyncReport(), this.synchronizationUtil.writes);
     }
   }
 
@@ -258,7 +258,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
       await this.removeEntries(entries);
       await this.deleteObsoleteFiles(entries.filter((entry) => !isFolder(entry)), identifier);
       phase = 'delete_manifest';
-      this.checkProfile();
+      this.checkProfile('manifest removal');
       await this.almanacStore.deleteAlmanac(identifier);
       if (manifest && !ALMANACS_TO_IGNORE.has(identifier)) {
         report.createAlmanacSyncReport(this.almanacName(manifest), identifier, [], (manifest.files ?? []).filter((e) => !isFolder(e)), []);
@@ -303,7 +303,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
       await this.writeChangedEntries(identifier, metadataChangedEntries);
 
       phase = 'persist_manifest';
-      this.checkProfile();
+      this.checkProfile('manifest');
       await this.almanacStore.addAlmanac(reconciled);
 
       if (!ALMANACS_TO_IGNORE.has(identifier)) {
@@ -484,7 +484,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
 
   private async writeEntries(identifier: string, entries: readonly FileEntry[]): Promise<void> {
     if (entries.length === 0) return;
-    this.checkProfile();
+    this.checkProfile('file entries');
     try {
       await this.files.addOrUpdateFiles(entries, true);
     } catch (error) {
@@ -495,7 +495,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
 
   private async removeEntries(entries: readonly FileEntry[]): Promise<void> {
     if (entries.length === 0) return;
-    this.checkProfile();
+    this.checkProfile('file entry removal');
     try {
       await this.files.removeFiles(entries, true);
     } catch (error) {
@@ -718,8 +718,8 @@ export class AlmanacSynchronizationTask extends SyncTask {
   }
 
   /** Entries of one user never land in another's list: a profile switch ends the task. */
-  private checkProfile(): void {
-    if (!sameUserProfile(this.userStore.userProfile(), this.profile)) throw new SynchronizationCancelledError();
+  private checkProfile(what: string): void {
+    if (!this.synchronizationUtil.writes.allows(what)) throw new SynchronizationCancelledError();
   }
 
   private collectAlmanacFailure(identifier: string, phase: Phase, error: unknown): void {

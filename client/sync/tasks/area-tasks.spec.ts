@@ -11,8 +11,7 @@ import { RideStore } from '../../geolocation/ride.store';
 import { ConfirmationsStore } from '../../documents/confirmations/confirmations.store';
 import { SynchronizationCancelledError } from '../sync-errors';
 import type { SyncTask, SyncTaskClass } from '../sync-task';
-import { SynchronizationUtil } from '../synchronization-util';
-import { ANN_DEVICE, setUpSyncTestBed } from '../testing/sync-test-bed';
+import { ANN_DEVICE, runOf, setUpSyncTestBed } from '../testing/sync-test-bed';
 import { ConfigurationSyncTask } from './configuration-sync.task';
 import { ConfirmationSyncTask } from './confirmation-sync.task';
 import { DriveSyncTask } from './drive-sync.task';
@@ -48,7 +47,7 @@ function run(Task: SyncTaskClass, stores: Stores, language: 'en' | 'de' = 'en') 
     { provide: FormsStore, useValue: { syncForms: all.syncForms } },
   ];
   const bed = setUpSyncTestBed({ language, providers });
-  const util = new SynchronizationUtil(() => false);
+  const util = runOf();
   const task: SyncTask = new Task(TestBed.inject(Injector), { syncDevice: ANN_DEVICE, deviceIdCode: 'dev-1' }, util);
   return { bed, task, util, stores: all };
 }

@@ -18,6 +18,6 @@ export class FinishSynchronizationTask extends SyncTask {
     });
     const envelope = readEnvelope(reply);
     if (!envelope.success || envelope.result !== 'ok') throw refusalError(envelope);
-    await this.userStore.updateLastSyncTime(new Date());
+    await this.userStore.updateLastSyncTime(new Date(), this.synchronizationUtil.writes);
   }
 }

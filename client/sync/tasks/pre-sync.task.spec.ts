@@ -4,13 +4,12 @@ import { afterEach, describe, expect, it } from 'vitest';
 
 import { DeviceStore } from '../../core/device/device.store';
 import { LogLevel } from '../../core/logging/log-level';
-import { SynchronizationUtil } from '../synchronization-util';
-import { ANN_DEVICE, acceptingServer, preSyncReply, setUpSyncTestBed } from '../testing/sync-test-bed';
+import { ANN_DEVICE, runOf, acceptingServer, preSyncReply, setUpSyncTestBed } from '../testing/sync-test-bed';
 import { PreSyncTask } from './pre-sync.task';
 
 function setUp(reply: unknown, providers = []) {
   const bed = setUpSyncTestBed({ server: acceptingServer().answer('clientsync/preSync', reply), providers });
-  const util = new SynchronizationUtil(() => false);
+  const util = runOf();
   const task = new PreSyncTask(TestBed.inject(Injector), { syncDevice: ANN_DEVICE, deviceIdCode: 'dev-1' }, util);
   return { bed, util, task };
 }
@@ -30,8 +29,8 @@ describe('PreSyncTask', () => {
       ['additionalDeviceInformation', '{"manufacturer":"Tux","model":"T14","platformVersion":"12"}'],
     ]);
     expect(bed.events).toEqual(['update identity', 'update user']);
-    expect(bed.identityStore.updateRemoteIdentity).toHaveBeenCalledWith({ pages: [{ type: 'dailyla', config: { path: 'la' } }], options: {} });
-    expect(bed.userStore.updateUser).toHaveBeenCalledWith({ syncGroupName: 'south', name: 'Ann Lok', email: 'ann@tamor-sync.test', lang: 'de' });
+    expect(bed.identityStore.updateRemoteIdentity).toHaveBeenCalledWith({ pages: [{ type: 'dailyla', config: { path: 'la' } }], options: {} }, util.writes);
+    expect(bed.userStore.updateUser).toHaveBeenCalledWith({ syncGroupName: 'south', name: 'Ann Lok', email: 'ann@tamor-sync.test', lang: 'de' }, util.writes);
     expect([...util.getAlmanacInfos().values()]).toEqual([{ identifier: 'a1', version: '3', path: '/data/docs' }]);
     expect(util.preSyncResult?.knowledges).toEqual([{ path: 'k/1' }]);
   });
@@ -105,10 +104,10 @@ describe('PreSyncTask', () => {
   });
 
   it('passes empty registry texts on as they are, for the user store to skip', async () => {
-    const { bed, task } = setUp(preSyncReply({ registryUpdates: { usergroup: '', userName: '', userEmail: 'new@tamor-sync.test', userlang: 7 } }));
+    const { bed, util, task } = setUp(preSyncReply({ registryUpdates: { usergroup: '', userName: '', userEmail: 'new@tamor-sync.test', userlang: 7 } }));
 
     await task.executeSyncTask();
 
-    expect(bed.userStore.updateUser).toHaveBeenCalledWith({ syncGroupName: '', name: '', email: 'new@tamor-sync.test', lang: undefined });
+    expect(bed.userStore.updateUser).toHaveBeenCalledWith({ syncGroupName: '', name: '', email: 'new@tamor-sync.test', lang: undefined }, util.writes);
   });
 });

@@ -44,13 +44,14 @@ export class PreSyncTask extends SyncTask {
     };
     this.synchronizationUtil.setPreSyncResult(preSyncResult);
     // The later tasks read the identity and the user, so both are in place before this returns.
-    await this.identityStore.updateRemoteIdentity(identity).catch((error: unknown) =>
+    const writes = this.synchronizationUtil.writes;
+    await this.identityStore.updateRemoteIdentity(identity, writes).catch((error: unknown) =>
       this.logger.error(this.className, 'Could not store the identity of the pre-synchronization.', error),
     );
     if (!registry.success) throw new Error('The pre-synchronization result has no registry updates.');
     const { usergroup, userName, userEmail, userlang } = registry.data;
     await this.userStore
-      .updateUser({ syncGroupName: usergroup, name: userName, email: userEmail, lang: userlang })
+      .updateUser({ syncGroupName: usergroup, name: userName, email: userEmail, lang: userlang }, writes)
       .catch((error: unknown) => this.logger.error(this.className, 'Could not store the user of the pre-synchronization.', error));
   }
 }

@@ -2,13 +2,14 @@
 // (SQLite), the real catalogue, identity and report stores on a fake key-value store, manifests
 // from a scripted server behind the webview's HTTP client and documents behind the host's.
 import { HttpClient, HttpErrorResponse, type HttpEvent, HttpEventType, HttpHeaderResponse, HttpHeaders, type HttpRequest, HttpResponse } from '@angular/common/http';
-import { Injector, signal } from '@angular/core';
+import { type EnvironmentProviders, Injector, type Provider, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { Observable } from 'rxjs';
 import { expect, vi } from 'vitest';
 
 import { DateService } from '../../core/clock/date.service';
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
+import { ProfileWrites } from '../../core/user/profile-writes';
 import type { SyncDevice, User } from '../../core/user/user';
 import { UserStore } from '../../core/user/user.store';
 import { AlmanacStore } from '../../documents/catalogue/almanac.store';
@@ -122,7 +123,7 @@ export interface AlmanacBed {
   downloads(): string[];
 }
 
-const identity = {
+export const ANN_IDENTITY = {
   pages: [
     { type: 'folder', title: { de: 'Alle', en: 'Everyone' }, config: { path: 'documents/everyone' } },
     { type: 'folder', title: { de: 'Gruppe', en: 'Group' }, config: { path: 'documents/groups/{usergroup}' } },
@@ -131,7 +132,8 @@ const identity = {
   options: { importantDocumentsPath: 'important' },
 };
 
-export async function setUpAlmanacBed(): Promise<AlmanacBed> {
+/** `providers` come after the bed's own: a test of the whole run adds its server and device there. */
+export async function setUpAlmanacBed(providers: (Provider | EnvironmentProviders)[] = []): Promise<AlmanacBed> {
   const host = FakeHost.install();
   host.files.createRoot();
   const server = new AlmanacServer();
@@ -143,7 +145,7 @@ export async function setUpAlmanacBed(): Promise<AlmanacBed> {
     return entry?.checksum ? { body: bytesOf(entry.checksum) } : { status: 404, body: 'no such document' };
   });
   const logger = new RecordingLogger();
-  const kv = new FakeKeyValueStore({ currentUser: ANN, customerProfile: { customerId: 7 }, [`${ANN_SCOPE}_remote-identity`]: identity });
+  const kv = new FakeKeyValueStore({ currentUser: ANN, customerProfile: { customerId: 7 }, [`${ANN_SCOPE}_remote-identity`]: ANN_IDENTITY });
   TestBed.configureTestingModule({
     providers: [
       provideFakeKeyValueStore(kv),
@@ -152,6 +154,7 @@ export async function setUpAlmanacBed(): Promise<AlmanacBed> {
       { provide: DateService, useValue: { localToday: signal(new Date(2024, 2, 5)), currentMinute: signal(0) } },
       { provide: HttpClient, useValue: new HttpClient(server.handler) },
       { provide: MANIFEST_STALL_MS, useValue: 200 },
+      ...providers,
     ],
   });
   const users = TestBed.inject(UserStore);
@@ -179,8 +182,8 @@ export async function setUpAlmanacBed(): Promise<AlmanacBed> {
     users,
     canceled: false,
     async run(options = {}) {
-      const util = new SynchronizationUtil(() => bed.canceled);
-      util.setPreSyncResult({ identity: identity as never, almanacs: server.list(), knowledges: [] });
+      const util = new SynchronizationUtil(() => bed.canceled, ProfileWrites.ofCurrent(users.userProfile, (what) => logger.warn('SynchronizationService', 'dropped', { write: what })));
+      util.setPreSyncResult({ identity: ANN_IDENTITY as never, almanacs: server.list(), knowledges: [] });
       configuration.setSyncRunning(true);
       await progress.initSyncProgress();
       if (options.early) {

@@ -1,7 +1,7 @@
 // Fakes around the synchronisation run for its tests: a scripted sync server behind the
 // transport, stores reduced to what the run reads and writes, a log that keeps every record, and
 // a monotonic clock the test moves.
-import { EnvironmentProviders, Provider, signal } from '@angular/core';
+import { EnvironmentProviders, Provider, computed, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { Observable, defer } from 'rxjs';
 import { vi } from 'vitest';
@@ -16,13 +16,16 @@ import { AlmanacStore } from '../../documents/catalogue/almanac.store';
 import { DocumentOwnershipTrackerService } from '../../documents/ownership/document-ownership-tracker.service';
 import { type FormFields, formPairs } from '../../core/sync-http/form-encoding';
 import { SyncHttpService } from '../../core/sync-http/sync-http.service';
+import { ProfileWrites } from '../../core/user/profile-writes';
 import type { SyncDevice, User } from '../../core/user/user';
+import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
 import { UserStore } from '../../core/user/user.store';
 import type { RemoteIdentity } from '../../identity/identity.model';
 import { IdentityStore } from '../../identity/identity.store';
 import { provideTestTexts } from '../../testing/test-texts';
 import { MONOTONIC_CLOCK } from '../progress/synchronization-progress.service';
 import { RESTART_AT_ROOT } from '../stolen/restart-at-root.token';
+import { SynchronizationUtil } from '../synchronization-util';
 
 export interface LogEntry {
   readonly context: string;
@@ -125,6 +128,20 @@ export function acceptingServer(): FakeSyncServer {
     .answer('syncregisterng/dePersonalizeDevice', { success: true, data: 'ok' });
 }
 
+/** The profile of the user signal, customer 7 as in the other beds. */
+export const profileOf = (user: () => User | null) =>
+  computed<UserProfile | null>(() => {
+    const current = user();
+    return current ? { userId: current.id, customerId: 7 } : null;
+  }, { equal: sameUserProfile });
+
+/** A run context for tasks tested alone, for Ann's profile while it is current. */
+export function runOf(canceled: () => boolean = () => false, current: () => UserProfile | null = () => ANN_PROFILE): SynchronizationUtil {
+  return new SynchronizationUtil(canceled, new ProfileWrites(ANN_PROFILE, current, () => undefined));
+}
+
+export const ANN_PROFILE: UserProfile = { userId: ANN.id, customerId: 7 };
+
 export interface SyncTestBed {
   readonly server: FakeSyncServer;
   readonly log: RecordingLog;
@@ -203,7 +220,7 @@ export function setUpSyncTestBed({ server = acceptingServer(), user = ANN, langu
       { provide: DocumentOwnershipTrackerService, useValue: bed.ownership },
       // No task of these tests reads the almanacs.
       { provide: AlmanacStore, useValue: {} },
-      { provide: UserStore, useValue: { currentUser: userSignal, ...bed.userStore } },
+      { provide: UserStore, useValue: { currentUser: userSignal, userProfile: profileOf(userSignal), ...bed.userStore } },
       {
         provide: DeviceStore,
         useValue: {
