@@ -75,8 +75,14 @@ export class DesktopDocumentOwnershipSqliteService implements DocumentOwnershipR
 
   clear(): Promise<void> {
     return this.logged('Failed to clear the document ownership SQLite database.', async () => {
-      const db = await this.open();
-      await this.execute(db, sql.DELETE_EVERY_ROW, []);
+      let db: string | undefined;
+      try {
+        db = await this.open();
+      } catch (error) {
+        // A file that is no database, or of a newer version, goes all the same, unopened.
+        this.logger.warn(CONTEXT, 'The document ownership database cannot be opened; its files are deleted unopened.', error);
+      }
+      if (db !== undefined) await this.execute(db, sql.DELETE_EVERY_ROW, []);
       await this.closeConnection();
       await this.deleteDatabaseFiles();
     });

@@ -127,9 +127,14 @@ export class DocumentOwnershipTrackerService {
     });
   }
 
-  /** Deletes every row, closes the database and deletes its files. */
+  /**
+   * Deletes every row, closes the database and deletes its files; also when the rows could never
+   * be read, so that a wipe goes on.
+   */
   clearDocumentOwnership(): Promise<void> {
-    return this.change(async () => {
+    this.openBookings = undefined;
+    return this.chain.run(async () => {
+      await this.firstRead?.catch(() => undefined);
       try {
         await this.repository.clear();
         this.replace([]);

@@ -46,6 +46,6 @@ export abstract class DocumentOwnershipRepository {
   /** Closes the database without opening it and deletes its files. */
   abstract reset(): Promise<void>;
 
-  /** Deletes every row, closes the database and deletes its files. */
+  /** Deletes every row, closes the database and deletes its files; a database that cannot be opened is deleted unopened. */
   abstract clear(): Promise<void>;
 }

@@ -208,10 +208,11 @@ describe('the ownership database file', () => {
     expect(await fileContent()).toEqual({ ...fresh, rows: [row('A', '1_7', 1)] });
   });
 
-  it.each([
+  const unopenable = [
     { name: 'a newer version', text: 'Unsupported document ownership database version: 2', version: 2 },
     { name: 'a file that is no database', text: 'error returned from database: file is not a database', version: undefined },
-  ])('refuses $name and leaves the file as it was', async ({ text, version }) => {
+  ];
+  async function unopenableFile(version: number | undefined): Promise<Uint8Array> {
     let bytes: Uint8Array;
     if (version === undefined) {
       bytes = new TextEncoder().encode('these are the notes of somebody, not a database at all. '.repeat(20));
@@ -222,6 +223,26 @@ describe('the ownership database file', () => {
       db.close();
     }
     host.files.writeFile(DB, bytes);
+    return bytes;
+  }
+
+  it.each(unopenable)('a wipe deletes $name unopened, with its companion files', async ({ version }) => {
+    await unopenableFile(version);
+    for (const suffix of ['-wal', '-shm', '-journal']) host.files.writeFile(DB + suffix, 'companion');
+    const { tracker } = services();
+    await expect(tracker.hasFileOwnership('A', ann)).rejects.toThrow('Could not init documentOwnershipTracker');
+
+    await tracker.clearDocumentOwnership();
+
+    expect(host.files.list()).toEqual(['databases/']);
+    expect(host.sql.loaded()).toEqual([]);
+    expect(logger.texts('warn')).toEqual([
+      'DesktopDocumentOwnershipSqliteService: The document ownership database cannot be opened; its files are deleted unopened.',
+    ]);
+  });
+
+  it.each(unopenable)('refuses $name and leaves the file as it was', async ({ text, version }) => {
+    const bytes = await unopenableFile(version);
     const { tracker, repository } = services();
 
     await expect(tracker.hasFileOwnership('A', ann)).rejects.toThrow('Could not init documentOwnershipTracker');
