@@ -116,7 +116,7 @@ GtkHost::GtkHost(AppContext context)
 }
 
 // The stream's handler emits through this host's events: it ends before they do.
-GtkHost::~GtkHost() { stop_location_stream(Responder()); }
+GtkHost::~GtkHost() { shut_down_location(pool_); }
 
 bool GtkHost::post_to_main(std::function<void()> job) {
   if (on_main_thread()) {

@@ -35,10 +35,11 @@ void answering(const Responder& responder, F body) {
   }
 }
 
-// The access answer, back on the task pool.
+// The access answer, back on the task pool. It may come after the end, when the pool is shut:
+// then it is dropped, and the call's answer with it.
 void with_access(const LocationServices& services, std::function<void(Outcome<std::int32_t>)> then) {
-  request_location_access_on_main_thread(services, [pool = &services.pool, then = std::move(then)](Outcome<std::int32_t> status) {
-    pool->spawn([then, status = std::move(status)] { then(status); });
+  request_location_access_on_main_thread(services, [pool = services.pool.handle(), then = std::move(then)](Outcome<std::int32_t> status) {
+    pool.spawn([then, status = std::move(status)] { then(status); });
   });
 }
 
@@ -225,6 +226,11 @@ void stop_location_stream(const Responder& responder) {
   }
   if (removal) return responder.fail(*removal);
   responder.ok(nullptr);
+}
+
+void shut_down_location(TaskPool& pool) {
+  pool.shut();
+  stop_location_stream(Responder());
 }
 
 namespace {

@@ -56,6 +56,11 @@ void start_location_stream(const LocationServices& services, const Responder& re
 void stop_location_stream(const Responder& responder);
 void get_current_location(const LocationServices& services, const Responder& responder);
 
+// At the program's end, before the event hub goes: the pool finishes its jobs first (a start
+// among them may store its stream), then the stream stops, as its handler emits through the
+// hub. An access answer that comes later finds the pool shut and is dropped.
+void shut_down_location(TaskPool& pool);
+
 // The stream's position handler: never fails towards the source.
 void on_position_changed(EventHub& events, const PositionChangedEventArgs* args);
 

@@ -265,6 +265,73 @@ TEST_F(LocationCommands, OverlappingStartsBothSucceedWithOneHandler) {
   EXPECT_EQ(source.live_geolocators, 1);
 }
 
+// The program's end: the pool of its own, so the test decides when it goes.
+class LocationShutdown : public LocationCommands {
+ public:
+  // A start whose access answer the source holds; its worker is free again.
+  fakes::PendingAnswer start_held(TaskPool& own) {
+    source.hold_access = true;
+    fakes::PendingAnswer answer;
+    LocationServices on_own{platform, source, events, own};
+    own.spawn([on_own, r = answer.responder()] { start_location_stream(on_own, r); });
+    while (source.access_requests < 1) std::this_thread::yield();
+    flush();
+    return answer;
+  }
+};
+
+TEST_F(LocationShutdown, AStartThatFinishesInTheDrainIsStoppedBeforeTheHubGoes) {
+  TaskPool own{1};
+  auto answer = start_held(own);
+  // The only worker is busy while the end begins; then the access answer comes and the start
+  // goes on in the drain.
+  std::promise<void> release;
+  own.spawn([gate = release.get_future().share()] { gate.wait(); });
+  own.spawn([this] { source.complete_held(kAccessAllowed); });
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+  });
+  shut_down_location(own);
+  later.join();
+
+  EXPECT_TRUE(answer.get().result.ok);
+  EXPECT_FALSE(location_stream_state().lock()->has_value());
+  EXPECT_EQ(source.registration_count(), 0u) << "no handler left that emits through the hub";
+  EXPECT_EQ(source.live_geolocators, 0);
+}
+
+TEST_F(LocationShutdown, AnAccessAnswerAfterTheEndIsDropped) {
+  fakes::PendingAnswer answer;
+  {
+    TaskPool own{2};
+    answer = start_held(own);
+    shut_down_location(own);
+  }
+  source.complete_held(kAccessAllowed);  // the pool is gone
+  const InvokeResult r = answer.get().result;
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "channel closed");
+  EXPECT_FALSE(location_stream_state().lock()->has_value());
+  EXPECT_EQ(source.live_geolocators, 0);
+}
+
+TEST(TaskPoolEnd, JobsQueuedDuringTheDrainRunAndLaterOnesAreRefused) {
+  TaskPool pool{2};
+  std::atomic<int> ran{0};
+  auto handle = pool.handle();
+  pool.spawn([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(handle.spawn([&] { ++ran; })) << "queued by a job in the drain";
+    ++ran;
+  });
+  pool.shut();
+  EXPECT_EQ(ran, 2);
+  EXPECT_FALSE(handle.spawn([&] { ++ran; }));
+  EXPECT_FALSE(pool.spawn([&] { ++ran; }));
+  EXPECT_EQ(ran, 2);
+}
+
 TEST_F(LocationCommands, UnreadablePositionsLeaveNoGapAndFailuresOnlyLog) {
   record_log();
   ASSERT_EQ(start(), "null");
