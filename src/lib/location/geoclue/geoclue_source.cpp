@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
@@ -57,10 +58,10 @@ struct Bus {
   }
 };
 
-Outcome<std::shared_ptr<Bus>> system_bus(CallError* failure = nullptr) {
+Outcome<std::shared_ptr<Bus>> system_bus(CallError* failure = nullptr, GCancellable* cancellable = nullptr) {
   GError* error = nullptr;
   auto bus = std::make_shared<Bus>();
-  bus->connection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+  bus->connection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, cancellable, &error);
   if (!bus->connection) {
     CallError e = error_of(error);
     if (failure) *failure = e;
@@ -71,16 +72,18 @@ Outcome<std::shared_ptr<Bus>> system_bus(CallError* failure = nullptr) {
 
 // A call to the service; null with `failure` set when it failed. Takes `parameters` (floating).
 Variant call(GDBusConnection* bus, const std::string& path, const char* interface, const char* method, GVariant* parameters,
-             const GVariantType* reply, CallError* failure) {
+             const GVariantType* reply, CallError* failure, GCancellable* cancellable = nullptr) {
   GError* error = nullptr;
   GVariant* result = g_dbus_connection_call_sync(bus, kService, path.c_str(), interface, method, parameters, reply,
-                                                 G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+                                                 G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable, &error);
   if (!result) *failure = error_of(error);
   return Variant(result);
 }
 
-Variant get_property(GDBusConnection* bus, const std::string& path, const char* interface, const char* name, CallError* failure) {
-  Variant reply = call(bus, path, kProperties, "Get", g_variant_new("(ss)", interface, name), G_VARIANT_TYPE("(v)"), failure);
+Variant get_property(GDBusConnection* bus, const std::string& path, const char* interface, const char* name, CallError* failure,
+                     GCancellable* cancellable = nullptr) {
+  Variant reply =
+      call(bus, path, kProperties, "Get", g_variant_new("(ss)", interface, name), G_VARIANT_TYPE("(v)"), failure, cancellable);
   if (!reply) return nullptr;
   GVariant* value = nullptr;
   g_variant_get(reply.get(), "(v)", &value);
@@ -329,18 +332,76 @@ class GeoClueGeolocator final : public Geolocator {
   std::map<std::int64_t, std::unique_ptr<Session>> sessions_;
 };
 
+// Whether the service is there and offers any accuracy: a call to it, which blocks for as long
+// as the service takes (up to the call time-out) or until `cancellable` is cancelled.
+bool service_offers_location(GCancellable* cancellable) {
+  CallError failure;
+  auto bus = system_bus(&failure, cancellable);
+  if (!bus) return false;
+  Variant level = get_property((*bus.value)->connection, kManagerPath, kManager, "AvailableAccuracyLevel", &failure, cancellable);
+  return level && g_variant_is_of_type(level.get(), G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(level.get()) != 0;
+}
+
 }  // namespace
 
+// One reading at a time on a thread of its own: the first at creation, then one after each ask.
+class GeoClueSource::ServiceWatch {
+ public:
+  ServiceWatch() : cancellable_(g_cancellable_new()), thread_([this] { run(); }) {}
+  ~ServiceWatch() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    g_cancellable_cancel(cancellable_);
+    wake_.notify_all();
+    thread_.join();
+    g_object_unref(cancellable_);
+  }
+
+  // The latest reading, none before the first one ended; asks for a fresh one.
+  std::optional<bool> offers_location() {
+    std::lock_guard lock(mutex_);
+    wanted_ = true;
+    wake_.notify_all();
+    return offers_;
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || wanted_; });
+      if (stopping_) return;
+      wanted_ = false;
+      lock.unlock();
+      const bool offers = service_offers_location(cancellable_);
+      lock.lock();
+      if (!stopping_) offers_ = offers;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool wanted_ = true;
+  bool stopping_ = false;
+  std::optional<bool> offers_;
+  GCancellable* cancellable_;
+  std::thread thread_;
+};
+
 GeoClueSource::GeoClueSource(std::string desktop_id)
-    : desktop_id_(std::move(desktop_id)), denied_(std::make_shared<std::atomic<bool>>(false)) {}
+    : desktop_id_(std::move(desktop_id)),
+      denied_(std::make_shared<std::atomic<bool>>(false)),
+      service_(std::make_unique<ServiceWatch>()) {}
+
+GeoClueSource::~GeoClueSource() = default;
 
 Outcome<std::int32_t> GeoClueSource::capability_status() {
-  auto bus = system_bus();
-  if (!bus) return Outcome<std::int32_t>::ok(kDeniedBySystem);
-  CallError failure;
-  Variant level = get_property((*bus.value)->connection, kManagerPath, kManager, "AvailableAccuracyLevel", &failure);
-  if (!level || !g_variant_is_of_type(level.get(), G_VARIANT_TYPE_UINT32) || g_variant_get_uint32(level.get()) == 0)
-    return Outcome<std::int32_t>::ok(kDeniedBySystem);
+  const std::optional<bool> offers = service_->offers_location();
+  // Not read yet: starting the stream is what will ask.
+  if (!offers) return Outcome<std::int32_t>::ok(kUserPromptRequired);
+  if (!*offers) return Outcome<std::int32_t>::ok(kDeniedBySystem);
   return Outcome<std::int32_t>::ok(denied_->load() ? kDeniedByUser : kCapabilityAllowed);
 }
 

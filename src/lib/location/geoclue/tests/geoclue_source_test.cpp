@@ -71,6 +71,19 @@ class FakeGeoClue {
     const auto all = events();
     return std::find(all.begin(), all.end(), event) != all.end();
   }
+  // The manager's properties are answered only once released (or after 20 s), as by a
+  // service that hangs.
+  void hold_properties() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+  void release_properties() {
+    {
+      std::lock_guard lock(mutex_);
+      holding_ = false;
+    }
+    released_.notify_all();
+  }
 
  private:
   struct Client {
@@ -196,7 +209,12 @@ class FakeGeoClue {
   static GVariant* get_property(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar* property, GError**, gpointer data) {
     const std::string name = property;
     const std::string where = path;
-    if (where == "/org/freedesktop/GeoClue2/Manager") return g_variant_new_uint32(static_cast<FakeGeoClue*>(data)->accuracy_level_);
+    if (where == "/org/freedesktop/GeoClue2/Manager") {
+      auto* fake = static_cast<FakeGeoClue*>(data);
+      std::unique_lock lock(fake->mutex_);
+      fake->released_.wait_for(lock, 20s, [fake] { return !fake->holding_; });
+      return g_variant_new_uint32(fake->accuracy_level_);
+    }
     if (where.find("/Location/") != std::string::npos) {
       FakeGeoClue* fake = *static_cast<FakeGeoClue**>(data);
       const int n = fake->locations_[where];
@@ -227,6 +245,8 @@ class FakeGeoClue {
   bool deny_;
   FakeGeoClue* self_ = this;
   std::mutex mutex_;
+  std::condition_variable released_;
+  bool holding_ = false;
   std::vector<std::string> events_;
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;
@@ -284,10 +304,22 @@ Outcome<T> await(const Pending<T>& pending) {
 
 constexpr std::int64_t kTicksAt1970 = 116444736000000000;
 
+// The check answers from the latest reading of the service and asks for a fresh one: the
+// status once a reading gave `expected`, or the last one seen within 10 s.
+std::int32_t status_once_read(GeoClueSource& source, std::int32_t expected) {
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  std::int32_t status = *source.capability_status().value;
+  while (status != expected && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(10ms);
+    status = *source.capability_status().value;
+  }
+  return status;
+}
+
 TEST(GeoClueSource, StreamsPositionsWithTheRequestedSettingsAndStopsTheClient) {
   FakeGeoClue fake(PrivateBus::address);
   GeoClueSource source("de.tamor.TamorLink");
-  EXPECT_EQ(*source.capability_status().value, kCapabilityAllowed);
+  EXPECT_EQ(status_once_read(source, kCapabilityAllowed), kCapabilityAllowed);
   auto geolocator = *source.create_geolocator().value;
   geolocator->set_desired_accuracy_high();
   geolocator->set_report_interval(2000);
@@ -332,7 +364,7 @@ TEST(GeoClueSource, ADeniedRequestIsRememberedForTheRun) {
   FakeGeoClue denying(PrivateBus::address, 8, true);
   GeoClueSource source("de.tamor.TamorLink");
   EXPECT_EQ(*await(*source.request_access().value).value, kAccessDenied);
-  EXPECT_EQ(*source.capability_status().value, kDeniedByUser);
+  EXPECT_EQ(status_once_read(source, kDeniedByUser), kDeniedByUser);
   auto token = (*source.create_geolocator().value)->add_position_changed([](const PositionChangedEventArgs*) {});
   EXPECT_FALSE(token);
   EXPECT_EQ(token.error, "The agent refused. (0x80070005)");
@@ -340,12 +372,42 @@ TEST(GeoClueSource, ADeniedRequestIsRememberedForTheRun) {
 
 TEST(GeoClueSource, WithoutTheServiceOrAnyAccuracyTheSystemDenies) {
   GeoClueSource source("de.tamor.TamorLink");
-  EXPECT_EQ(*source.capability_status().value, kDeniedBySystem);
+  EXPECT_EQ(status_once_read(source, kDeniedBySystem), kDeniedBySystem);
   EXPECT_FALSE((*source.create_geolocator().value)->add_position_changed([](const PositionChangedEventArgs*) {}));
   EXPECT_FALSE(await(*source.request_access().value));
 
+  {
+    FakeGeoClue offering(PrivateBus::address);
+    EXPECT_EQ(status_once_read(source, kCapabilityAllowed), kCapabilityAllowed) << "a service that came is seen";
+  }
   FakeGeoClue no_accuracy(PrivateBus::address, 0);
-  EXPECT_EQ(*source.capability_status().value, kDeniedBySystem);
+  EXPECT_EQ(status_once_read(source, kDeniedBySystem), kDeniedBySystem);
+}
+
+// The client checks on every focus change: a service that does not answer must not hold the
+// caller (the window's main thread) for the call's time-out.
+TEST(GeoClueSource, TheCheckAnswersWhileTheServiceHangs) {
+  FakeGeoClue hanging(PrivateBus::address);
+  hanging.hold_properties();
+  GeoClueSource source("de.tamor.TamorLink");
+  auto answer = std::async(std::launch::async, [&source] { return *source.capability_status().value; });
+  const bool answered = answer.wait_for(5s) == std::future_status::ready;
+  hanging.release_properties();
+  ASSERT_TRUE(answered) << "the check waited for the service";
+  EXPECT_EQ(answer.get(), kUserPromptRequired) << "nothing read yet: starting is what asks";
+  EXPECT_EQ(status_once_read(source, kCapabilityAllowed), kCapabilityAllowed);
+}
+
+TEST(GeoClueSource, GoesAtOnceWhileAReadingHangs) {
+  FakeGeoClue hanging(PrivateBus::address);
+  hanging.hold_properties();
+  auto gone = std::async(std::launch::async, [] {
+    GeoClueSource source("de.tamor.TamorLink");
+    source.capability_status();
+  });
+  const bool ended = gone.wait_for(5s) == std::future_status::ready;
+  hanging.release_properties();
+  EXPECT_TRUE(ended) << "the reading under way was not cancelled";
 }
 
 }  // namespace
