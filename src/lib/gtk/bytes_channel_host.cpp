@@ -239,7 +239,7 @@ void serve_ipc_request(GtkHost& host, WebKitURISchemeRequest* request, const std
     host.router().invoke(*call, *responder);
   }, [&] {
     if (responder) responder->fail(kRefused);
-    else finish_scheme_request(request, SchemeResponse{500, {}, {}, std::nullopt});
+    else finish_scheme_request(request, SchemeResponse{500, {}, {}, std::nullopt, std::nullopt});
   });
 }
 

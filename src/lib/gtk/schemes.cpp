@@ -76,9 +76,12 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse
     stream = response.file->fd ? file_slice_stream_new(response.file->fd->get(), response.file->offset, response.file->length)
                                : nullptr;
     length = static_cast<gint64>(response.file->length);
+  } else if (response.parts) {
+    stream = response.parts->fd ? file_pieces_stream_new(response.parts->fd->get(), response.parts->pieces) : nullptr;
+    length = static_cast<gint64>(response.parts->size());
   }
   if (!stream) {
-    const std::string& body = response.file ? std::string() : response.body;
+    const std::string& body = response.file || response.parts ? std::string() : response.body;
     GBytes* bytes = g_bytes_new(body.data(), body.size());
     stream = g_memory_input_stream_new_from_bytes(bytes);
     length = static_cast<gint64>(body.size());

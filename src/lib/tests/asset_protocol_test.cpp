@@ -48,8 +48,16 @@ std::string read_slice(const FileSlice& slice) {
   return s;
 }
 
-// The body a response hands to the webview: the file slice or the bytes.
-std::string payload(const SchemeResponse& r) { return r.file ? read_slice(*r.file) : r.body; }
+std::string read_parts(const FileParts& parts) {
+  std::string out;
+  for (const FilePiece& piece : parts.pieces) out += piece.text + read_slice({parts.fd, piece.offset, piece.length});
+  return out;
+}
+
+// The body a response hands to the webview: the file slice, its parts or the bytes.
+std::string payload(const SchemeResponse& r) {
+  return r.file ? read_slice(*r.file) : r.parts ? read_parts(*r.parts) : r.body;
+}
 
 class AssetProtocol : public ::testing::Test {
  protected:
@@ -281,6 +289,7 @@ TEST_F(AssetProtocol, SeveralRangesMakeAMultipartBody) {
   const SchemeResponse r = get(data() / "a1B2-c3_d4", "bytes=20-29, 0-9, -5");
   ASSERT_EQ(r.status, 206);
   EXPECT_FALSE(r.file.has_value());
+  ASSERT_TRUE(r.parts.has_value());
   const std::string type = r.header("Content-Type").value_or("");
   const std::string prefix = "multipart/byteranges; boundary=";
   ASSERT_EQ(type.rfind(prefix, 0), 0u) << type;
@@ -291,9 +300,33 @@ TEST_F(AssetProtocol, SeveralRangesMakeAMultipartBody) {
                                document_.substr(20, 10) + "\r\n--" + b +
                                "\r\nContent-Type: application/pdf\r\nContent-Range: bytes 295-299/300\r\n\r\n" +
                                document_.substr(295, 5) + "\r\n--" + b + "--\r\n";
-  EXPECT_EQ(r.body, expected);
+  EXPECT_EQ(payload(r), expected);
   EXPECT_EQ(r.header("Content-Length").value_or(""), std::to_string(expected.size()));
   EXPECT_EQ(r.header("Access-Control-Allow-Origin").value_or(""), kOrigin);
+}
+
+// A large stored document asked for in two ranges: the parts come from the checked descriptor
+// as the webview reads them, not into memory before the answer.
+TEST_F(AssetProtocol, SeveralRangesAreStreamedFromTheCheckedDescriptor) {
+  const fs::path big = data() / "big.pdf";
+  write(big, document_);
+  fs::resize_file(big, 64u << 20);  // sparse: 64 MiB on disk costs nothing
+  const SchemeResponse r = get(big, "bytes=0-0,2-");
+  ASSERT_EQ(r.status, 206);
+  ASSERT_TRUE(r.parts.has_value());
+  EXPECT_TRUE(r.body.empty());
+  ASSERT_EQ(r.parts->pieces.size(), 3u);  // two parts and the closing boundary
+  EXPECT_EQ(r.parts->pieces[0].offset, 0u);
+  EXPECT_EQ(r.parts->pieces[0].length, 1u);
+  EXPECT_EQ(r.parts->pieces[1].offset, 2u);
+  EXPECT_EQ(r.parts->pieces[1].length, (64u << 20) - 2);
+  EXPECT_EQ(r.parts->pieces[2].length, 0u);
+  EXPECT_EQ(r.header("Content-Length").value_or(""), std::to_string(r.parts->size()));
+
+  // What is streamed is the file that was opened, also after its name is taken away.
+  fs::remove(big);
+  write(big, "another file");
+  EXPECT_EQ(read_slice({r.parts->fd, 2, 10}), document_.substr(2, 10));
 }
 
 TEST_F(AssetProtocol, MultipartBoundaryNeverOccursInTheParts) {

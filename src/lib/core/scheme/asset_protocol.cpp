@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -151,8 +152,37 @@ std::optional<std::string> read_at(int fd, std::uint64_t offset, std::size_t len
   return data;
 }
 
-std::optional<std::string> read_part(int fd, const ByteRange& r) {
-  return read_at(fd, r.first, static_cast<std::size_t>(r.last - r.first + 1));
+// 256 random bits: no part holds it but by a chance too small to matter, and no part needs
+// to be read to choose it.
+std::string random_boundary() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::random_device random;
+  std::string out = "tamorlink-";
+  for (int i = 0; i < 8; ++i) {
+    const unsigned bits = random();
+    for (int shift = 0; shift < 32; shift += 8) {
+      const unsigned byte = (bits >> shift) & 0xFFu;
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15u];
+    }
+  }
+  return out;
+}
+
+// The parts of a multipart answer as texts and slices of the file.
+FileParts multipart_pieces(std::shared_ptr<const UniqueFd> file, const std::vector<ByteRange>& ranges, const std::string& type,
+                           std::uint64_t size, const std::string& boundary) {
+  FileParts out{std::move(file), {}};
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    FilePiece piece;
+    piece.text = (i == 0 ? "--" : "\r\n--") + boundary + "\r\nContent-Type: " + type + "\r\nContent-Range: " +
+                 content_range(ranges[i], size) + "\r\n\r\n";
+    piece.offset = ranges[i].first;
+    piece.length = ranges[i].last - ranges[i].first + 1;
+    out.pieces.push_back(std::move(piece));
+  }
+  out.pieces.push_back({"\r\n--" + boundary + "--\r\n", 0, 0});
+  return out;
 }
 
 }  // namespace
@@ -215,30 +245,11 @@ SchemeResponse serve_asset_file(const AssetScope& scope, std::string_view reques
     return response;
   }
   if (req.kind == RangeRequest::kParts) {
-    std::vector<std::string> parts;
-    for (const ByteRange& r : req.ranges) {
-      auto part = read_part(file->get(), r);
-      if (!part) return refuse(404);
-      parts.push_back(std::move(*part));
-    }
-    // A boundary that occurs in none of the parts.
-    std::string boundary = "tamorlink-byteranges";
-    for (int n = 0; std::any_of(parts.begin(), parts.end(),
-                                [&](const std::string& p) { return p.find(boundary) != std::string::npos; });
-         ++n)
-      boundary = "tamorlink-byteranges-" + std::to_string(n);
-    std::string body;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      body += (i == 0 ? "--" : "\r\n--") + boundary + "\r\n";
-      body += "Content-Type: " + type + "\r\n";
-      body += "Content-Range: " + content_range(req.ranges[i], size) + "\r\n\r\n";
-      body += parts[i];
-    }
-    body += "\r\n--" + boundary + "--\r\n";
+    const std::string boundary = random_boundary();
+    response.parts = multipart_pieces(file, req.ranges, type, size, boundary);
     response.status = 206;
     response.headers.push_back({"Content-Type", "multipart/byteranges; boundary=" + boundary});
-    response.headers.push_back({"Content-Length", std::to_string(body.size())});
-    response.body = std::move(body);
+    response.headers.push_back({"Content-Length", std::to_string(response.parts->size())});
     return response;
   }
 

@@ -17,6 +17,12 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 }  // namespace
 
+std::uint64_t FileParts::size() const {
+  std::uint64_t total = 0;
+  for (const FilePiece& piece : pieces) total += piece.text.size() + piece.length;
+  return total;
+}
+
 std::optional<std::string> SchemeResponse::header(std::string_view name) const {
   for (const auto& h : headers)
     if (iequals(h.name, name)) return h.value;

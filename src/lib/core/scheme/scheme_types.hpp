@@ -24,11 +24,28 @@ struct FileSlice {
   std::uint64_t length = 0;
 };
 
+// A text, then `length` bytes of the file from `offset`.
+struct FilePiece {
+  std::string text;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+// Texts and slices of one file in turn (the parts of a multipart answer), streamed like a
+// single slice: nothing of the file is read before the webview asks for it.
+struct FileParts {
+  std::shared_ptr<const UniqueFd> fd;
+  std::vector<FilePiece> pieces;
+
+  std::uint64_t size() const;
+};
+
 struct SchemeResponse {
   int status = 200;
   std::vector<Header> headers;  // Content-Type is one of them when present
-  std::string body;             // bytes; ignored when file is set
+  std::string body;             // bytes; ignored when file or parts is set
   std::optional<FileSlice> file;
+  std::optional<FileParts> parts;
 
   // Value of the first header with this name (case-insensitive), if any.
   std::optional<std::string> header(std::string_view name) const;
