@@ -19,7 +19,7 @@ std::string show(const std::optional<std::uint64_t>& v) { return v ? "some " + s
 std::string show(const std::optional<bool>& v) { return v ? (*v ? "some true" : "some false") : "none"; }
 
 // The decoded value as text, or the error text.
-std::string decode(const json& object, Kind kind, const std::string& key) {
+std::string decode(const ArgValue& object, Kind kind, const std::string& key) {
   const Args args(object, "get_pending_locations");
   try {
     switch (kind) {
@@ -122,7 +122,7 @@ TEST(Args, ValuesBuiltInCode) {
 }
 
 TEST(Args, OptionalValueAndFailure) {
-  const json object = json::parse(R"({"a": null, "b": {"x": 1}})");
+  const ArgValue object = ArgValue::parse(R"({"a": null, "b": {"x": 1}})");
   const Args args(object, "plugin:fs|mkdir");
   EXPECT_EQ(args.optional("a"), nullptr);
   EXPECT_EQ(args.optional("missing"), nullptr);

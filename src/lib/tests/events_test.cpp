@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "host_fakes.hpp"
+#include "page_message.hpp"
 
 namespace tamorlink {
 namespace {
@@ -55,6 +56,30 @@ TEST(CallbackScript, CallsTheRegisteredCallbackWithJsonTextInAString) {
   }
   // Bytes that are not UTF-8 become U+FFFD instead of failing the delivery.
   EXPECT_EQ(EventHub::callback_script(1, "bad \xFF byte"), std::string(kRun) + "1, \"\\\"bad \xEF\xBF\xBD byte\\\"\")");
+}
+
+// From the page's message to the listener's script, whichever way the call came: the payload's
+// keys in the order they were sent, "__proto__" among them.
+TEST(EventHub, APayloadKeepsTheOrderOfItsKeys) {
+  const std::string payload = R"({"b":1,"a":{"z":true,"y":null},"__proto__":{"p":1},"n":[{"d":1,"c":2}]})";
+  const std::string args = R"({"event":"ordered","payload":)" + payload + "}";
+  const auto message = decode_script_message(R"({"token":"t","cmd":"plugin:event|emit","args":)" + args + "}", "t");
+  const auto bytes_call = decode_bytes_call("plugin:event|emit", args, "", "", "");
+  for (const auto& call : {message, bytes_call}) {
+    ASSERT_TRUE(call.has_value());
+    fakes::Bridge bridge;
+    ASSERT_TRUE(bridge.call("plugin:event|listen", {{"event", "ordered"}, {"target", {{"kind", "Any"}}}, {"handler", 9}}).result.ok);
+    fakes::PendingAnswer emitted;
+    InvokeCall emit = *call;
+    emit.origin = fakes::main_origin();
+    bridge.router.invoke(emit, emitted.responder());
+    ASSERT_TRUE(emitted.get().result.ok);
+    bridge.platform.run_posted();
+    ASSERT_EQ(bridge.platform.main().scripts.size(), 1u);
+    const std::string& script = bridge.platform.main().scripts[0];
+    const json text = json::parse(script.substr(script.find(", ") + 2, script.size() - script.find(", ") - 3));
+    EXPECT_EQ(text.get<std::string>(), R"({"event":"ordered","id":1,"payload":)" + payload + "}");
+  }
 }
 
 TEST(EventHub, DeliversOnTheMainThreadInTheListenersWindow) {

@@ -6,7 +6,7 @@ namespace tamorlink {
 
 namespace {
 
-using nlohmann::json;
+using json = ArgValue;
 
 std::string float_text(double value) {
   char buf[64];
@@ -56,14 +56,14 @@ void Args::fail(const std::string& key, const std::string& reason) const {
   throw ArgError("invalid args `" + key + "` for command `" + command_ + "`: " + reason);
 }
 
-const nlohmann::json* Args::optional(const std::string& key) const {
+const ArgValue* Args::optional(const std::string& key) const {
   if (!obj_.is_object()) return nullptr;
   const auto it = obj_.find(key);
   if (it == obj_.end() || it->is_null()) return nullptr;
   return &*it;
 }
 
-const nlohmann::json& Args::required(const std::string& key) const {
+const ArgValue& Args::required(const std::string& key) const {
   if (obj_.is_object()) {
     const auto it = obj_.find(key);
     if (it != obj_.end()) return *it;

@@ -4,7 +4,7 @@ namespace tamorlink {
 
 namespace {
 
-const char* kind_of(const nlohmann::json& value) {
+const char* kind_of(const ArgValue& value) {
   switch (value.type()) {
     case nlohmann::json::value_t::null: return "null";
     case nlohmann::json::value_t::boolean: return "boolean";
@@ -20,7 +20,7 @@ const char* kind_of(const nlohmann::json& value) {
 
 }  // namespace
 
-std::string bytes_from_json(const Args& args, const std::string& key, const nlohmann::json& value) {
+std::string bytes_from_json(const Args& args, const std::string& key, const ArgValue& value) {
   if (!value.is_array()) args.fail(key, std::string("invalid type: ") + kind_of(value) + ", expected a sequence of bytes");
   std::string out;
   out.reserve(value.size());

@@ -13,6 +13,6 @@ namespace tamorlink {
 std::string bytes_arg(const InvokeCall& call, const Args& args, const std::string& key);
 
 // A JSON list of numbers 0 to 255 as bytes; anything else fails through args.fail(key, ...).
-std::string bytes_from_json(const Args& args, const std::string& key, const nlohmann::json& value);
+std::string bytes_from_json(const Args& args, const std::string& key, const ArgValue& value);
 
 }  // namespace tamorlink

@@ -16,7 +16,7 @@ const char kInvalidNameText[] =
 
 // JSON that stays inert inside a script: no line terminators that end a statement in older
 // engines, and no "</" that could close a surrounding script element.
-std::string script_safe_json(const nlohmann::json& value) {
+std::string script_safe_json(const nlohmann::ordered_json& value) {
   const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::string out;
   out.reserve(text.size() + 16);
@@ -65,23 +65,23 @@ bool EventHub::has_listener(const std::string& event, const std::string& window_
   return false;
 }
 
-std::optional<std::string> EventHub::emit(const std::string& event, const nlohmann::json& payload) {
+std::optional<std::string> EventHub::emit(const std::string& event, const nlohmann::ordered_json& payload) {
   return deliver(event, payload, std::nullopt);
 }
 
 std::optional<std::string> EventHub::emit_to(const std::string& target_label, const std::string& event,
-                                             const nlohmann::json& payload) {
+                                             const nlohmann::ordered_json& payload) {
   return deliver(event, payload, target_label);
 }
 
 // The argument goes over as a JSON text in a string, parsed by the page: as an object literal,
 // a "__proto__" key would set the prototype instead of arriving as a key.
-std::string EventHub::callback_script(std::uint64_t handler, const nlohmann::json& argument) {
-  const nlohmann::json text = argument.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string EventHub::callback_script(std::uint64_t handler, const nlohmann::ordered_json& argument) {
+  const nlohmann::ordered_json text = argument.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return "window.__HOST_INTERNALS__.__runCallback(" + std::to_string(handler) + ", " + script_safe_json(text) + ")";
 }
 
-std::optional<std::string> EventHub::deliver(const std::string& event, const nlohmann::json& payload,
+std::optional<std::string> EventHub::deliver(const std::string& event, const nlohmann::ordered_json& payload,
                                              const std::optional<std::string>& only_label) {
   if (!valid_event_name(event)) return kInvalidNameText;
 
@@ -96,7 +96,7 @@ std::optional<std::string> EventHub::deliver(const std::string& event, const nlo
       if (l.event != event) continue;
       // "Any" hears everything; a labelled listener only untargeted emits and its own label.
       if (only_label && l.target.kind != "Any" && l.target.label != *only_label) continue;
-      nlohmann::json argument = {{"event", event}, {"id", id}, {"payload", payload}};
+      const nlohmann::ordered_json argument = {{"event", event}, {"id", id}, {"payload", payload}};
       deliveries.push_back({l.window_label, callback_script(l.handler, argument)});
     }
   }

@@ -30,12 +30,13 @@ class EventHub {
   bool has_listener(const std::string& event, const std::string& window_label) const;
 
   // Delivers {event, id, payload} to every listener of the name; any thread. Error text on failure.
-  std::optional<std::string> emit(const std::string& event, const nlohmann::json& payload);
+  // Payload keys reach the page in their order here.
+  std::optional<std::string> emit(const std::string& event, const nlohmann::ordered_json& payload);
   std::optional<std::string> emit_to(const std::string& target_label, const std::string& event,
-                                     const nlohmann::json& payload);
+                                     const nlohmann::ordered_json& payload);
 
   // Script that calls a page callback with an argument (the bridge's callback registry).
-  static std::string callback_script(std::uint64_t handler, const nlohmann::json& argument);
+  static std::string callback_script(std::uint64_t handler, const nlohmann::ordered_json& argument);
 
  private:
   struct Listener {
@@ -44,7 +45,7 @@ class EventHub {
     std::uint64_t handler;
     std::string window_label;  // window of the page that listens
   };
-  std::optional<std::string> deliver(const std::string& event, const nlohmann::json& payload,
+  std::optional<std::string> deliver(const std::string& event, const nlohmann::ordered_json& payload,
                                      const std::optional<std::string>& only_label);
   HostPlatform& platform_;
   mutable std::mutex mutex_;

@@ -52,7 +52,8 @@ struct CallOrigin {
 
 struct InvokeCall {
   std::string command;  // "get_pending_locations" or "plugin:fs|mkdir"
-  json args = json::object();
+  // In the page's key order: an emitted event payload reaches its listeners as it was sent.
+  ordered_json args = ordered_json::object();
   CallOrigin origin;
   // A call whose payload is raw bytes (the page passed an ArrayBuffer or typed array as the
   // arguments): the bytes, and the header pairs the page sent beside them.

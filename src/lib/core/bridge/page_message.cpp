@@ -4,7 +4,7 @@ namespace tamorlink {
 
 namespace {
 
-bool copy_headers(const json& headers, std::map<std::string, std::string>& out) {
+bool copy_headers(const ordered_json& headers, std::map<std::string, std::string>& out) {
   if (headers.is_null()) return true;
   if (!headers.is_object()) return false;
   for (const auto& [name, value] : headers.items())
@@ -12,9 +12,10 @@ bool copy_headers(const json& headers, std::map<std::string, std::string>& out) 
   return true;
 }
 
-json parse_bounded(std::string_view text) {
-  if (!json_depth_within(text, kMaxMessageDepth)) return json(json::value_t::discarded);
-  return json::parse(text.begin(), text.end(), nullptr, false);
+// Ordered, so the arguments keep the page's key order.
+ordered_json parse_bounded(std::string_view text) {
+  if (!json_depth_within(text, kMaxMessageDepth)) return ordered_json(ordered_json::value_t::discarded);
+  return ordered_json::parse(text.begin(), text.end(), nullptr, false);
 }
 
 }  // namespace
@@ -48,24 +49,24 @@ bool json_depth_within(std::string_view text, std::size_t max_depth) {
 }
 
 std::optional<InvokeCall> decode_script_message(std::string_view text, std::string_view token) {
-  json message = parse_bounded(text);
+  ordered_json message = parse_bounded(text);
   if (!message.is_object()) return std::nullopt;
-  const auto field = [&](const char* name) -> json* {
+  const auto field = [&](const char* name) -> ordered_json* {
     const auto it = message.find(name);
     return it == message.end() ? nullptr : &*it;
   };
-  const json* given = field("token");
+  const ordered_json* given = field("token");
   if (!given || !given->is_string() || !same_token(given->get_ref<const std::string&>(), token)) return std::nullopt;
-  const json* cmd = field("cmd");
+  const ordered_json* cmd = field("cmd");
   if (!cmd || !cmd->is_string()) return std::nullopt;
 
   InvokeCall call;
   call.command = cmd->get<std::string>();
-  if (json* args = field("args"); args && !args->is_null()) {
+  if (ordered_json* args = field("args"); args && !args->is_null()) {
     if (!args->is_object()) return std::nullopt;
     call.args = std::move(*args);
   }
-  if (const json* headers = field("headers"); headers && !copy_headers(*headers, call.headers)) return std::nullopt;
+  if (const ordered_json* headers = field("headers"); headers && !copy_headers(*headers, call.headers)) return std::nullopt;
   return call;
 }
 
@@ -74,7 +75,7 @@ std::optional<InvokeCall> decode_bytes_call(std::string command, std::string_vie
   InvokeCall call;
   call.command = std::move(command);
   if (!args_json.empty()) {
-    json args = parse_bounded(args_json);
+    ordered_json args = parse_bounded(args_json);
     if (!args.is_object() && !args.is_null()) return std::nullopt;
     if (args.is_object()) call.args = std::move(args);
   }

@@ -36,9 +36,9 @@ EventTarget event_target(const Args& args, bool label_allowed) {
   return target;
 }
 
-nlohmann::json payload_of(const Args& args) {
+ArgValue payload_of(const Args& args) {
   const auto* payload = args.optional("payload");
-  return payload ? *payload : nlohmann::json(nullptr);
+  return payload ? *payload : ArgValue(nullptr);
 }
 
 void answer_emit(const std::optional<std::string>& error, const Responder& r) {

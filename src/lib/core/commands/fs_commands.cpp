@@ -394,12 +394,12 @@ void register_fs_commands(CommandRouter& router) {
     // The bridge sends the text as the raw body with `path` and `options` as headers; a call
     // without a body carries them as ordinary arguments (its `data` possibly as the body).
     const bool raw = call.body && call.body_key.empty() && (call.headers.contains("path") || !call.args.contains("path"));
-    json fields = json::object();
+    ArgValue fields = ArgValue::object();
     std::string data;
     if (raw) {
       if (const auto it = call.headers.find("path"); it != call.headers.end()) fields["path"] = percent_decode(it->second);
       if (const auto it = call.headers.find("options"); it != call.headers.end()) {
-        fields["options"] = json::parse(it->second, nullptr, false);
+        fields["options"] = ArgValue::parse(it->second, nullptr, false);
         if (fields["options"].is_discarded())
           Args(fields, call.command).fail("options", "invalid JSON text: " + it->second);
       }
@@ -412,7 +412,7 @@ void register_fs_commands(CommandRouter& router) {
       if (call.body && call.body_key == "data") {
         data = *call.body;
       } else {
-        const json& text = args.required("data");
+        const ArgValue& text = args.required("data");
         data = text.is_string() ? text.get<std::string>() : bytes_from_json(args, "data", text);
       }
     }

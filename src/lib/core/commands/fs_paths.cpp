@@ -45,7 +45,7 @@ std::optional<std::uint64_t> OptionsArg::number(const std::string& name) const {
 
 template <class F>
 std::invoke_result_t<F, const Args&> OptionsArg::field(const std::string& name, F get) const {
-  static const json kEmpty = json::object();
+  static const ArgValue kEmpty = ArgValue::object();
   const Args inner(value_ ? *value_ : kEmpty, args_.command());
   try {
     return get(inner);

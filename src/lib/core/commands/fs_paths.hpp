@@ -39,7 +39,7 @@ class OptionsArg {
 
   const Args& args_;
   std::string key_;
-  const json* value_ = nullptr;
+  const ArgValue* value_ = nullptr;
 };
 
 // A path argument as given, with the folder its base code names.

@@ -103,26 +103,26 @@ bool is_header_value(const std::string& s) {
 
 class ConfigReader {
  public:
-  ConfigReader(const Args& args, const json& config) : args_(args), config_(config) {
+  ConfigReader(const Args& args, const ArgValue& config) : args_(args), config_(config) {
     if (!config_.is_object()) fail("invalid type: expected struct ClientConfig");
   }
 
   [[noreturn]] void fail(const std::string& reason) const { args_.fail("clientConfig", reason); }
 
-  const json* optional(const char* key) const {
+  const ArgValue* optional(const char* key) const {
     const auto it = config_.find(key);
     return it == config_.end() || it->is_null() ? nullptr : &*it;
   }
 
   std::string string(const char* key) const {
-    const json* value = optional(key);
+    const ArgValue* value = optional(key);
     if (!value) fail(std::string("missing field `") + key + "`");
     if (!value->is_string()) fail(std::string("invalid type for field `") + key + "`, expected a string");
     return value->get<std::string>();
   }
 
   std::optional<std::uint64_t> u64(const char* key) const {
-    const json* value = optional(key);
+    const ArgValue* value = optional(key);
     if (!value) return std::nullopt;
     if (value->is_number_unsigned()) return value->get<std::uint64_t>();
     if (value->is_number_integer() && value->get<std::int64_t>() >= 0)
@@ -132,7 +132,7 @@ class ConfigReader {
 
   HeaderList headers() const {
     HeaderList out;
-    const json* value = optional("headers");
+    const ArgValue* value = optional("headers");
     if (!value) return out;
     if (!value->is_array()) fail("invalid type for field `headers`, expected a sequence of name-value pairs");
     for (const auto& pair : *value) {
@@ -153,7 +153,7 @@ class ConfigReader {
       const bool raw = call.body && (call.body_key == "data" || (call.body_key.empty() && !call.body->empty()));
       return raw ? call.body : std::nullopt;
     }
-    const json* value = optional("data");
+    const ArgValue* value = optional("data");
     if (!value) return std::nullopt;
     if (!value->is_array()) fail("invalid type for field `data`, expected a sequence of bytes");
     std::string bytes;
@@ -169,7 +169,7 @@ class ConfigReader {
   // Certificate checks stay on: a request asking otherwise is refused rather than quietly
   // treated differently from what it asked.
   void refuse_danger() const {
-    const json* danger = optional("danger");
+    const ArgValue* danger = optional("danger");
     if (!danger || !danger->is_object()) return;
     for (const char* key : {"acceptInvalidCerts", "acceptInvalidHostnames"}) {
       const auto it = danger->find(key);
@@ -180,7 +180,7 @@ class ConfigReader {
 
  private:
   const Args& args_;
-  const json& config_;
+  const ArgValue& config_;
 };
 
 // {status, statusText, url, headers, rid}: the head, and the id its body goes by.
@@ -279,7 +279,7 @@ void fetch(const InvokeCall& call, CommandContext& ctx, Responder r) {
   // round trip for a page that will not cancel it before the head. With `intoFile` as well, a 2xx
   // body goes straight into that file (see send_into_file).
   if (args.optional_bool("send").value_or(false)) {
-    if (const json* into = args.optional("intoFile")) {
+    if (const ArgValue* into = args.optional("intoFile")) {
       const Args file(*into, call.command);
       const OptionsArg options(file);
       IntoFile target{path_arg(ctx, file, "path", options.number("baseDir")), std::nullopt,

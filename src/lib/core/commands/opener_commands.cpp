@@ -34,7 +34,7 @@ std::string file_url(const std::string& path) {
 }
 
 std::vector<std::string> string_list(const Args& args, const std::string& key) {
-  const json& value = args.required(key);
+  const ArgValue& value = args.required(key);
   if (!value.is_array()) args.fail(key, "invalid type: expected a sequence of paths");
   std::vector<std::string> out;
   for (const auto& item : value) {

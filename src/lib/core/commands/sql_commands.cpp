@@ -55,7 +55,7 @@ std::size_t dollar_position(const char* name) {
   return n;
 }
 
-void bind_value(sqlite3* db, sqlite3_stmt* statement, int index, const json& value) {
+void bind_value(sqlite3* db, sqlite3_stmt* statement, int index, const ArgValue& value) {
   int rc = SQLITE_OK;
   switch (value.type()) {
     case json::value_t::null:
@@ -96,7 +96,7 @@ void bind_value(sqlite3* db, sqlite3_stmt* statement, int index, const json& val
 
 // "$n" takes the n-th value wherever it stands (SQLite numbers named parameters by first
 // appearance); "?" and "?n" take the value of their own index.
-void bind_values(sqlite3* db, sqlite3_stmt* statement, const json& values) {
+void bind_values(sqlite3* db, sqlite3_stmt* statement, const ArgValue& values) {
   const int count = sqlite3_bind_parameter_count(statement);
   for (int index = 1; index <= count; ++index) {
     const char* name = sqlite3_bind_parameter_name(statement, index);
@@ -150,7 +150,7 @@ ordered_json row_object(sqlite3_stmt* statement) {
 
 // Runs the statements of the text in order, each with the values bound; rows go to on_row.
 // Answers the rows the statements changed themselves (not those of triggers).
-std::int64_t run_statements(sqlite3* db, const std::string& query, const json& values,
+std::int64_t run_statements(sqlite3* db, const std::string& query, const ArgValue& values,
                             const std::function<void(sqlite3_stmt*)>& on_row) {
   // SQLite stops reading at a NUL, which would drop the rest of the text without a word.
   if (query.find('\0') != std::string::npos) throw DatabaseError("the query holds a NUL character");
@@ -342,13 +342,13 @@ void on_database(Databases& databases, const std::string& key, Responder respond
 struct Statements {
   std::string key;
   std::string query;
-  json values;
+  ArgValue values;
 };
 
 Statements statements_args(const InvokeCall& call) {
   const Args args(call.args, call.command);
-  Statements s{args.required_string("db"), args.required_string("query"), json::array()};
-  if (const json* values = args.optional("values")) {
+  Statements s{args.required_string("db"), args.required_string("query"), ArgValue::array()};
+  if (const ArgValue* values = args.optional("values")) {
     if (!values->is_array()) args.fail("values", "invalid type: expected a sequence");
     s.values = *values;
   }
