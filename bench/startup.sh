@@ -2,7 +2,8 @@
 # Start-up cost of the host against a bare GTK + WebKitGTK window showing a static copy of the
 # same start page.
 #
-#   bench/startup.sh [-n runs] [-w warm-up runs] [-s settle_ms] [-r same|default] <path-to-host-binary>
+#   bench/startup.sh [-n runs] [-w warm-up runs] [-s settle_ms] [-r same|default] [-c reference-host]
+#                    <path-to-host-binary>
 #   (or RUNS=, WARMUP=, SETTLE_MS=, BARE_RENDERER= in the environment; BARE_SANDBOX=1 turns on the
 #   web process sandbox in the bare program too, as the host always has it)
 #
@@ -10,6 +11,8 @@
 # machine: WebKit's own where there is no GPU render node (/dev/dri/renderD*), else the DMA-BUF
 # one; a WEBKIT_DISABLE_DMABUF_RENDERER in the environment goes to both. -r default leaves the
 # bare window on WebKit's default renderer whatever the program picks.
+# -c runs another build of the host (an earlier one, with its web-extension folder beside it) in
+# the same rotation, so that two builds compare within one run whatever the machine's load.
 #
 # Method, the same for both programs (bench/paint_probe.c does the watching):
 # - The clock starts in the probe right before it forks the program; nothing inside either
@@ -36,18 +39,20 @@ runs=${RUNS:-5}
 warmup=${WARMUP:-1}
 settle=${SETTLE_MS:-1000}
 renderer=${BARE_RENDERER:-same}
-while getopts "n:w:s:r:h" opt; do
+reference=
+while getopts "n:w:s:r:c:h" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     w) warmup=$OPTARG ;;
     s) settle=$OPTARG ;;
     r) renderer=$OPTARG ;;
-    *) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    c) reference=$OPTARG ;;
+    *) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 if [ $# -ne 1 ]; then
-  echo "usage: $0 [-n runs] [-w warm-up runs] [-s settle_ms] [-r same|default] <path-to-host-binary>" >&2
+  echo "usage: $0 [-n runs] [-w warm-up runs] [-s settle_ms] [-r same|default] [-c reference-host] <path-to-host-binary>" >&2
   exit 2
 fi
 [[ $runs =~ ^[1-9][0-9]*$ && $warmup =~ ^[0-9]+$ && $settle =~ ^[0-9]+$ ]] || {
@@ -57,6 +62,10 @@ fi
 [[ $renderer == same || $renderer == default ]] || { echo "-r takes same or default" >&2; exit 2; }
 host=$(realpath "$1")
 [ -x "$host" ] || { echo "no host binary at $1 (build it with: make host)" >&2; exit 1; }
+if [ -n "$reference" ]; then
+  reference=$(realpath "$reference")
+  [ -x "$reference" ] || { echo "no reference host binary at $reference" >&2; exit 1; }
+fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 page=${CLIENT_DIST:-$root/client/dist/browser}/index.html
@@ -163,15 +172,17 @@ run_one() {
 }
 
 run_tamorlink() { run_one tamorlink "$1" "$host"; }
+run_reference() { [ -z "$reference" ] || run_one reference "$1" "$reference"; }
 # env replaces itself with the program, so the probe still watches the pid it started.
 run_bare() { run_one bare_webkit "$1" env "${bare_env[@]}" "$work/bare_webkit" "${bare_args[@]}"; }
 
 echo "start-up: $runs runs each (+$warmup warm-up), settle ${settle} ms, DISPLAY=$DISPLAY"
+[ -z "$reference" ] || echo "reference build: $reference"
 echo "renderer: tamorlink $host_renderer ($why), bare window $bare_renderer (-r $renderer)"
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
-for ((i = 0; i < warmup; i++)); do run_tamorlink 0; run_bare 0; done
+for ((i = 0; i < warmup; i++)); do run_tamorlink 0; run_bare 0; run_reference 0; done
 for ((i = 0; i < runs; i++)); do
-  if ((i % 2 == 0)); then run_tamorlink 1; run_bare 1; else run_bare 1; run_tamorlink 1; fi
+  if ((i % 2 == 0)); then run_tamorlink 1; run_bare 1; run_reference 1; else run_reference 1; run_bare 1; run_tamorlink 1; fi
 done
 
 # --- summary ----------------------------------------------------------------------------------
@@ -180,7 +191,10 @@ median() {  # median <label> <column>
     awk '{ v[NR] = $1 } END { printf "%.1f\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 declare -A m
-for label in tamorlink bare_webkit; do
+for col in 2 3 4 5 6 7 8; do m[reference,$col]=0; done
+labels=(tamorlink bare_webkit)
+[ -z "$reference" ] || labels+=(reference)
+for label in "${labels[@]}"; do
   for col in 2 3 4 5 6 7 8; do m[$label,$col]=$(median "$label" "$col"); done
 done
 
@@ -188,19 +202,29 @@ echo
 awk -v runs="$runs" -v cores="$(nproc)" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
   -v hr="$host_renderer" -v br="$bare_renderer" \
   -v t="${m[tamorlink,2]} ${m[tamorlink,3]} ${m[tamorlink,4]} ${m[tamorlink,5]} ${m[tamorlink,6]} ${m[tamorlink,7]} ${m[tamorlink,8]}" \
-  -v b="${m[bare_webkit,2]} ${m[bare_webkit,3]} ${m[bare_webkit,4]} ${m[bare_webkit,5]} ${m[bare_webkit,6]} ${m[bare_webkit,7]} ${m[bare_webkit,8]}" '
+  -v b="${m[bare_webkit,2]} ${m[bare_webkit,3]} ${m[bare_webkit,4]} ${m[bare_webkit,5]} ${m[bare_webkit,6]} ${m[bare_webkit,7]} ${m[bare_webkit,8]}" \
+  -v r="${m[reference,2]} ${m[reference,3]} ${m[reference,4]} ${m[reference,5]} ${m[reference,6]} ${m[reference,7]} ${m[reference,8]}" \
+  -v with_ref="$([ -n "$reference" ] && echo 1 || echo 0)" '
 BEGIN {
-  split(t, T, " "); split(b, B, " ")
+  split(t, T, " "); split(b, B, " "); split(r, R, " ")
   split("window mapped (ms)|first non-grey frame (ms)|first page (ms)|RSS host process (MiB)|RSS child processes (MiB)|RSS all processes (MiB)|PSS all processes (MiB)", name, "|")
   printf "median of %d runs            %12s %12s %16s\n", runs, "tamorlink", "bare webkit", "tamorlink/bare"
   for (i = 1; i <= 7; i++) {
     s = (i <= 3) ? 1 : 1024
     printf "%-29s %12.1f %12.1f %16.2f\n", name[i], T[i] / s, B[i] / s, (B[i] > 0 ? T[i] / B[i] : 0)
   }
+  if (with_ref) {
+    printf "\nthe reference build, same runs %12s %16s %16s\n", "reference", "reference/bare", "tamorlink/ref."
+    for (i = 1; i <= 7; i++) {
+      s = (i <= 3) ? 1 : 1024
+      printf "%-29s %12.1f %16.2f %16.2f\n", name[i], R[i] / s, (B[i] > 0 ? R[i] / B[i] : 0), (R[i] > 0 ? T[i] / R[i] : 0)
+    }
+  }
   split("window_ms non_grey_ms first_page_ms host_rss_kib children_rss_kib total_rss_kib total_pss_kib", key, " ")
   printf "load average at the end: %s (%d cores)\n", load, cores
   printf "{\"runs\":%d,\"cores\":%d,\"load_average\":%s,\"renderer\":{\"tamorlink\":\"%s\",\"bare_webkit\":\"%s\"}", runs, cores, load, hr, br
   for (i = 1; i <= 7; i++)
-    printf ",\"%s\":{\"tamorlink\":%s,\"bare_webkit\":%s,\"ratio\":%.3f}", key[i], T[i], B[i], (B[i] > 0 ? T[i] / B[i] : 0)
+    printf ",\"%s\":{\"tamorlink\":%s,\"bare_webkit\":%s,\"ratio\":%.3f%s}", key[i], T[i], B[i], (B[i] > 0 ? T[i] / B[i] : 0),
+      with_ref ? sprintf(",\"reference\":%s,\"reference_ratio\":%.3f", R[i], (B[i] > 0 ? R[i] / B[i] : 0)) : ""
   printf "}\n"
 }'

@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 export interface LocoType {
   readonly id: number | string;
@@ -21,11 +21,11 @@ export type DigitalOrderVelbUserRole = (typeof DIGITAL_ORDER_VELB_USER_ROLES)[nu
 
 export type { VelbAccessData } from '../core/configuration/configuration.store';
 
-const serverLocoType = z.object({ id: z.union([z.number(), z.string()]), locoTypeShort: z.string(), locoTypeLong: z.unknown().optional() });
+const serverLocoType = z.object({ id: z.union([z.number(), z.string()]), locoTypeShort: z.string(), locoTypeLong: z.optional(z.unknown()) });
 const storedLocoType = z.object({ id: z.union([z.number(), z.string()]), typeShort: z.string(), typeLong: z.string() });
-const station = z.looseObject({ idCode: z.string(), name: z.string(), lat: z.number().finite(), lon: z.number().finite() });
+const station = z.looseObject({ idCode: z.string(), name: z.string(), lat: z.number(), lon: z.number() });
 
-const okReply = <T extends z.ZodType>(result: T) => z.object({ success: z.literal(true), result });
+const okReply = <T extends z.ZodMiniType>(result: T) => z.object({ success: z.literal(true), result });
 
 export const locoTypesReplySchema = okReply(z.array(z.unknown()));
 export const stationsReplySchema = okReply(z.object({ version: z.string(), geoStations: z.array(z.unknown()) }));
@@ -62,4 +62,4 @@ export function stationsFromServer(list: readonly unknown[]): Kept<GeoStation> {
 
 export const storedLocoTypesSchema = z.array(storedLocoType);
 export const storedStationsSchema = z.array(station);
-export const storedStationsVersionSchema = z.string().optional();
+export const storedStationsVersionSchema = z.optional(z.string());

@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import type { DraftForm, FormId, SyncForm, SyncFormField, SyncFormGroup, SyncFormLayout } from './forms.model';
 
@@ -6,7 +6,7 @@ const formId = z.union([z.string(), z.number()]);
 const version = z.union([z.number(), z.string()]);
 
 const groupSchema = z.looseObject({ name: z.string(), identifier: z.string(), fields: z.array(z.unknown()) });
-const fieldSchema = z.looseObject({ identifier: z.unknown().optional(), type: z.unknown().optional() });
+const fieldSchema = z.looseObject({ identifier: z.optional(z.unknown()), type: z.optional(z.unknown()) });
 
 /**
  * The layout in a definition's `formData` text: groups without a text name and identifier or
@@ -43,22 +43,22 @@ export interface PublishedPair {
 const pairSchema = z.looseObject({ id: formId, version });
 
 export const publishedFormsReply = z.looseObject({
-  success: z.unknown().optional(),
-  result: z.looseObject({ publishedFormsIdVersion: z.array(pairSchema) }).optional().catch(undefined),
+  success: z.optional(z.unknown()),
+  result: z.catch(z.optional(z.looseObject({ publishedFormsIdVersion: z.array(pairSchema) })), undefined),
 });
 
 /** A definition as the download sends it: the layout still as JSON text. */
-export const downloadedFormSchema = z.looseObject({ id: formId, version, name: z.string().catch(''), formData: z.string() });
+export const downloadedFormSchema = z.looseObject({ id: formId, version, name: z.catch(z.string(), ''), formData: z.string() });
 
 export const downloadFormsReply = z.looseObject({
-  success: z.unknown().optional(),
-  result: z.looseObject({ forms: z.array(downloadedFormSchema) }).optional(),
+  success: z.optional(z.unknown()),
+  result: z.optional(z.looseObject({ forms: z.array(downloadedFormSchema) })),
 });
 
 const storedFormSchema = z.looseObject({
   id: formId,
   version,
-  name: z.string().catch(''),
+  name: z.catch(z.string(), ''),
   formData: z.looseObject({ groups: z.array(z.looseObject({ fields: z.array(z.looseObject({})) })) }),
 });
 
@@ -68,9 +68,9 @@ const storedDraftSchema = z.looseObject({
   formData: z.record(z.string(), z.unknown()),
   formId,
   formVersion: version,
-  name: z.string().catch(''),
+  name: z.catch(z.string(), ''),
   createdAt: z.date(),
-  synchronizedAt: z.date().optional(),
+  synchronizedAt: z.optional(z.date()),
 });
 
 /** The stored "forms": a missing key is no definition; anything but a list of definitions throws. */

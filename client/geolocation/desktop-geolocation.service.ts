@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { invokeHost, listenHost } from '../core/host-bridge';
 import { SerialChain } from '../core/store/serial-chain';
@@ -13,11 +13,11 @@ const CONTEXT = 'DesktopGeolocationService';
 // The host writes a non-finite number as null.
 const nativeLocationsSchema = z.array(
   z.object({
-    sequence: z.number().int().positive(),
+    sequence: z.int().check(z.positive()),
     timestamp: z.number(),
-    latitude: z.number().nullable(),
-    longitude: z.number().nullable(),
-    accuracy: z.number().nullable(),
+    latitude: z.nullable(z.number()),
+    longitude: z.nullable(z.number()),
+    accuracy: z.nullable(z.number()),
   }),
 );
 

@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 /** A station as a ride keeps it: chosen at the start or at the end. */
 export interface RideStation {
@@ -66,42 +66,38 @@ export function toStoredRide({ coordinates, ...record }: Ride): StoredRide {
   return { ...record, coordinateCount: coordinates.length };
 }
 
-const stationSchema = z
-  .object({
-    identifier: z.string(),
-    name: z.string(),
-    lat: z.number(),
-    lon: z.number(),
-    time: z.number(),
-    synced: z.boolean().optional(),
-  })
-  .passthrough();
+const stationSchema = z.looseObject({
+  identifier: z.string(),
+  name: z.string(),
+  lat: z.number(),
+  lon: z.number(),
+  time: z.number(),
+  synced: z.optional(z.boolean()),
+});
 
-export const storedRideSchema = z
-  .object({
-    uid: z.string(),
-    trainNumber: z.string(),
-    locoTypes: z.array(z.union([z.string(), z.number()])),
-    startTime: z.number(),
-    startStation: stationSchema,
-    endStation: stationSchema.optional(),
-    endTime: z.number().optional(),
-    distance: z.number(),
-    startPause: z.array(z.number()),
-    syncedCoordinates: z.number().optional(),
-    syncedCoordinateIndex: z.number().optional(),
-    synced: z.boolean().optional(),
-    coordinateCount: z.number().int().nonnegative(),
-  })
-  .passthrough();
+export const storedRideSchema = z.looseObject({
+  uid: z.string(),
+  trainNumber: z.string(),
+  locoTypes: z.array(z.union([z.string(), z.number()])),
+  startTime: z.number(),
+  startStation: stationSchema,
+  endStation: z.optional(stationSchema),
+  endTime: z.optional(z.number()),
+  distance: z.number(),
+  startPause: z.array(z.number()),
+  syncedCoordinates: z.optional(z.number()),
+  syncedCoordinateIndex: z.optional(z.number()),
+  synced: z.optional(z.boolean()),
+  coordinateCount: z.int().check(z.nonnegative()),
+});
 
 // Strict objects: a long ride has tens of thousands, and keeping unknown members costs several times as much.
 export const coordinateChunkSchema = z.array(
   z.object({
-    idx: z.number().int(),
+    idx: z.int(),
     latitude: z.number(),
     longitude: z.number(),
-    accuracy: z.number().nullable(),
+    accuracy: z.nullable(z.number()),
     time: z.number(),
   }),
 );

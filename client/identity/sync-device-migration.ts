@@ -1,6 +1,6 @@
 import { Injectable, inject } from '@angular/core';
 import { firstValueFrom } from 'rxjs';
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { DeviceStore } from '../core/device/device.store';
 import { LoggerService } from '../core/logging/logger.service';
@@ -14,7 +14,7 @@ import { requirePlainHostName } from './server-host';
 const CONTEXT = 'SyncDeviceMigration';
 
 /** The credential valid from now on: anything else would leave every user without one. */
-const newSecret = z.string().min(1);
+const newSecret = z.string().check(z.minLength(1));
 
 /** Upgrades, once, a registration an earlier client generation made; never stops the start. */
 @Injectable({ providedIn: 'root' })

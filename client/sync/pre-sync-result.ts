@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import type { RemoteIdentity } from '../identity/identity.model';
 
@@ -26,19 +26,19 @@ export interface PreSyncResult {
   readonly knowledges?: readonly { readonly path?: string }[];
 }
 
-const text = z.string().optional().catch(undefined);
+const text = z.catch(z.optional(z.string()), undefined);
 
 export const preSyncResultSchema = z.looseObject({
-  depersonalize: z.unknown().optional(),
-  identity: z.unknown().optional(),
-  registryUpdates: z.unknown().optional(),
-  almanacs: z.unknown().optional(),
-  knowledges: z.array(z.looseObject({ path: text })).optional().catch(undefined),
+  depersonalize: z.optional(z.unknown()),
+  identity: z.optional(z.unknown()),
+  registryUpdates: z.optional(z.unknown()),
+  almanacs: z.optional(z.unknown()),
+  knowledges: z.catch(z.optional(z.array(z.looseObject({ path: text }))), undefined),
 });
 
 const identityShape = z.looseObject({
   pages: z.array(z.looseObject({})),
-  options: z.looseObject({}).optional(),
+  options: z.optional(z.looseObject({})),
 });
 
 /** The identity is stored as received; its pages and options only need to be objects. */
@@ -50,8 +50,8 @@ export const registryUpdatesSchema = z.looseObject({ usergroup: text, userName: 
 
 const almanacListSchema = z.array(
   z.looseObject({
-    identifier: z.union([z.string(), z.number()]).transform(String),
-    version: z.union([z.string(), z.number()]).transform(String).optional(),
+    identifier: z.pipe(z.union([z.string(), z.number()]), z.transform(String)),
+    version: z.optional(z.pipe(z.union([z.string(), z.number()]), z.transform(String))),
     path: z.string(),
   }),
 );

@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 /** The sync server's reply as the run reads it. */
 export interface SyncEnvelope {
@@ -9,10 +9,10 @@ export interface SyncEnvelope {
 }
 
 const envelopeSchema = z.looseObject({
-  success: z.unknown().optional(),
-  result: z.unknown().optional(),
-  data: z.unknown().optional(),
-  backendError: z.unknown().optional(),
+  success: z.optional(z.unknown()),
+  result: z.optional(z.unknown()),
+  data: z.optional(z.unknown()),
+  backendError: z.optional(z.unknown()),
 });
 
 export const NO_VALID_REPLY = 'The sync server sent no valid reply.';

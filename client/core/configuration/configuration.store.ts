@@ -1,7 +1,7 @@
 import { Injector, computed, effect, inject, untracked } from '@angular/core';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withState } from '@ngrx/signals';
 import { firstValueFrom } from 'rxjs';
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { DeviceStore } from '../device/device.store';
 import { AppInfosService } from '../platform/app-infos.service';

@@ -3,7 +3,7 @@ import { TranslocoService } from '@jsverse/transloco';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withState } from '@ngrx/signals';
 
 import { firstValueFrom } from 'rxjs';
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { DeviceStore } from '../device/device.store';
 import { deviceLanguageTag } from '../i18n/device-language';

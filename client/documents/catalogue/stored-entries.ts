@@ -1,4 +1,4 @@
-import { z } from 'zod/mini';
+import * as z from 'zod/mini';
 
 import { stripConfirmationFields } from '../../identity/identity-helpers';
 import type { AlmanacManifest, FileEntry } from './file-entry';

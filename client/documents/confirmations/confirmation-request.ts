@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 /** The server's request that the user confirm having read a file. */
 export interface ConfirmationRequest {
@@ -25,13 +25,13 @@ export interface ConfirmationUpload {
 
 export const INVALID_LIST = 'Invalid confirmation request list';
 
-const requestId = z.number().int().min(1).max(Number.MAX_SAFE_INTEGER);
-const confirmedSchema = z.looseObject({ requestId, confirmationTimestamp: z.string().min(1) });
+const requestId = z.int().check(z.gte(1), z.lte(Number.MAX_SAFE_INTEGER));
+const confirmedSchema = z.looseObject({ requestId, confirmationTimestamp: z.string().check(z.minLength(1)) });
 const openSchema = z.looseObject({
   requestId,
-  uuid: z.string().min(1),
-  confirmationQuestion: z.string().min(1),
-  buttonText: z.string().min(1),
+  uuid: z.string().check(z.minLength(1)),
+  confirmationQuestion: z.string().check(z.minLength(1)),
+  buttonText: z.string().check(z.minLength(1)),
   signatureRequired: z.boolean(),
 });
 

@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 /** One collected page of a document. */
 export interface DossierItem {
@@ -20,7 +20,7 @@ export interface DossierData {
 const itemSchema = z.object({
   uid: z.string(),
   fileStorageEntryUuid: z.string(),
-  pageIndex: z.number().int().min(0),
+  pageIndex: z.int().check(z.gte(0)),
   addedAt: z.date(),
 });
 

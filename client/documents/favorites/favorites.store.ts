@@ -1,6 +1,6 @@
 import { effect, inject, untracked } from '@angular/core';
 import { patchState, signalStore, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { ScopedKeyValueStorageService } from '../../core/storage/scoped-key-value-storage.service';
 import { UserStorageKeys } from '../../core/storage/storage-keys';

@@ -1,6 +1,6 @@
 // The storage layout of earlier builds and its conversion into today's, as pure functions over
 // the values read. Each check fails with its own text, so a start-up error names what is wrong.
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { stripConfirmationFields } from '../../identity/identity-helpers';
 import type { FileEntry } from '../catalogue/file-entry';
@@ -10,17 +10,17 @@ export const LEGACY_OWNERSHIP_KEY = 'documentOwnershipTracker';
 export const LEGACY_INDEX_KEY = /^(\d+_\d+_)fileIdentifiers$/;
 const TIMETABLE_PATH = 'trainschedules';
 
-const safeInteger = z.number().int().min(Number.MIN_SAFE_INTEGER).max(Number.MAX_SAFE_INTEGER);
+const safeInteger = z.int().check(z.gte(Number.MIN_SAFE_INTEGER), z.lte(Number.MAX_SAFE_INTEGER));
 const pair = z.tuple([z.unknown(), z.unknown()]);
 const entrySchema = z.tuple([z.string(), z.array(z.unknown())]);
 const countSchema = z.tuple([z.string(), safeInteger]);
 const indexSchema = z.array(z.string());
 const fileSchema = z
   .looseObject({ uuid: z.string(), name: z.string(), parentUuid: z.unknown(), size: z.number() })
-  .refine((value) => 'parentUuid' in value);
+  .check(z.refine((value) => 'parentUuid' in value));
 const almanacSchema = z.looseObject({ path: z.string(), files: z.unknown() });
 
-function check<T>(schema: z.ZodType<T>, value: unknown, text: string): T {
+function check<T>(schema: z.ZodMiniType<T>, value: unknown, text: string): T {
   const parsed = schema.safeParse(value);
   if (!parsed.success) throw new Error(text);
   return parsed.data;

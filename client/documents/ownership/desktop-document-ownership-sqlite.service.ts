@@ -1,5 +1,5 @@
 import { inject } from '@angular/core';
-import { z } from 'zod/mini';
+import * as z from 'zod/mini';
 
 import { APP_DATA_DIRECTORY, invokeHost } from '../../core/host-bridge';
 import { LoggerService } from '../../core/logging/logger.service';

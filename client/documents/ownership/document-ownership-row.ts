@@ -1,4 +1,4 @@
-import { z } from 'zod/mini';
+import * as z from 'zod/mini';
 
 /** One user scope's uses of one stored document. */
 export interface DocumentOwnershipRow {

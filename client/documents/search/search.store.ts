@@ -4,7 +4,7 @@ import { NavigationEnd, NavigationStart, Router } from '@angular/router';
 import { TranslocoService } from '@jsverse/transloco';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
 import { filter } from 'rxjs';
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { ScopedKeyValueStorageService } from '../../core/storage/scoped-key-value-storage.service';
 import { UserStorageKeys } from '../../core/storage/storage-keys';

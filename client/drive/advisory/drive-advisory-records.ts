@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 /** One driving advice of the advisory service. */
 export interface DasAdvice {
@@ -40,11 +40,8 @@ export interface DasData {
 }
 
 // The service leaves fields out or sends null for them; both read as absent.
-const optional = <T extends z.ZodType>(type: T) =>
-  type
-    .nullish()
-    .transform((value) => value ?? undefined)
-    .optional();
+const optional = <T extends z.ZodMiniType>(type: T) =>
+  z.optional(z.pipe(z.nullish(type), z.transform((value) => value ?? undefined)));
 
 const adviceSchema = z.object({
   reasonCode: optional(z.string()),
@@ -67,8 +64,8 @@ const dasCSchema = z.object({
 
 const farsightRearviewSchema = z.object({
   endValidity: optional(z.string()),
-  farsight: optional(z.array(sectionSchema.nullable())),
-  rearview: optional(z.array(sectionSchema.nullable())),
+  farsight: optional(z.array(z.nullable(sectionSchema))),
+  rearview: optional(z.array(z.nullable(sectionSchema))),
 });
 
 /** The proxy's answer to an advice fetch; `result` other than "ok" carries nothing usable. */

@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { decodeBase64Utf8 } from '../../sync/decode-base64-utf8';
 import { DIGITAL_ORDER_VELB_USER_ROLES, type DigitalOrderVelbUserRole } from '../drive-records';
@@ -35,7 +35,7 @@ const orderListSchema = z.object({
   trainNumber: z.string(),
   operationDate: z.string(),
   userRole: z.enum(DIGITAL_ORDER_VELB_USER_ROLES),
-  id: z.string().optional(),
+  id: z.optional(z.string()),
   digitalOrders: z.array(orderSchema),
   usedStyling: z.string(),
   version: z.string(),

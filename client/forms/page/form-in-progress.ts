@@ -1,5 +1,5 @@
 import { Injectable, inject } from '@angular/core';
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { LoggerService } from '../../core/logging/logger.service';
 import { ScopedKeyValueStorageService } from '../../core/storage/scoped-key-value-storage.service';
@@ -18,7 +18,7 @@ export interface FormInProgress {
 
 const inProgressSchema = z.object({
   tab: z.enum(['forms', 'completed']),
-  item: z.looseObject({ uid: z.string(), name: z.string().catch(''), formId: z.union([z.string(), z.number()]), revision: z.union([z.string(), z.number()]) }),
+  item: z.looseObject({ uid: z.string(), name: z.catch(z.string(), ''), formId: z.union([z.string(), z.number()]), revision: z.union([z.string(), z.number()]) }),
   value: z.record(z.string(), z.unknown()),
 });
 

@@ -1,7 +1,7 @@
 import { computed, effect, inject, untracked } from '@angular/core';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
 import { firstValueFrom } from 'rxjs';
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { DeviceStore } from '../../core/device/device.store';
 import { withLogger } from '../../core/store/logger.feature';
@@ -16,7 +16,7 @@ interface RailwayAuthState {
 }
 
 // `success` is not read: only a non-empty text result opens a session.
-const loginReply = z.looseObject({ result: z.string().nullish() });
+const loginReply = z.looseObject({ result: z.nullish(z.string()) });
 
 /**
  * The railway-knowledge session: a login whenever the current user record is replaced or the

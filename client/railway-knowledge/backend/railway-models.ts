@@ -1,5 +1,5 @@
 // The backend's records as far as the client reads them; unknown fields travel along unread.
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 const id = z.number();
 const text = z.string();
@@ -10,18 +10,18 @@ export type RailwaySystemLine = z.infer<typeof railwaySystemLineSchema>;
 export const railwayStationSchema = z.looseObject({
   id,
   name: text,
-  idCode: text.nullish(),
-  latitude: z.number().nullish(),
-  longitude: z.number().nullish(),
-  type: z.number().nullish(),
-  fenceRadius: z.number().nullish(),
-  outerRadius: z.number().nullish(),
-  railwaySystemName: text.nullish(),
-  railwayId: z.unknown().optional(),
-  trailKm: z.unknown().optional(),
-  railwaySystemLine: z.array(railwaySystemLineSchema).nullish(),
-  isLink: z.boolean().nullish(),
-  enhancedName: text.nullish(),
+  idCode: z.nullish(text),
+  latitude: z.nullish(z.number()),
+  longitude: z.nullish(z.number()),
+  type: z.nullish(z.number()),
+  fenceRadius: z.nullish(z.number()),
+  outerRadius: z.nullish(z.number()),
+  railwaySystemName: z.nullish(text),
+  railwayId: z.optional(z.unknown()),
+  trailKm: z.optional(z.unknown()),
+  railwaySystemLine: z.nullish(z.array(railwaySystemLineSchema)),
+  isLink: z.nullish(z.boolean()),
+  enhancedName: z.nullish(text),
 });
 export type RailwayStation = z.infer<typeof railwayStationSchema>;
 
@@ -34,106 +34,106 @@ export const nextStationsReplySchema = z.looseObject({
 });
 export type NextStationsReply = z.infer<typeof nextStationsReplySchema>;
 
-export const railwaySystemSchema = z.looseObject({ id, name: text, shortName: text.nullish(), systemIdentifier: text.nullish() });
+export const railwaySystemSchema = z.looseObject({ id, name: text, shortName: z.nullish(text), systemIdentifier: z.nullish(text) });
 export type RailwaySystem = z.infer<typeof railwaySystemSchema>;
 
-export const lineGroupSchema = z.looseObject({ id, name: text, customLine: z.boolean(), railwaySystemId: id.nullish() });
+export const lineGroupSchema = z.looseObject({ id, name: text, customLine: z.boolean(), railwaySystemId: z.nullish(id) });
 export type LineGroup = z.infer<typeof lineGroupSchema>;
 
 export const lineInformationSchema = z.looseObject({
   lineId: z.union([id, text]),
-  lineName: text.nullish(),
-  start: text.nullish(),
-  destination: text.nullish(),
-  lastDriven: text.nullish(),
-  validUntil: text.nullish(),
-  coverage: z.number().nullish(),
-  validCoverage: z.number().nullish(),
-  hasSoonExpiringKnowledge: z.boolean().nullish(),
+  lineName: z.nullish(text),
+  start: z.nullish(text),
+  destination: z.nullish(text),
+  lastDriven: z.nullish(text),
+  validUntil: z.nullish(text),
+  coverage: z.nullish(z.number()),
+  validCoverage: z.nullish(z.number()),
+  hasSoonExpiringKnowledge: z.nullish(z.boolean()),
   customLine: z.boolean(),
-  routeknowledgeLineId: id.nullish(),
-  railwaySystemLineId: id.nullish(),
+  routeknowledgeLineId: z.nullish(id),
+  railwaySystemLineId: z.nullish(id),
 });
 export type LineInformation = z.infer<typeof lineInformationSchema>;
 
 export const userSegmentKnowledgeSchema = z.looseObject({
   segmentId: id,
-  startStation: text.nullish(),
-  destination: text.nullish(),
-  lastDriven: text.nullish(),
-  knowledgeUntil: text.nullish(),
-  knowledgeState: text.nullish(),
-  externalVideoIds: z.array(z.union([id, text])).nullish(),
+  startStation: z.nullish(text),
+  destination: z.nullish(text),
+  lastDriven: z.nullish(text),
+  knowledgeUntil: z.nullish(text),
+  knowledgeState: z.nullish(text),
+  externalVideoIds: z.nullish(z.array(z.union([id, text]))),
 });
 export type UserSegmentKnowledge = z.infer<typeof userSegmentKnowledgeSchema>;
 
 export const routeKnowledgeMapEntrySchema = z.looseObject({
   coordinates: z.array(z.unknown()),
-  validity: text.nullish(),
-  fromStationName: text.nullish(),
-  toStationName: text.nullish(),
-  railwaySystemName: text.nullish(),
-  railwaySystemLineName: text.nullish(),
+  validity: z.nullish(text),
+  fromStationName: z.nullish(text),
+  toStationName: z.nullish(text),
+  railwaySystemName: z.nullish(text),
+  railwaySystemLineName: z.nullish(text),
 });
 export type RouteKnowledgeMapEntry = z.infer<typeof routeKnowledgeMapEntrySchema>;
 
-export const customerStationSchema = z.looseObject({ station: railwayStationSchema, canBeUpdated: z.boolean().nullish() });
+export const customerStationSchema = z.looseObject({ station: railwayStationSchema, canBeUpdated: z.nullish(z.boolean()) });
 export type CustomerStation = z.infer<typeof customerStationSchema>;
 
 export const userStationKnowledgeSchema = z.looseObject({
   station: railwayStationSchema,
-  knowledgeUntil: text.nullish(),
-  lastActivity: text.nullish(),
-  userId: id.nullish(),
-  state: text.nullish(),
-  railwaySystemName: text.nullish(),
+  knowledgeUntil: z.nullish(text),
+  lastActivity: z.nullish(text),
+  userId: z.nullish(id),
+  state: z.nullish(text),
+  railwaySystemName: z.nullish(text),
 });
 export type UserStationKnowledge = z.infer<typeof userStationKnowledgeSchema>;
 
 export const knowledgeLocoTypeSchema = z.looseObject({
   id,
   locoTypeShort: text,
-  locoTypeLong: text.nullish(),
-  active: z.boolean().nullish(),
+  locoTypeLong: z.nullish(text),
+  active: z.nullish(z.boolean()),
 });
 export type KnowledgeLocoType = z.infer<typeof knowledgeLocoTypeSchema>;
 
 export const userLocoTypeKnowledgeSchema = z.looseObject({
   locomotionTypeId: id,
-  lastDrivenAt: text.nullish(),
-  knowledgeUntil: text.nullish(),
-  state: text.nullish(),
+  lastDrivenAt: z.nullish(text),
+  knowledgeUntil: z.nullish(text),
+  state: z.nullish(text),
 });
 export type UserLocoTypeKnowledge = z.infer<typeof userLocoTypeKnowledgeSchema>;
 
-const namedSchema = z.looseObject({ name: text.nullish() });
+const namedSchema = z.looseObject({ name: z.nullish(text) });
 export const externalVideoMetaDataSchema = z.looseObject({
   id: z.union([id, text]),
-  name: text.nullish(),
-  segmentMetaData: z
-    .array(
+  name: z.nullish(text),
+  segmentMetaData: z.nullish(
+    z.array(
       z.looseObject({
-        lineName: text.nullish(),
-        infrastructureName: text.nullish(),
-        from: namedSchema.nullish(),
-        destination: namedSchema.nullish(),
+        lineName: z.nullish(text),
+        infrastructureName: z.nullish(text),
+        from: z.nullish(namedSchema),
+        destination: z.nullish(namedSchema),
       }),
-    )
-    .nullish(),
+    ),
+  ),
 });
 export type ExternalVideoMetaData = z.infer<typeof externalVideoMetaDataSchema>;
 
 /** Lists whose records later pages read field by field. */
-const stationCodeSchema = z.looseObject({ idCode: text.nullish(), name: text.nullish() });
+const stationCodeSchema = z.looseObject({ idCode: z.nullish(text), name: z.nullish(text) });
 
 export const trackedRideSchema = z.looseObject({
   id,
-  startStation: stationCodeSchema.extend({ enhancedName: text.nullish() }).nullish(),
-  endStation: stationCodeSchema.extend({ enhancedName: text.nullish() }).nullish(),
-  trainNumber: text.nullish(),
-  createdAt: text.nullish(),
-  userId: id.nullish(),
-  failed: z.boolean().nullish(),
+  startStation: z.nullish(z.extend(stationCodeSchema, { enhancedName: z.nullish(text) })),
+  endStation: z.nullish(z.extend(stationCodeSchema, { enhancedName: z.nullish(text) })),
+  trainNumber: z.nullish(text),
+  createdAt: z.nullish(text),
+  userId: z.nullish(id),
+  failed: z.nullish(z.boolean()),
 });
 export type TrackedRide = z.infer<typeof trackedRideSchema>;
 
@@ -141,14 +141,14 @@ export type TrackedRide = z.infer<typeof trackedRideSchema>;
 export const nextStationEntrySchema = z.union([text, stationCodeSchema]);
 export type NextStationEntry = z.infer<typeof nextStationEntrySchema>;
 
-export const trackedRideStationSchema = railwayStationSchema.extend({
-  isCalculated: z.boolean().nullish(),
-  nextStations: z.array(nextStationEntrySchema).nullish(),
-  nextIsMissing: z.boolean().nullish(),
+export const trackedRideStationSchema = z.extend(railwayStationSchema, {
+  isCalculated: z.nullish(z.boolean()),
+  nextStations: z.nullish(z.array(nextStationEntrySchema)),
+  nextIsMissing: z.nullish(z.boolean()),
 });
 export type TrackedRideStation = z.infer<typeof trackedRideStationSchema>;
 
-export const addStationResultSchema = z.looseObject({ gapClosed: z.unknown().optional() });
+export const addStationResultSchema = z.looseObject({ gapClosed: z.optional(z.unknown()) });
 
 export const recordListSchema = z.array(z.looseObject({}));
 export type BackendRecord = z.infer<typeof recordListSchema>[number];

@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 /** The backend's answer when a session no longer reaches an action. */
 export const RIGHTS_FAILURE = 'Ihnen fehlen die erforderlichen Rechte, um diese Aktion ausführen zu können!';
@@ -7,9 +7,9 @@ export const UNEXPECTED_REPLY = 'Unexpected reply from the railway-knowledge ser
 export const REFUSED_WITHOUT_REASON = 'The railway-knowledge server refused the request.';
 
 export const railwayEnvelope = z.looseObject({
-  success: z.boolean().optional(),
-  result: z.unknown().optional(),
-  backendError: z.string().nullish(),
+  success: z.optional(z.boolean()),
+  result: z.optional(z.unknown()),
+  backendError: z.nullish(z.string()),
 });
 
 export type RailwayEnvelope = z.infer<typeof railwayEnvelope>;
@@ -28,7 +28,7 @@ export class RailwayBackendError extends Error {
 }
 
 /** Checks a result where it enters: a reply of another shape is a failed call. */
-export function parseResult<T>(schema: z.ZodType<T>, result: unknown): T {
+export function parseResult<T>(schema: z.ZodMiniType<T>, result: unknown): T {
   const parsed = schema.safeParse(result);
   if (!parsed.success) throw new Error(UNEXPECTED_REPLY);
   return parsed.data;

@@ -1,5 +1,5 @@
 import { Injectable, inject } from '@angular/core';
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { toLocalDateString } from '../../core/clock/calendar';
 import type { FormFields } from '../../core/sync-http/form-encoding';
@@ -49,7 +49,7 @@ export class RouteKnowledgeService {
 
   private readonly ownUser = () => this.railwayUsers.selectedUser().id;
 
-  private async post<T>(path: string, schema: z.ZodType<T>, params?: FormFields): Promise<T> {
+  private async post<T>(path: string, schema: z.ZodMiniType<T>, params?: FormFields): Promise<T> {
     return parseResult(schema, await this.http.doPostRequest(path, params));
   }
 

@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 export type UserRight = 'none' | 'read' | 'write' | 'create';
 
@@ -46,8 +46,8 @@ export const EMPTY_RAILWAY_USER: RailwayUser = {
 
 const railwayUserSchema = z.looseObject({
   id: z.number(),
-  fullName: z.string().nullish(),
-  userRights: z.looseObject({}).nullish(),
+  fullName: z.nullish(z.string()),
+  userRights: z.nullish(z.looseObject({})),
 });
 
 /** The backend's record over the empty one, so an unsent field reads as "nothing granted". */

@@ -1,6 +1,6 @@
 import { Injectable, inject } from '@angular/core';
 import { ModalController } from '@ionic/angular/standalone';
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import { LoggerService } from '../../core/logging/logger.service';
 import { UrlOpenerService } from '../../core/platform/url-opener.service';

@@ -1,27 +1,30 @@
-import { z } from 'zod';
+import * as z from 'zod/mini';
 
 import type { AlmanacSyncReport, SyncReportHead } from './sync-report';
 
 // A date as stored: an ISO text, or a Date that an older build kept by structured clone.
-const storedDate = z.union([z.string(), z.date()]).transform((value, context) => {
-  const time = new Date(value).getTime();
-  if (Number.isNaN(time)) {
-    context.addIssue({ code: 'custom', message: 'not a date' });
-    return z.NEVER;
-  }
-  return new Date(time).toISOString();
-});
+const storedDate = z.pipe(
+  z.union([z.string(), z.date()]),
+  z.transform((value, context) => {
+    const time = new Date(value).getTime();
+    if (Number.isNaN(time)) {
+      context.issues.push({ code: 'custom', message: 'not a date', input: value });
+      return z.NEVER;
+    }
+    return new Date(time).toISOString();
+  }),
+);
 
 const headFields = {
   state: z.enum(['unread', 'confirmed']),
   synchronizationDate: storedDate,
-  confirmedAt: storedDate.optional().catch(undefined),
+  confirmedAt: z.catch(z.optional(storedDate), undefined),
 };
 
 const headSchema = z.looseObject({ id: z.string(), ...headFields });
 
-const fileEntrySchema = z.looseObject({ file: z.looseObject({ uuid: z.string() }), read: z.boolean().catch(false) });
-const fileList = z.array(fileEntrySchema).catch([]);
+const fileEntrySchema = z.looseObject({ file: z.looseObject({ uuid: z.string() }), read: z.catch(z.boolean(), false) });
+const fileList = z.catch(z.array(fileEntrySchema), []);
 
 const sectionSchema = z.looseObject({
   almanacName: z.string(),
@@ -33,7 +36,7 @@ const sectionSchema = z.looseObject({
 
 export const sectionsSchema = z.array(sectionSchema);
 
-const legacyReportSchema = z.looseObject({ ...headFields, almanacSyncReports: sectionsSchema.catch([]) });
+const legacyReportSchema = z.looseObject({ ...headFields, almanacSyncReports: z.catch(sectionsSchema, []) });
 
 /** Heads as stored; a record that is no head is left out. */
 export function readHeads(value: unknown): SyncReportHead[] {
