@@ -22,7 +22,7 @@ export class ActionLane {
   }
 }
 
-export interface UserActionOptions {
+export interface FailureReportOptions {
   /** The log context of the failure record. */
   readonly context: string;
   /** The text key shown when the action fails. */
@@ -31,8 +31,30 @@ export interface UserActionOptions {
   readonly failureAs?: 'toast' | 'alert';
   /** Failures someone else has shown already (a dropped session): logged, not shown again. */
   readonly shownElsewhere?: (error: unknown) => boolean;
+}
+
+export interface UserActionOptions extends FailureReportOptions {
   /** Shared with the actions that must not run beside this one. */
   readonly lane?: ActionLane;
+}
+
+/**
+ * Ends the failure of something the user did in its own text and a log record; for work that
+ * may run again while it runs (a size stored after each drag), where `userAction` would refuse.
+ * Never rejects. Call in an injection context.
+ */
+export function failureReport(options: FailureReportOptions): (error: unknown) => Promise<void> {
+  const logger = inject(LoggerService);
+  // The ways of showing are looked up only when a failure is shown.
+  const injector = inject(Injector);
+  const show = (): Promise<void> =>
+    options.failureAs === 'alert'
+      ? injector.get(DialogService).infoAlert(options.failureKey)
+      : injector.get(ToastService).showErrorMessage(injector.get(TranslocoService).translate(options.failureKey));
+  return async (error) => {
+    logger.error(options.context, `Action failed: ${options.failureKey}`, error);
+    if (!options.shownElsewhere?.(error)) await Promise.resolve().then(show).catch(() => undefined);
+  };
 }
 
 export interface UserAction<A extends unknown[], T> {
@@ -51,15 +73,8 @@ export interface UserAction<A extends unknown[], T> {
  * unhandled-rejection handler. Call in an injection context.
  */
 export function userAction<A extends unknown[], T>(work: (...args: A) => Promise<T>, options: UserActionOptions): UserAction<A, T> {
-  const logger = inject(LoggerService);
-  // The ways of showing are looked up only when a failure is shown.
-  const injector = inject(Injector);
+  const report = failureReport(options);
   const lane = options.lane ?? new ActionLane();
-
-  const show = (): Promise<void> =>
-    options.failureAs === 'alert'
-      ? injector.get(DialogService).infoAlert(options.failureKey)
-      : injector.get(ToastService).showErrorMessage(injector.get(TranslocoService).translate(options.failureKey));
 
   return {
     busy: lane.busy,
@@ -68,8 +83,7 @@ export function userAction<A extends unknown[], T>(work: (...args: A) => Promise
       try {
         return await work(...args);
       } catch (error) {
-        logger.error(options.context, `Action failed: ${options.failureKey}`, error);
-        if (!options.shownElsewhere?.(error)) await Promise.resolve().then(show).catch(() => undefined);
+        await report(error);
         return undefined;
       } finally {
         lane.release();

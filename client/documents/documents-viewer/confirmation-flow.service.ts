@@ -2,7 +2,7 @@ import { Injectable, inject } from '@angular/core';
 import { AlertController, ModalController } from '@ionic/angular/standalone';
 import { TranslocoService } from '@jsverse/transloco';
 
-import { LoggerService } from '../../core/logging/logger.service';
+import { userAction } from '../../core/actions/user-action';
 import { SignaturePopupService } from '../../ui-components/signature/signature-popup.service';
 import type { ConfirmationRequest } from '../confirmations/confirmation-request';
 import { ConfirmationsStore } from '../confirmations/confirmations.store';
@@ -19,20 +19,14 @@ export class ConfirmationFlowService {
   private readonly alerts = inject(AlertController);
   private readonly modals = inject(ModalController);
   private readonly texts = inject(TranslocoService);
-  private readonly logger = inject(LoggerService);
-  private running = false;
+  private readonly flow = userAction((request: ConfirmationRequest) => this.confirmOpen(request), {
+    context: CONTEXT,
+    failureKey: 'documentsConfirmationButton.confirmFailed',
+  });
 
-  /** One flow at a time: a press while its pop-up or alert is open does nothing. */
+  /** One flow at a time: a press while its pop-up or alert is open, or while it is stored, does nothing. */
   async run(request: ConfirmationRequest): Promise<void> {
-    if (this.running) return;
-    this.running = true;
-    try {
-      await this.confirmOpen(request);
-    } catch (error) {
-      this.logger.error(CONTEXT, 'Could not confirm the request.', error);
-    } finally {
-      this.running = false;
-    }
+    await this.flow.run(request);
   }
 
   private async confirmOpen(request: ConfirmationRequest): Promise<void> {

@@ -9,6 +9,8 @@ import { DriveStore } from '../../drive/drive.store';
 import { DigitalOrderQxbContainerComponent } from '../../drive/qxb/digital-order-qxb-container.component';
 import { DigitalOrderVelbOrderViewComponent } from '../../drive/velb/order-view/digital-order-velb-order-view.component';
 import { UserStore } from '../../core/user/user.store';
+import { ToastService } from '../../core/dialogs/toast.service';
+import { RecordingLogger, provideRecordingLogger } from '../../testing/recording-logger';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { FileViewerId } from '../../ui-components/file-viewer-id';
 import { SplitterComponent } from '../../ui-components/splitter/splitter.component';
@@ -43,6 +45,8 @@ class StubFileViewerComponent {
 let drive: { qxb: ReturnType<typeof signal<boolean>>; velb: ReturnType<typeof signal<boolean>>; dragging: boolean[] };
 let sizes: Record<string, number>;
 let stored: Record<string, number>[];
+let logger: RecordingLogger;
+let toasts: string[];
 
 // The component measures the window once drawn: a landscape window of its own, whatever an
 // earlier test file left in the global ResizeObserver.
@@ -62,11 +66,15 @@ beforeEach(() => {
   drive = { qxb: signal(false), velb: signal(false), dragging: [] };
   sizes = { firstSplitAreaSize: 50, secondSplitAreaSize: 50, verticalFirstSplitAreaSize: 36, verticalSecondSplitAreaSize: 36 };
   stored = [];
+  logger = new RecordingLogger();
+  toasts = [];
   const size = (key: string) => () => sizes[key];
   TestBed.configureTestingModule({
     providers: [
       provideIonicAngular({ mode: 'md', animated: false }),
       provideTextsAsKeys(),
+      provideRecordingLogger(logger),
+      { provide: ToastService, useValue: { showErrorMessage: async (header: string) => void toasts.push(header) } },
       { provide: UserStore, useValue: { userProfile: signal({ userId: 1, customerId: 7 }) } },
       {
         provide: DriveStore,
@@ -180,6 +188,15 @@ describe('DocumentsViewerComponent', () => {
     dragged.dragEnd.emit(70);
     expect(drive.dragging).toEqual([true, false]);
     expect(stored).toEqual([{ [key]: 70 }]);
+  });
+
+  it('a size that cannot be stored shows its text and is logged', async () => {
+    const configuration = TestBed.inject(ConfigurationStore) as unknown as { setSplitAreaSize: ReturnType<typeof vi.fn> };
+    configuration.setSplitAreaSize.mockRejectedValueOnce(new Error('quota exceeded'));
+    const { splitters } = await render((viewer) => viewer.toggleVerticalSideBySideView());
+    splitters()[0].dragEnd.emit(70);
+    await vi.waitFor(() => expect(toasts).toEqual(['documentViewer.splitSizeNotSaved']));
+    expect(logger.texts('error')).toEqual(['DocumentsViewerComponent: Action failed: documentViewer.splitSizeNotSaved']);
   });
 
   it('routes what a viewer reports to the service', async () => {

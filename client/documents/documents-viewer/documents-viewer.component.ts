@@ -8,6 +8,7 @@ import {
   inject,
 } from '@angular/core';
 
+import { failureReport } from '../../core/actions/user-action';
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
 import { DigitalOrderQxbContainerComponent } from '../../drive/qxb/digital-order-qxb-container.component';
 import { DigitalOrderVelbOrderViewComponent } from '../../drive/velb/order-view/digital-order-velb-order-view.component';
@@ -101,6 +102,7 @@ export class DocumentsViewerComponent {
   private readonly viewer = inject(DocumentsViewerService);
   private readonly configuration = inject(ConfigurationStore);
   private readonly drive = inject(DriveStore);
+  private readonly splitSizeFailed = failureReport({ context: 'DocumentsViewerComponent', failureKey: 'documentViewer.splitSizeNotSaved' });
 
   readonly primaryEntry = this.viewer.primaryFileEntry;
   readonly secondaryEntry = this.viewer.secondaryFileEntry;
@@ -152,6 +154,6 @@ export class DocumentsViewerComponent {
 
   dragEnd(role: SplitterRole, size: number): void {
     this.drive.setSplitAreaDragging(false);
-    void this.configuration.setSplitAreaSize({ [splitSizeKey(role, this.outerDirection())]: size });
+    this.configuration.setSplitAreaSize({ [splitSizeKey(role, this.outerDirection())]: size }).catch(this.splitSizeFailed);
   }
 }

@@ -3,6 +3,8 @@ import { TestBed } from '@angular/core/testing';
 import { AlertController } from '@ionic/angular/standalone';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { ToastService } from '../../core/dialogs/toast.service';
+import { RecordingLogger, provideRecordingLogger } from '../../testing/recording-logger';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import type { FileEntry } from '../catalogue/file-entry';
 import { Dossier } from '../dossiers/dossier';
@@ -24,15 +26,21 @@ let calls: string[];
 let alerts: Record<string, unknown>[];
 /** What each alert, in turn, is dismissed with. */
 let answers: { role: string; values?: unknown }[];
+let logger: RecordingLogger;
+let toasts: string[];
 
 beforeEach(() => {
   folders = signal<Dossier[]>([]);
   calls = [];
   alerts = [];
   answers = [];
+  logger = new RecordingLogger();
+  toasts = [];
   TestBed.configureTestingModule({
     providers: [
       provideTextsAsKeys(),
+      provideRecordingLogger(logger),
+      { provide: ToastService, useValue: { showErrorMessage: async (header: string) => void toasts.push(header) } },
       {
         provide: DossierStore,
         useValue: {
@@ -67,6 +75,21 @@ const buttons = (alert: Record<string, unknown>) => (alert['buttons'] as { text:
 const boxes = (alert: Record<string, unknown>) => (alert['inputs'] as { label: string; checked: boolean }[]).map((i) => `${i.label}${i.checked ? ' ✓' : ''}`);
 
 describe('DossierBookmarkService', () => {
+  it('the bookmark button files once per tap; a failed write shows its text and is logged', async () => {
+    folders.set([folder('a', 'Abfahrt')]);
+    answers = [{ role: 'save', values: ['a'] }];
+    const store = TestBed.inject(DossierStore) as unknown as { addDossierItem: ReturnType<typeof vi.fn> };
+    store.addDossierItem.mockRejectedValueOnce(new Error('disk full'));
+
+    const first = service().fileBookmark(entry, 2);
+    await service().fileBookmark(entry, 2);
+    await first;
+
+    expect(alerts).toHaveLength(1);
+    expect(toasts).toEqual(['documentViewer.dossiers.saveDossierItemFailed']);
+    expect(logger.texts('error')).toEqual(['DossierBookmarkService: Action failed: documentViewer.dossiers.saveDossierItemFailed']);
+  });
+
   it('lists the work folders by name, checks those holding the page and the pre-checked ones', async () => {
     folders.set([folder('z', 'Zugfolge', [['f1', 2]]), folder('b', 'Bremsen'), folder('a', 'Abfahrt'), folder('o', 'Other', [['f1', 3]])]);
     await service().onAddToDossierClick(entry, 2, ['a']);

@@ -2,6 +2,7 @@ import { Injectable, inject } from '@angular/core';
 import { AlertController } from '@ionic/angular/standalone';
 import { TranslocoService } from '@jsverse/transloco';
 
+import { userAction } from '../../core/actions/user-action';
 import type { FileEntry } from '../catalogue/file-entry';
 import { DossierStore } from '../dossiers/dossier.store';
 
@@ -15,6 +16,15 @@ export class DossierBookmarkService {
   private readonly dossiers = inject(DossierStore);
   private readonly alerts = inject(AlertController);
   private readonly texts = inject(TranslocoService);
+  private readonly filing = userAction((entry: FileEntry, pageIndex: number) => this.onAddToDossierClick(entry, pageIndex), {
+    context: 'DossierBookmarkService',
+    failureKey: 'documentViewer.dossiers.saveDossierItemFailed',
+  });
+
+  /** The bookmark button: one filing at a time; a failed write is shown and logged. */
+  fileBookmark(entry: FileEntry, pageIndex: number): Promise<void> {
+    return this.filing.run(entry, pageIndex);
+  }
 
   hasDossierItem(fileUuid: string, pageIndex: number): boolean {
     return this.dossiers.hasDossierItem(fileUuid, pageIndex);

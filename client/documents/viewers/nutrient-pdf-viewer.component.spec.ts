@@ -126,7 +126,7 @@ beforeEach(() => {
       },
       {
         provide: DossierBookmarkService,
-        useValue: { countDossierItem: (uuid: string, page: number) => world.counts()[`${uuid}@${page}`] ?? 0, onAddToDossierClick: world.bookmark },
+        useValue: { countDossierItem: (uuid: string, page: number) => world.counts()[`${uuid}@${page}`] ?? 0, fileBookmark: world.bookmark },
       },
       { provide: ShareService, useValue: { canShare: world.canShare, shareFile: world.shareFile } },
     ],

@@ -85,7 +85,7 @@ export class NutrientPdfViewerComponent extends BaseFileViewerComponent {
       favorite: this.favorites.isFavorite(uuid),
       canShare: this.share.canShare(),
       translate: (key) => this.texts.translate(key),
-      onBookmark: () => void this.bookmarks.onAddToDossierClick(this.entry(), this.instance()?.viewState.currentPageIndex ?? this.currentPageIndex()),
+      onBookmark: () => void this.bookmarks.fileBookmark(this.entry(), this.instance()?.viewState.currentPageIndex ?? this.currentPageIndex()),
       onFavorite: () => void this.favorites.toggleFavorite(this.entry().uuid).catch(() => undefined),
       onShare: () => void this.share.shareFile(this.entry()),
     });
