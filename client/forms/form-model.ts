@@ -27,6 +27,9 @@ export function createForm(
         metadata(slot, REQUIRED, () => true);
         validate(slot, ({ value: held }) => (isEmptyFormValue(held()) ? requiredError() : undefined));
       }
+      // The model makes no field for a value that is undefined or missing, so the checks above
+      // never run for it: the whole form answers for those.
+      validate(path, ({ value: held }) => (requiredIds.some((id) => held()[id] === undefined) ? requiredError() : undefined));
     },
     { injector },
   );

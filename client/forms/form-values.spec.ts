@@ -66,7 +66,9 @@ describe('values', () => {
     { type: 'numberfield', defaultValue: 7, value: 7 },
     { type: 'checkbox', defaultValue: undefined, value: false },
     { type: 'checkbox', defaultValue: 'yes', value: true },
-    { type: 'checkbox', defaultValue: false, value: true },
+    { type: 'checkbox', defaultValue: false, value: false },
+    { type: 'checkbox', defaultValue: true, value: true },
+    { type: 'checkbox', defaultValue: 'false', value: true },
     { type: 'displayfield', defaultValue: 'Shown text', value: 'Shown text' },
     { type: 'fieldcontainer', defaultValue: undefined, value: null },
   ])('default of a $type with $defaultValue: $value', ({ type, defaultValue, value }) => {
@@ -229,6 +231,16 @@ describe('form model', () => {
     held.set({ g_name: 'Ann', g_ok: true, g_files: [], g_note: null });
     expect([built().valid(), invalid()]).toEqual([true, []]);
     expect(slotOf(built, 'g_name')!().required()).toBe(true);
+  });
+
+  it.each([
+    { case: 'undefined', value: { g_name: undefined, g_ok: true, g_files: [], g_note: null } },
+    { case: 'missing', value: { g_ok: true, g_files: [], g_note: null } },
+  ])('is invalid while a required field’s value is $case, and valid once it holds one', ({ value }) => {
+    const { held, built } = model(value as FormValue);
+    expect(built().valid()).toBe(false);
+    held.set({ ...value, g_name: 'Ann' });
+    expect(built().valid()).toBe(true);
   });
 
   it.each(['readyToSync', 'uploading', 'uploadUncertain', 'synchronized'])('is read-only for an open draft in %s', (state) => {

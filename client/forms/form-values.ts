@@ -21,7 +21,8 @@ const isBlank = (value: unknown) => value === undefined || value === null || val
 /** A field's initial value. */
 export function coerceFormValue(field: Pick<SyncFormField, 'type' | 'defaultValue'>): unknown {
   const given = field.defaultValue;
-  if (field.type === 'checkbox') return !isBlank(given);
+  // A boolean default is the box's state; any other counts as ticked when it is not blank.
+  if (field.type === 'checkbox') return typeof given === 'boolean' ? given : !isBlank(given);
   if (isBlank(given)) return null;
   return field.type === 'numberfield' ? toFormNumber(given) : given;
 }
