@@ -3,6 +3,7 @@ import { Router } from '@angular/router';
 import { IonButton, IonContent, IonIcon } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
+import { userAction } from '../core/actions/user-action';
 import { UserStore } from '../core/user/user.store';
 import { SyncErrorsComponent } from './components/sync-errors.component';
 import { SyncPanelComponent } from './components/sync-panel.component';
@@ -26,6 +27,9 @@ const MENU_HIDDEN = 'menu-hidden';
         <tamorlink-sync-panel [synchronizationProgress]="progress()" />
         @if (failedErrors(); as errors) {
           <tamorlink-sync-errors class="initial-sync-errors" [syncErrors]="errors" />
+          <ion-button class="initial-sync-again" [disabled]="again.busy()" [attr.aria-busy]="again.busy() || null" (click)="startAgain()">
+            {{ 'initialSync.startAgain' | transloco }}
+          </ion-button>
         }
         <ion-button class="initial-sync-background" fill="outline" (click)="continueInBackground()">
           {{ 'initialSync.backgroundSynchronization' | transloco }}
@@ -88,12 +92,21 @@ export class InitialSynchronizationPage implements OnDestroy {
 
   protected readonly progress = inject(SynchronizationProgressService).synchronizationProgress;
   protected readonly canCancel = this.sync.canCancelSynchronization;
-  /** The published errors once a run has ended since the page opened without bringing a last synchronisation. */
+  /**
+   * The errors of the run shown, whoever started it (an automatic run publishes none), once a run
+   * has ended since the page opened without bringing a last synchronisation.
+   */
   protected readonly failedErrors = computed(() =>
     this.sync.synchronizationCompletion() !== this.completionAtStart && !this.progress() && lastSyncTimeOf(this.users.currentUser()) === undefined
-      ? this.sync.syncErrors()
+      ? this.sync.lastRunErrors()
       : undefined,
   );
+  protected readonly again = userAction(() => this.sync.startSynchronization(true), {
+    context: 'InitialSynchronizationPage',
+    failureKey: 'initialSync.startAgainFailed',
+    // A run that failed has put its errors on the page.
+    shownElsewhere: () => this.sync.lastRunErrors() !== undefined,
+  });
 
   constructor() {
     this.body.classList.add(MENU_HIDDEN);
@@ -115,6 +128,10 @@ export class InitialSynchronizationPage implements OnDestroy {
 
   ngOnDestroy(): void {
     this.body.classList.remove(MENU_HIDDEN);
+  }
+
+  protected async startAgain(): Promise<void> {
+    await this.again.run();
   }
 
   protected continueInBackground(): void {

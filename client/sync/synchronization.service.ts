@@ -71,6 +71,7 @@ export class SynchronizationService {
   private abortReason: AbortReason | undefined;
   private readonly canCancelState = signal(false);
   private readonly syncErrorsState = signal<RunErrors | undefined>(undefined);
+  private readonly lastRunErrorsState = signal<RunErrors | undefined>(undefined);
   private readonly completionState = signal(0);
   /** Callers waiting for the run going to end. */
   private readonly runEnded: (() => void)[] = [];
@@ -78,6 +79,8 @@ export class SynchronizationService {
   readonly isCanceled = this.canceledState.asReadonly();
   readonly canCancelSynchronization = this.canCancelState.asReadonly();
   readonly syncErrors = this.syncErrorsState.asReadonly();
+  /** The errors of the run that ended last, whether or not it showed them; none while a run goes. */
+  readonly lastRunErrors = this.lastRunErrorsState.asReadonly();
   readonly syncRunning = computed(() => this.configuration.syncRunning());
   readonly synchronizationCompletion = this.completionState.asReadonly();
 
@@ -103,6 +106,7 @@ export class SynchronizationService {
     this.abortReason = undefined;
     this.canCancelState.set(false);
     this.syncErrorsState.set(undefined);
+    this.lastRunErrorsState.set(undefined);
     const errors: RunErrors = new Map();
     const writes = ProfileWrites.ofCurrent(this.users.userProfile, (what) =>
       this.logger.warn(CONTEXT, 'A write of the run was dropped: its user is no longer signed in.', { syncRunId: util.syncRunId, write: what }),
@@ -133,6 +137,7 @@ export class SynchronizationService {
       this.log(util, 'complete', outcome, startedAt);
       this.canCancelState.set(false);
       if (showErrors && errors.size > 0) this.syncErrorsState.set(errors);
+      if (errors.size > 0) this.lastRunErrorsState.set(errors);
       this.configuration.setSyncRunning(false);
       await this.progress.unsetProgressState();
       this.completionState.update((count) => count + 1);

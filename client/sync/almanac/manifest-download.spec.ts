@@ -2,7 +2,7 @@ import { type HttpEvent, HttpEventType, HttpHeaderResponse, HttpResponse } from 
 import { Subject } from 'rxjs';
 import { describe, expect, it } from 'vitest';
 
-import { EarlyManifest, EarlyManifests } from './manifest-download';
+import { ConnectionSlots, EarlyManifest, EarlyManifests } from './manifest-download';
 
 const head = new HttpHeaderResponse({ status: 200 });
 const progress = (loaded: number): HttpEvent<unknown> => ({ type: HttpEventType.DownloadProgress, loaded });
@@ -79,5 +79,42 @@ describe('a manifest asked for early', () => {
     expect(sources[1].observed).toBe(true);
     early.cancelAll();
     expect(sources[1].observed).toBe(false);
+  });
+});
+
+describe('the connection slots of early manifests', () => {
+  const admitted = (count: number) => {
+    const slots = new ConnectionSlots(6);
+    const sources = Array.from({ length: count }, () => new Subject<HttpEvent<unknown>>());
+    const manifests = sources.map((source) => new EarlyManifest(slots.admit(source), 'server secret'));
+    const observed = () => sources.map((source, at) => (source.observed ? at : -1)).filter((at) => at >= 0);
+    return { sources, manifests, observed };
+  };
+
+  it.each([
+    { ending: 'completes', end: (source: Subject<HttpEvent<unknown>>) => (source.next(response), source.complete()) },
+    { ending: 'fails', end: (source: Subject<HttpEvent<unknown>>) => source.error(new Error('500')) },
+  ])('opens six of eight at once; the seventh starts, in order, when one $ending', ({ end }) => {
+    const { sources, observed } = admitted(8);
+    expect(observed()).toEqual([0, 1, 2, 3, 4, 5]);
+    end(sources[2]);
+    expect(observed()).toEqual([0, 1, 3, 4, 5, 6]);
+  });
+
+  it('a manifest dropped while it waits frees its turn, and one dropped while open frees its slot', () => {
+    const { manifests, observed } = admitted(8);
+    manifests[6].cancel();
+    manifests[0].cancel();
+    expect(observed()).toEqual([1, 2, 3, 4, 5, 7]);
+  });
+
+  it('a waiting manifest taken by its task hears everything once its turn comes', () => {
+    const { sources, manifests } = admitted(7);
+    const taker = listen(manifests[6]);
+    sources[0].complete();
+    sources[6].next(head);
+    sources[6].next(response);
+    sources[6].complete();
+    expect(taker.heard).toEqual(['ResponseHeader', 'Response', 'complete']);
   });
 });

@@ -30,6 +30,57 @@ export function manifestEvents(http: HttpClient, request: ManifestRequest): Obse
     .pipe(timeout({ each: request.stallMs }));
 }
 
+/** The webview opens no more connections to one host at once; a request beyond waits unseen. */
+export const WEBVIEW_CONNECTIONS_PER_HOST = 6;
+
+/**
+ * Lets at most `size` of the observables it admits be subscribed at once; the others wait their
+ * turn in order. A request held back in the webview's own queue would spend its stall limit
+ * there, so the limit starts only when its turn comes.
+ */
+export class ConnectionSlots {
+  private open = 0;
+  private readonly waiting: (() => void)[] = [];
+
+  constructor(private readonly size: number) {}
+
+  admit<T>(source: Observable<T>): Observable<T> {
+    return new Observable<T>((subscriber) => {
+      let held = false;
+      let inner: Subscription | undefined;
+      const release = () => {
+        if (!held) return;
+        held = false;
+        this.open--;
+        this.waiting.shift()?.();
+      };
+      const start = () => {
+        held = true;
+        this.open++;
+        inner = source.subscribe({
+          next: (value) => subscriber.next(value),
+          error: (error: unknown) => {
+            release();
+            subscriber.error(error);
+          },
+          complete: () => {
+            release();
+            subscriber.complete();
+          },
+        });
+      };
+      if (this.open < this.size) start();
+      else this.waiting.push(start);
+      return () => {
+        const at = this.waiting.indexOf(start);
+        if (at >= 0) this.waiting.splice(at, 1);
+        inner?.unsubscribe();
+        release();
+      };
+    });
+  }
+}
+
 /**
  * A manifest asked for ahead of its task, while the run's earlier tasks wait on the network. Its
  * task takes the events later: first the head and the latest progress seen so far, then the rest

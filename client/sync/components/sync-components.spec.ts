@@ -281,14 +281,17 @@ describe('the initial-synchronisation page', () => {
     expect(document.body.classList).not.toContain('menu-hidden');
   });
 
-  it('shows a run already under way instead of refusing, and lists the errors when the first run fails', async () => {
+  it.each([
+    { startedBy: 'a user', showErrors: true },
+    { startedBy: 'the start-up', showErrors: false },
+  ])('shows a run already under way, started by $startedBy, lists its errors when it fails and offers to start again', async ({ showErrors }) => {
     const server = acceptingServer().answer('clientsync/preSync', () => {
       throw new Error('HTTP 500 Internal Server Error');
     });
     const errors = vi.fn();
     setUp(server, [{ provide: ErrorHandler, useValue: { handleError: errors } }]);
     const run = TestBed.inject(SynchronizationService);
-    const earlier = run.startSynchronization(true).catch(() => undefined);
+    const earlier = run.startSynchronization(showErrors).catch(() => undefined);
     const { query, settle } = await renderPage();
     await earlier;
     await until(() => !!query('tamorlink-sync-errors'), settle);
@@ -297,5 +300,11 @@ describe('the initial-synchronisation page', () => {
     expect(query('tamorlink-sync-errors .sync-errors-category')?.textContent).toBe('SynchronizationFailed');
     expect(query('tamorlink-sync-errors .sync-errors-message')?.textContent).toContain('Pre Sync failed');
     expect(query('.initial-sync-background')?.textContent).toContain('Continue synchronization in the background');
+
+    query('.initial-sync-again')!.click();
+    query('.initial-sync-again')!.click();
+    await until(() => server.actions().filter((action) => action === 'syncregisterng/checkStolen').length === 2 && !!query('tamorlink-sync-errors'), settle);
+    await settle();
+    expect(server.actions().filter((action) => action === 'syncregisterng/checkStolen')).toHaveLength(2);
   });
 });

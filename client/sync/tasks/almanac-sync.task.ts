@@ -16,7 +16,7 @@ import { predefinedPages } from '../../identity/predefined-pages';
 import { getAlmanacsToDelete, getAlmanacsToDownload, generateAlmanacName } from '../almanac/almanac-choice';
 import { compareAlmanacs } from '../almanac/almanac-comparison';
 import { parseManifest } from '../almanac/almanac-manifest';
-import { EarlyManifest, manifestEvents } from '../almanac/manifest-download';
+import { ConnectionSlots, EarlyManifest, WEBVIEW_CONNECTIONS_PER_HOST, manifestEvents } from '../almanac/manifest-download';
 import { type ReconcileContext, YIELD_INTERVAL, updateAlmanacFileStorageEntries } from '../almanac/almanac-reconciliation';
 import { SyncReportBuilder } from '../reports/sync-report-builder';
 import { SynchronizationReportStore } from '../reports/synchronization-report.store';
@@ -189,6 +189,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
     const http = injector.get(HttpClient);
     const stallMs = injector.get(MANIFEST_STALL_MS);
     const { serverUrl, syncSecret } = personalization.syncDevice;
+    const slots = new ConnectionSlots(WEBVIEW_CONNECTIONS_PER_HOST);
     for (const identifier of getAlmanacsToDownload(new Map(almanacs), remote)) {
       if (ALMANACS_TO_EXCLUDE.has(identifier)) continue;
       const diagnostic = {
@@ -198,7 +199,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
         syncRunId: util.syncRunId,
         task: AlmanacSynchronizationTask.taskName,
       };
-      const events = manifestEvents(http, { serverUrl, syncSecret, identifier, diagnostic, stallMs });
+      const events = slots.admit(manifestEvents(http, { serverUrl, syncSecret, identifier, diagnostic, stallMs }));
       util.earlyManifests.add(identifier, new EarlyManifest(events, `${serverUrl ?? ''} ${syncSecret ?? ''}`));
     }
   }
