@@ -12,7 +12,7 @@ import { UserStore } from '../core/user/user.store';
 import { FakeHost } from '../testing/fake-host';
 import { FakeKeyValueStore, provideFakeKeyValueStore } from '../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../testing/texts-as-keys';
-import { LoginService, ServerNotReachedError } from './login.service';
+import { LoginService, ServerNotReachedError, UnexpectedServerReplyError } from './login.service';
 import { INVALID_SERVER_ADDRESS } from './server-host';
 import { FakeSyncServer } from './testing/fake-sync-server';
 
@@ -102,6 +102,11 @@ describe('LoginService registration', () => {
     { name: 'a refused pre-registration', address: SERVER, password: 'reg-pass', preRegister: { success: false, backendError: 'Device blocked' }, expected: 'Device blocked' },
     { name: 'a session login answered with success false', address: SERVER, password: 'reg-pass', session: { success: false, result: 'x' }, expected: 'Session login failed.' },
     { name: 'a failing transport in the session login', address: SERVER, password: 'reg-pass', session: new HttpStatusError(500, 'Internal Server Error'), expected: 'HTTP 500 Internal Server Error' },
+    { name: 'a number as session id', address: SERVER, password: 'reg-pass', session: { success: true, result: 42 }, expected: 'Session login failed.' },
+    { name: 'a session id with a line break', address: SERVER, password: 'reg-pass', session: { success: true, result: 's-1\nx: 1' }, expected: 'Session login failed.' },
+    { name: 'no session id', address: SERVER, password: 'reg-pass', session: { success: true, result: null }, expected: 'Session login failed.' },
+    { name: 'a pre-registration without credential', address: SERVER, password: 'reg-pass', preRegister: { success: true, data: { deviceId: 41 } }, expected: 'The server answered unexpectedly.' },
+    { name: 'a pre-registration with a list as data', address: SERVER, password: 'reg-pass', preRegister: { success: true, data: ['secret-1'] }, expected: 'The server answered unexpectedly.' },
   ])('leaves the device unregistered after $name', async ({ address, password, preRegister, session, expected }) => {
     const { service, server, device } = await setUp();
     if (preRegister) server.overrides.set('syncregisterng/preRegisterDevice', () => preRegister);
@@ -116,6 +121,31 @@ describe('LoginService registration', () => {
 
     expect(await failure(service.registerDevice(SERVER, 'reg-pass'))).toBe('No device id or type available.');
     expect([server.calls.map((call) => call.action), device.stored]).toEqual([['syncregisterng/checkPassword'], []]);
+  });
+
+  it.each([
+    { name: 'a bare host name', serverUrl: SERVER, usable: true },
+    { name: 'a port', serverUrl: `${SERVER}:8443`, usable: false },
+    { name: 'a scheme', serverUrl: `https://${SERVER}`, usable: false },
+    { name: 'no address', serverUrl: undefined, usable: false },
+  ])('counts a stored registration with $name as usable: $usable, and opens a session only then', async ({ serverUrl, usable }) => {
+    const { service, server } = await setUp({ preRegistered: { ...registration, serverUrl } });
+    await Promise.resolve();
+
+    expect([service.syncDeviceRegistered(), service.unusableRegistrationServer()]).toEqual([usable, usable ? undefined : (serverUrl ?? '')]);
+    await vi.waitFor(() => expect(server.sessionIds).toEqual(usable ? ['session-1'] : []));
+  });
+
+  it('replaces an unusable registration by a new one and keeps the stored users', async () => {
+    const known: User = { id: 7, name: 'Ann', syncDevice: { ...registration, serverUrl: `${SERVER}:8443` } };
+    const { service, device, users } = await setUp({ preRegistered: { ...registration, serverUrl: `${SERVER}:8443` }, knownUsers: [known] });
+
+    await service.registerDevice(SERVER, 'reg-pass');
+
+    expect([service.syncDeviceRegistered(), service.unusableRegistrationServer(), device.stored]).toEqual([true, undefined, [registration]]);
+    expect([...users.knownUsers()!.keys()]).toEqual([7]);
+    await service.doLogin('ann@tamor-sync.test', 'pw');
+    expect(users.currentUser()?.syncDevice?.serverUrl).toBe(SERVER);
   });
 
   it('opens a session at creation for a registered device, and not for an unregistered one', async () => {
@@ -243,6 +273,43 @@ describe('LoginService login', () => {
 
     expect(await failure(service.doLogin(login ?? 'ann@tamor-sync.test', 'pw'))).toBe(expected);
     expect(users.currentUser()).toBeNull();
+  });
+
+  it.each([
+    { name: 'a list as result', result: [{ userId: 7, customerId: 3 }], field: 'login result, value:' },
+    { name: 'no user id', result: { userName: 'Ann', customerId: 3 }, field: 'login result, userId:' },
+    { name: 'no customer', result: { userId: 7, userName: 'Ann' }, field: 'login result, customerId:' },
+    { name: 'a null user id', result: { userId: null, customerId: 3 }, field: 'login result, userId:' },
+    { name: 'an empty user id', result: { userId: '', customerId: 3 }, field: 'login result, userId:' },
+    { name: 'a number as name', result: { userId: 7, customerId: 3, userName: 12 }, field: 'login result, userName:' },
+    { name: 'no result', result: undefined, field: 'login result, value:' },
+  ])('stores nothing from an accepted login with $name, and blames the server', async ({ result, field }) => {
+    const { service, server, users, logged } = await setUp({ preRegistered: registration });
+    server.overrides.set('syncpersonalization/login', () => ({ success: true, result }));
+
+    const error = await service.doLogin('ann@tamor-sync.test', 'pw').then(() => undefined, (reason: unknown) => reason);
+
+    expect(error).toBeInstanceOf(UnexpectedServerReplyError);
+    expect([users.currentUser(), users.customerProfile()]).toEqual([null, null]);
+    expect(logged).toContainEqual({ level: 'warn', args: ['LoginService', expect.stringContaining(field)] });
+  });
+
+  it.each([
+    { name: 'an HTML page', action: 'syncpersonalization/login', reply: new SyntaxError('Unexpected token < in JSON'), unexpected: true },
+    { name: 'truncated JSON', action: 'syncpersonalization/login', reply: new SyntaxError('Unterminated string in JSON'), unexpected: true },
+    { name: 'a server error', action: 'syncpersonalization/login', reply: new HttpStatusError(500, 'Internal Server Error'), unexpected: true },
+    { name: 'a text as reply', action: 'syncpersonalization/login', reply: 'ok', unexpected: true },
+    { name: 'login data without a challenge', action: '/backend/user/getLoginData', reply: { success: true, result: { bcryptSalt: '$2y$04$abcdefghijklmnopqrstuu' } }, unexpected: true },
+    { name: 'an HTML page for the login data', action: '/backend/user/getLoginData', reply: new SyntaxError('Unexpected token <'), unexpected: true },
+    { name: 'the server rejecting the login', action: 'syncpersonalization/login', reply: { success: false }, unexpected: false },
+    { name: 'the server not knowing the user', action: '/backend/user/getLoginData', reply: { success: false, backendError: 'Unknown user' }, unexpected: false },
+  ])('tells $name apart from wrong credentials: unexpected $unexpected', async ({ action, reply, unexpected }) => {
+    const { service, server, users } = await setUp({ preRegistered: registration });
+    server.overrides.set(action, () => reply);
+
+    const error = await service.doLogin('ann@tamor-sync.test', 'pw').then(() => undefined, (reason: unknown) => reason);
+
+    expect([error instanceof UnexpectedServerReplyError, error instanceof ServerNotReachedError, users.currentUser()]).toEqual([unexpected, false, null]);
   });
 
   it('fails with the unknown-error text when the salt cannot be used', async () => {

@@ -1,18 +1,22 @@
 import { Injectable, computed, inject } from '@angular/core';
 import { firstValueFrom } from 'rxjs';
+import * as z from 'zod/mini';
 
 import { DateService } from '../core/clock/date.service';
 import { DeviceStore } from '../core/device/device.store';
+import { HttpStatusError } from '../core/diagnostics/host-fetch-with-diagnostics';
 import { LoggerService } from '../core/logging/logger.service';
 import { appName } from '../core/platform/app-name.token';
 import { SyncHttpService } from '../core/sync-http/sync-http.service';
 import type { FormFields } from '../core/sync-http/form-encoding';
-import type { SyncReply } from '../core/sync-http/sync-reply';
+import { sessionIdOf } from '../core/sync-http/session-login';
+import { type SyncEnvelopeReply, backendErrorOf, syncEnvelopeSchema } from '../core/sync-http/sync-reply';
 import { loginDataUrl, syncServerUrl } from '../core/sync-http/sync-server-url';
 import { challengeHash } from '../core/user/challenge-hash';
 import type { SyncDevice, User } from '../core/user/user';
 import { UserStore } from '../core/user/user.store';
-import { requirePlainHostName } from './server-host';
+import { UnexpectedShapeError, readChecked } from '../core/validation/read-checked';
+import { isPlainHostName, requirePlainHostName } from './server-host';
 
 const CONTEXT = 'LoginService';
 
@@ -21,15 +25,29 @@ export const CUSTOMER_PROFILE_NAME = 'Customer';
 
 export const SYNC_VERSION = '5.0.0';
 
-interface PreRegistration {
-  readonly syncSecret?: string;
-  readonly deviceId?: string | number;
-}
+const id = z.union([z.string().check(z.minLength(1)), z.number()]);
+// Absent and null both mean the server has no such value.
+const optionalText = z.pipe(
+  z.optional(z.nullable(z.string())),
+  z.transform((value) => value ?? undefined),
+);
 
-interface LoginData {
-  readonly bcryptSalt?: string;
-  readonly challenge?: string;
-}
+const preRegistrationSchema = z.looseObject({ syncSecret: z.string().check(z.minLength(1)), deviceId: z.optional(id) });
+
+const loginDataSchema = z.looseObject({ bcryptSalt: z.string(), challenge: z.string() });
+
+// A registration an earlier client stored may hold an address with a port or a scheme: it reaches
+// no server, so it counts as none and the registration is offered again.
+const usableRegistrationSchema = z.looseObject({ serverUrl: z.string().check(z.refine(isPlainHostName)) });
+
+const loginResultSchema = z.looseObject({
+  userId: id,
+  customerId: id,
+  userName: optionalText,
+  userGroup: optionalText,
+  userEmail: optionalText,
+  userLang: optionalText,
+});
 
 /** The user's copy of the registration as the login writes it. */
 interface LoginSyncDevice extends SyncDevice {
@@ -44,15 +62,6 @@ interface LoginUser extends User {
   readonly syncDevice: LoginSyncDevice;
 }
 
-interface LoginResult {
-  readonly userId: string | number;
-  readonly userName?: string;
-  readonly userGroup?: string;
-  readonly userEmail?: string;
-  readonly userLang?: string;
-  readonly customerId?: string | number;
-}
-
 /**
  * No request reached the server: the address is no host name, lies outside the permitted
  * domains, has no name entry, or refused or dropped the connection or its certificate.
@@ -60,6 +69,16 @@ interface LoginResult {
 export class ServerNotReachedError extends Error {
   constructor(cause: unknown) {
     // The cause's own text, so the log still says what happened.
+    super(cause instanceof Error ? cause.message : String(cause), { cause });
+  }
+}
+
+/**
+ * The server answered, but not in a way the login can read: a status outside 2xx, a body that is
+ * no JSON, or a reply of another shape. The credentials are not to blame.
+ */
+export class UnexpectedServerReplyError extends Error {
+  constructor(cause: unknown) {
     super(cause instanceof Error ? cause.message : String(cause), { cause });
   }
 }
@@ -84,12 +103,21 @@ export class LoginService {
   private readonly logger = inject(LoggerService);
   private readonly appName = inject(appName);
 
-  readonly syncDeviceRegistered = computed(() => !!this.device.preRegisteredSyncDevice());
+  private readonly registrationUsable = computed(() => usableRegistrationSchema.safeParse(this.device.preRegisteredSyncDevice()).success);
+
+  /** A registration is stored and can be used; the stored users stay either way. */
+  readonly syncDeviceRegistered = computed(() => this.registrationUsable());
+
+  /** The address of a stored registration that cannot be used, to say why it is asked for again. */
+  readonly unusableRegistrationServer = computed(() => {
+    const registration = this.device.preRegisteredSyncDevice();
+    return registration && !this.registrationUsable() ? String(registration.serverUrl ?? '') : undefined;
+  });
 
   constructor() {
     const deviceIdCode = this.device.deviceIdCode();
     const registration = this.device.preRegisteredSyncDevice();
-    if (deviceIdCode && registration) {
+    if (deviceIdCode && registration && this.registrationUsable()) {
       // Later requests merely go without a session when this fails.
       this.getSessionId(deviceIdCode, registration.syncSecret ?? '', registration.serverUrl ?? '').catch(() => undefined);
     }
@@ -97,13 +125,31 @@ export class LoginService {
 
   /**
    * The host fails a request it could not carry (scope, name, connection, certificate) with its
-   * own text; that becomes a `ServerNotReachedError`. Statuses and unreadable bodies are answers.
+   * own text; that becomes a `ServerNotReachedError`. Statuses and bodies that are no JSON become
+   * an `UnexpectedServerReplyError`, and so does a reply that is no envelope.
    */
-  private async post<T>(address: string, fields: FormFields): Promise<T> {
+  private async post(address: string, fields: FormFields): Promise<SyncEnvelopeReply> {
+    let reply: unknown;
     try {
-      return await firstValueFrom(this.http.doPostRequest<T>(address, fields));
+      reply = await firstValueFrom(this.http.doPostRequest<unknown>(address, fields));
     } catch (error) {
-      throw typeof error === 'string' ? new ServerNotReachedError(error) : error;
+      if (typeof error === 'string') throw new ServerNotReachedError(error);
+      if (error instanceof SyntaxError || error instanceof HttpStatusError) throw new UnexpectedServerReplyError(error);
+      throw error;
+    }
+    return this.read(syncEnvelopeSchema, reply, 'reply');
+  }
+
+  /** A member of an accepted reply, checked before any of it is used. */
+  private read<S extends z.core.$ZodType>(schema: S, value: unknown, what: string): z.output<S> {
+    return this.unexpectedOnMisfit(() => readChecked(schema, value, 'The server answered unexpectedly.', (text) => this.logger.warn(CONTEXT, text), what));
+  }
+
+  private unexpectedOnMisfit<T>(read: () => T): T {
+    try {
+      return read();
+    } catch (error) {
+      throw error instanceof UnexpectedShapeError ? new UnexpectedServerReplyError(error) : error;
     }
   }
 
@@ -112,14 +158,13 @@ export class LoginService {
   }
 
   async getSessionId(deviceIdCode: string, syncSecret: string, serverHost: string): Promise<void> {
-    const reply = await this.post<SyncReply<string>>(url(serverHost, 'ionicsync', 'login'), { deviceIdCode, syncSecret });
-    // A session refused by the server is no session, whatever else the reply holds.
-    if (reply.success !== true) throw new Error(reply.backendError || 'Session login failed.');
-    this.http.setSessionId(reply.result);
+    const reply = await this.post(url(serverHost, 'ionicsync', 'login'), { deviceIdCode, syncSecret });
+    // A session refused by the server, or one without a usable id, is no session.
+    this.http.setSessionId(this.unexpectedOnMisfit(() => sessionIdOf(reply, (text) => this.logger.warn(CONTEXT, text))));
   }
 
-  async checkPassword(serverHost: string, password: string): Promise<SyncReply> {
-    return this.post<SyncReply>(url(serverHost, 'syncregisterng', 'checkPassword'), {
+  async checkPassword(serverHost: string, password: string): Promise<SyncEnvelopeReply> {
+    return this.post(url(serverHost, 'syncregisterng', 'checkPassword'), {
       password,
       deviceType: this.device.getLink4CompatibleDeviceType(),
     });
@@ -132,24 +177,24 @@ export class LoginService {
     const password = this.removeLeadingAndTrailingWhiteSpaces(registrationPassword);
 
     const check = await this.checkPassword(serverUrl, password);
-    if (check.success !== true) throw new Error(check.backendError);
+    if (check.success !== true) throw new Error(backendErrorOf(check));
     if (!deviceIdCode || !deviceType) throw new Error('No device id or type available.');
 
-    const preRegistration = await this.post<SyncReply<unknown, PreRegistration>>(url(serverUrl, 'syncregisterng', 'preRegisterDevice'), {
+    const preRegistration = await this.post(url(serverUrl, 'syncregisterng', 'preRegisterDevice'), {
       password,
       deviceIdCode,
       deviceType,
       appName: this.appName,
     });
-    if (preRegistration.success !== true) throw new Error(preRegistration.backendError);
-    const syncSecret = preRegistration.data?.syncSecret ?? '';
+    if (preRegistration.success !== true) throw new Error(backendErrorOf(preRegistration));
+    const { syncSecret, deviceId } = this.read(preRegistrationSchema, preRegistration.data, 'pre-registration data');
     await this.getSessionId(deviceIdCode, syncSecret, serverUrl);
 
     await this.device.setPreRegisteredDevice({
       syncSecret,
       serverUrl,
       registrationPassword: password,
-      id: preRegistration.data?.deviceId,
+      id: deviceId,
       migratedToLink5Device: true,
     });
   }
@@ -163,29 +208,30 @@ export class LoginService {
     const secret = this.removeLeadingAndTrailingWhiteSpaces(password);
     const server = plainHost(registration.serverUrl);
 
-    const loginData = await this.post<SyncReply<LoginData>>(loginDataUrl(server), { email: name, generateNewChallenge: 'true' });
-    if (loginData.success !== true) throw new Error(`User login date request failed. ${loginData.backendError}`);
+    const loginData = await this.post(loginDataUrl(server), { email: name, generateNewChallenge: 'true' });
+    if (loginData.success !== true) throw new Error(`User login date request failed. ${backendErrorOf(loginData)}`);
+    const { bcryptSalt, challenge } = this.read(loginDataSchema, loginData.result, 'login data');
 
     let passwordHash: string;
     try {
-      passwordHash = await challengeHash(secret, String(loginData.result?.bcryptSalt ?? ''), String(loginData.result?.challenge ?? ''));
+      passwordHash = await challengeHash(secret, bcryptSalt, challenge);
     } catch {
       throw new Error('An unknown error occurred.');
     }
 
-    const reply = await this.post<SyncReply<LoginResult>>(url(server, 'syncpersonalization', 'login'), {
+    const reply = await this.post(url(server, 'syncpersonalization', 'login'), {
       loginName: name,
       deviceType: this.device.getLink4CompatibleDeviceType(),
       registrationPassword: registration.syncSecret,
       passwordHash,
       deviceIdCode,
     });
-    if (reply.success !== true || !reply.result) {
+    if (reply.success !== true) {
       this.logger.error(CONTEXT, 'User login was rejected by the server.', { outcome: 'application_error' });
       throw 'User login request failed.';
     }
-
-    const result = reply.result;
+    // Nothing is stored from a result that cannot be read: a user without id or customer never syncs.
+    const result = this.read(loginResultSchema, reply.result, 'login result');
     // A registration an earlier client stored may carry these names too; its values win.
     const syncDevice: LoginSyncDevice = {
       customerId: registration.customerId ?? result.customerId,
@@ -210,7 +256,7 @@ export class LoginService {
       syncDevice,
     };
     await this.users.setUser(user);
-    await this.users.setCustomerProfile({ name: CUSTOMER_PROFILE_NAME, customerId: result.customerId as string | number });
+    await this.users.setCustomerProfile({ name: CUSTOMER_PROFILE_NAME, customerId: result.customerId });
   }
 
   async signOut(): Promise<void> {

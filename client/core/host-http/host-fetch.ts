@@ -11,6 +11,8 @@ export interface HostFetchInit {
   readonly body?: string | Uint8Array | ArrayBuffer | null;
   /** Aborting abandons the request or its body; the call then fails with an "AbortError". */
   readonly signal?: AbortSignal;
+  /** How many redirects the host follows (its default without); 0 makes a redirect the answer. */
+  readonly maxRedirections?: number;
 }
 
 export interface HostFetchResponse {
@@ -122,6 +124,7 @@ export async function hostFetch(url: string, init: HostFetchInit = {}): Promise<
     url,
     headers: headerPairs(init.headers),
     data: bodyBytes(init.body),
+    ...(init.maxRedirections === undefined ? {} : { maxRedirections: init.maxRedirections }),
   };
   // Without a signal nothing can cancel the request before its head: built and sent in one call.
   if (!signal) return new HostBody(await invokeHost<HostHead>('plugin:http|fetch', { clientConfig, send: true }), undefined);
@@ -154,6 +157,8 @@ export interface FetchIntoFileTarget {
   readonly onProgress?: (bytes: number) => void;
   /** Hears the byte count once the body is whole in the file, before the flush and rename. */
   readonly onReceived?: (bytes: number) => void;
+  /** The length the body must have, checked instead of the one its head promises. */
+  readonly expectedBytes?: number;
 }
 
 export interface FetchIntoFileResult {
@@ -192,6 +197,7 @@ export async function hostFetchIntoFile(
         path: target.path,
         renameTo: target.renameTo,
         options: { baseDir: APP_DATA_DIRECTORY },
+        ...(target.expectedBytes === undefined ? {} : { expectedBytes: target.expectedBytes }),
         ...Object.fromEntries(registered.map(([key, callback]) => [key, callback.id])),
       },
     });

@@ -47,6 +47,10 @@ describe('SyncHttpService requests', () => {
     { name: 'a session id is sent', ids: ['s-1'], sessionid: 's-1' },
     { name: 'an empty one keeps the last', ids: ['s-1', ''], sessionid: 's-1' },
     { name: 'a later one replaces it', ids: ['s-1', 's-2'], sessionid: 's-2' },
+    { name: 'a number keeps the last', ids: ['s-1', 42 as unknown as string], sessionid: 's-1' },
+    { name: 'an object is ignored', ids: [{ id: 's-1' } as unknown as string], sessionid: undefined },
+    { name: 'control characters keep the last', ids: ['s-1', 's-2\r\nx-admin: 1', 's-3\u0000'], sessionid: 's-1' },
+    { name: 'blanks around the id are ignored', ids: [' s-1 '], sessionid: undefined },
   ])('session header: $name', async ({ ids, sessionid }) => {
     for (const id of ids) service.setSessionId(id);
     await post();
@@ -104,6 +108,18 @@ describe('SyncHttpService replies', () => {
       expect(host.http.openResources()).toEqual([]);
     },
   );
+
+  it.each([301, 302, 303, 307, 308])('fails a redirect (%i) without following it, and says so', async (status) => {
+    host.http.reply({ status, headers: [['location', 'https://other.tamor-sync.test/capsules/syncmanager/backend/syncng/getTickerMessages']], body: '' });
+
+    const error = await post().then(() => undefined, (reason: unknown) => reason);
+
+    expect(error).toMatchObject({ httpStatus: status, message: expect.stringMatching(new RegExp(`^HTTP ${status}\\b.*redirected the request`)) });
+    expect(host.callsOf('plugin:http|fetch').map((args) => (args['clientConfig'] as { maxRedirections?: number }).maxRedirections)).toEqual([0]);
+    expect(host.http.requests).toHaveLength(1);
+    expect(logger.http.map((entry) => [entry.fields['outcome'], entry.fields['statusCode']])).toEqual([['http_error', status]]);
+    expect(host.http.openResources()).toEqual([]);
+  });
 
   it('fails a body that is not JSON with the parser error, recorded as an error with its status', async () => {
     host.http.reply({ body: 'Fatal error: <b>x</b>' });

@@ -17,13 +17,14 @@ import type { SyncReply } from './sync-reply';
   useFactory: createPlatformVariant<SyncHttpService>({ desktop: () => new DesktopSyncHttpService() }),
 })
 export abstract class SyncHttpService {
-  /** Later requests carry this as `sessionid`; an empty or missing value changes nothing. */
+  /** Later requests carry this as `sessionid`; a value that is no header value (or none) changes nothing. */
   abstract setSessionId(sessionId: string | null | undefined): void;
 
   /**
    * A request per subscription: emits the parsed JSON reply once and completes. Fails with
-   * "HTTP <status> <text>" outside 2xx, the parser's error for a body that is not JSON, or the
-   * host's failure. Unsubscribing before the reply abandons the request.
+   * "HTTP <status> <text>" outside 2xx (a redirect is not followed and fails so too, with a note),
+   * the parser's error for a body that is not JSON, or the host's failure. Unsubscribing before
+   * the reply abandons the request.
    */
   abstract doPostRequest<T = SyncReply>(url: string, fields: FormFields, options?: HttpDiagnosticsOptions): Observable<T>;
 }

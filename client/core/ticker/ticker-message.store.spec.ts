@@ -103,16 +103,41 @@ describe('TickerMessageStore', () => {
   });
 
   it.each([
-    { name: 'a refused request', reply: { body: { success: false, backendError: 'nope' } } },
-    { name: 'a transport failure', reply: { fail: 'connection refused' } },
-  ])('keeps the stored messages after $name', async ({ reply }) => {
+    { name: 'a refused request', reply: { body: { success: false, backendError: 'nope' } }, misfit: undefined },
+    { name: 'a transport failure', reply: { fail: 'connection refused' }, misfit: undefined },
+    { name: 'an HTML page with status 200', reply: { body: '<html><body>Portal</body></html>' }, misfit: undefined },
+    { name: 'truncated JSON', reply: { body: '{"success":true,"result":[{"mess' }, misfit: undefined },
+    { name: 'a text as result', reply: { body: { success: true, result: 'ok' } }, misfit: 'ticker messages, value:' },
+    { name: 'no result', reply: { body: { success: true } }, misfit: 'ticker messages, value:' },
+    { name: 'a list holding null', reply: { body: { success: true, result: [{ message: 'A', validUntil: at(60) }, null] } }, misfit: 'ticker messages, 1:' },
+    { name: 'a text as end of validity', reply: { body: { success: true, result: [{ message: 'A', validUntil: 'soon' }] } }, misfit: 'ticker messages, 0.validUntil:' },
+    { name: 'a list as reply', reply: { body: [{ message: 'A', validUntil: at(60) }] }, misfit: 'ticker reply, value:' },
+  ])('keeps the stored messages after $name', async ({ reply, misfit }) => {
     replies = () => reply;
     const stored = [{ message: 'Stored', validUntil: at(600) }];
     const { store, kv, signIn, fetches } = await tickerStore({ '7_3_tickerMessages': stored });
+    const logger = TestBed.inject(LoggerService);
+    const [warned, failed] = [vi.spyOn(logger, 'warn'), vi.spyOn(logger, 'error')];
     await signIn(ann);
-    await vi.waitFor(() => expect(fetches()).toBe(1));
+    await vi.waitFor(() => expect(failed).toHaveBeenCalled());
 
-    expect([store.messages(), kv.entries.get('7_3_tickerMessages')]).toEqual([['Stored'], stored]);
+    expect([fetches(), store.messages(), kv.entries.get('7_3_tickerMessages')]).toEqual([1, ['Stored'], stored]);
+    if (misfit) expect(warned).toHaveBeenCalledWith('TickerMessageStore', expect.stringContaining(misfit), null);
+  });
+
+  it.each([
+    { name: 'a text', value: 'ok' },
+    { name: 'a list holding null', value: [{ message: 'A', validUntil: 0 }, null] },
+    { name: 'an entry without its text', value: [{ validUntil: 0 }] },
+  ])('drops stored messages that are $name, logged, and keeps working', async ({ value }) => {
+    replies = () => ({ fail: 'offline' });
+    const { store, signIn, pass } = await tickerStore({ '7_3_tickerMessages': value });
+    const warned = vi.spyOn(TestBed.inject(LoggerService), 'warn');
+    await signIn(ann);
+    await vi.waitFor(() => expect(warned).toHaveBeenCalledWith('TickerMessageStore', expect.stringContaining('Dropped unreadable stored ticker messages'), null));
+    await pass(60);
+
+    expect(store.messages()).toBeUndefined();
   });
 
   it('shows no messages to a user whose stored messages cannot be read', async () => {

@@ -1,6 +1,7 @@
 import { Injector, computed, effect, inject, untracked } from '@angular/core';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
 import { firstValueFrom } from 'rxjs';
+import * as z from 'zod/mini';
 
 import { DateService } from '../clock/date.service';
 import { ScopedKeyValueStorageService } from '../storage/scoped-key-value-storage.service';
@@ -10,9 +11,9 @@ import { withCurrentUser } from '../store/current-user.feature';
 import { jsonEqual } from '../store/json-equal';
 import { withLogger } from '../store/logger.feature';
 import { SyncHttpService } from '../sync-http/sync-http.service';
-import type { SyncReply } from '../sync-http/sync-reply';
 import { syncServerUrl } from '../sync-http/sync-server-url';
 import { UserProfile, sameUserProfile } from '../user/user-profile';
+import { readChecked, readStored } from '../validation/read-checked';
 
 export interface TickerMessage {
   readonly message: string;
@@ -22,6 +23,12 @@ export interface TickerMessage {
 }
 
 export const TICKER_REFRESH_MS = 300_000;
+
+const tickerListSchema = z.array(z.looseObject({ message: z.string(), validUntil: z.number() }));
+
+const tickerReplySchema = z.looseObject({ success: z.optional(z.unknown()), result: z.optional(z.unknown()), backendError: z.optional(z.unknown()) });
+
+const FETCH_FAILED = 'Could not fetch ticker messages';
 
 interface TickerState {
   tickerMessages: readonly TickerMessage[] | undefined;
@@ -55,9 +62,10 @@ export const TickerMessageStore = signalStore(
         patchState(store, { tickerMessages: undefined });
         return;
       }
-      let stored: TickerMessage[] | undefined;
+      let stored: readonly TickerMessage[] | undefined;
       try {
-        stored = await storage.get<TickerMessage[]>(UserStorageKeys.tickerMessages, profile);
+        const value = await storage.get<unknown>(UserStorageKeys.tickerMessages, profile);
+        stored = readStored(tickerListSchema, value, (text) => store._warn(text), 'stored ticker messages');
       } catch (error) {
         // The former user's messages must not stay on show for this one.
         store._error('Could not initialize TickerMessage store', error);
@@ -72,26 +80,26 @@ export const TickerMessageStore = signalStore(
       try {
         const device = store._currentUser()?.syncDevice;
         if (!device?.serverUrl) return;
-        let list: TickerMessage[] | undefined;
+        let list: readonly TickerMessage[] | undefined;
         try {
-          const reply = await firstValueFrom(
-            injector
-              .get(SyncHttpService)
-              .doPostRequest<SyncReply<TickerMessage[]>>(syncServerUrl(device.serverUrl, 'syncng', 'getTickerMessages'), {
-                syncSecret: device.syncSecret ?? '',
-              }),
+          const body = await firstValueFrom(
+            injector.get(SyncHttpService).doPostRequest<unknown>(syncServerUrl(device.serverUrl, 'syncng', 'getTickerMessages'), {
+              syncSecret: device.syncSecret ?? '',
+            }),
           );
-          if (reply.success === true) list = reply.result ?? [];
-          else store._error('Backend error on fetch ticker messages', new Error(reply.backendError));
+          const reply = readChecked(tickerReplySchema, body, FETCH_FAILED, (text) => store._warn(text), 'ticker reply');
+          // The envelope carries "ok" and other texts for many actions: only a list is messages.
+          if (reply.success === true) list = readChecked(tickerListSchema, reply.result, FETCH_FAILED, (text) => store._warn(text), 'ticker messages');
+          else store._error('Backend error on fetch ticker messages', new Error(typeof reply.backendError === 'string' ? reply.backendError : undefined));
         } catch (error) {
-          store._error('Could not fetch ticker messages', error);
+          store._error(FETCH_FAILED, error);
         }
         if (!list) return;
         await storage.set(UserStorageKeys.tickerMessages, profile, list);
         // A reply for a user who is no longer current is kept for that user only.
         if (sameUserProfile(store._currentUserProfile(), profile)) patchState(store, { tickerMessages: list.length ? list : undefined });
       } catch (error) {
-        store._error('Could not fetch ticker messages', error);
+        store._error(FETCH_FAILED, error);
       } finally {
         store._refreshing.delete(scope);
       }

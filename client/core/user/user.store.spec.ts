@@ -336,9 +336,22 @@ describe('UserStore server calls', () => {
   });
 
   it('gives the hash error when the login data is refused', async () => {
-    host.http.reply((request) => ({ body: { success: !request.url.endsWith('/getLoginData') } }));
+    host.http.reply((request) => ({ body: request.url.endsWith('/ionicsync/login') ? { success: true, result: 'session-9' } : { success: false } }));
     const { store } = await withDevice(signedIn);
 
     await expect(store.changeUserPassword('old', 'new')).resolves.toBe('Error on creating hash for password');
+  });
+
+  it.each([
+    { name: 'a refusal', session: { success: false }, failure: 'Session login failed.' },
+    { name: 'no id', session: { success: true }, failure: 'Session login failed.' },
+    { name: 'a number as id', session: { success: true, result: 42 }, failure: 'Session login failed.' },
+    { name: 'an id with a line break', session: { success: true, result: 'abc\r\nX-Evil: 1' }, failure: 'Session login failed.' },
+  ])('fails the password change after a session login with $name and sends nothing more', async ({ session, failure }) => {
+    host.http.reply((request) => ({ body: request.url.endsWith('/ionicsync/login') ? session : { success: true, result: 'Ok' } }));
+    const { store } = await withDevice(signedIn);
+
+    await expect(store.changeUserPassword('old', 'new')).rejects.toThrow(failure);
+    expect(host.http.requests.map((request) => new URL(request.url).pathname.split('/').at(-1))).toEqual(['login']);
   });
 });

@@ -17,6 +17,7 @@ import { withCallState } from '../store/call-state.feature';
 import { withLogger } from '../store/logger.feature';
 import { runFirstLoad } from '../store/run-first-load';
 import { SyncHttpService } from '../sync-http/sync-http.service';
+import { sessionIdOf } from '../sync-http/session-login';
 import type { SyncReply } from '../sync-http/sync-reply';
 import { loginDataUrl, syncServerUrl } from '../sync-http/sync-server-url';
 import { challengeHash } from './challenge-hash';
@@ -226,7 +227,7 @@ export const UserStore = signalStore(
           const session = await firstValueFrom(
             http().doPostRequest(syncServerUrl(server, 'ionicsync', 'login'), { deviceIdCode, syncSecret: device.syncSecret }),
           );
-          http().setSessionId(session.result as string | undefined);
+          http().setSessionId(sessionIdOf(session, (text) => store._warn(text)));
           const loginData = await firstValueFrom(
             http().doPostRequest<SyncReply<{ bcryptSalt?: string; challenge?: string } | null>>(
               loginDataUrl(server),

@@ -13,7 +13,7 @@ import type { User } from '../../core/user/user';
 import { UserStore } from '../../core/user/user.store';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { PageHeaderComponent } from '../../ui-components/page-header/page-header.component';
-import { LoginService, ServerNotReachedError } from '../login.service';
+import { LoginService, ServerNotReachedError, UnexpectedServerReplyError } from '../login.service';
 import { LoginPageComponent } from './login-page/login-page.component';
 import { LoginRoutes } from './login.routes';
 import type { UserProfileEntry } from '../user-cleanup/user-data-cleanup.service';
@@ -36,7 +36,12 @@ interface Setup {
   settle: () => Promise<void>;
 }
 
-async function setUp({ registered = false, knownUsers = [] as User[], entries = [] as UserProfileEntry[] } = {}): Promise<Setup> {
+async function setUp({
+  registered = false,
+  knownUsers = [] as User[],
+  entries = [] as UserProfileEntry[],
+  unusableServer = undefined as string | undefined,
+} = {}): Promise<Setup> {
   const state = { registered: signal(registered), registerDevice: vi.fn(), doLogin: vi.fn() };
   const errors: unknown[][] = [];
   registerAppIcons();
@@ -48,7 +53,12 @@ async function setUp({ registered = false, knownUsers = [] as User[], entries = 
       provideTextsAsKeys({ en: { loginForm: { userSelect: { deletionNotice: 'Deleted on {{date}}.' } } } }),
       {
         provide: LoginService,
-        useValue: { syncDeviceRegistered: state.registered, registerDevice: state.registerDevice, doLogin: state.doLogin },
+        useValue: {
+          syncDeviceRegistered: state.registered,
+          unusableRegistrationServer: signal(unusableServer),
+          registerDevice: state.registerDevice,
+          doLogin: state.doLogin,
+        },
       },
       { provide: UserStore, useValue: { hasKnownUsers: signal(knownUsers.length > 0), knownUsers: signal(new Map(knownUsers.map((u) => [u.id, u]))) } },
       { provide: UserDataCleanupService, useValue: { cleanupInactiveUsers: async () => entries } },
@@ -84,14 +94,18 @@ const submit = (page: HTMLElement) => enterInField(page);
 const alert = (page: HTMLElement) => page.querySelector('tamorlink-ui-components-alert-box');
 
 describe('the login page picks the step from the stored state', () => {
-  const cases: [string, { registered: boolean; knownUsers: User[] }, string][] = [
+  const cases: [string, { registered: boolean; knownUsers: User[]; unusableServer?: string }, string][] = [
     ['no registration', { registered: false, knownUsers: [] }, '/login/server'],
     ['a registration, nobody known', { registered: true, knownUsers: [] }, '/login/user'],
     ['a registration and known users', { registered: true, knownUsers: [ann] }, '/login/selection'],
+    ['a registration that cannot be used, with known users', { registered: false, knownUsers: [ann], unusableServer: 'host.test:8443' }, '/login/server'],
   ];
   it.each(cases)('%s', async (_, given, url) => {
     const { router, page } = await setUp(given);
     expect(router.url).toBe(url);
+    // Why the registration is asked for again stands above the form, only when that is the case.
+    const note = page().querySelector('tamorlink-ui-components-alert-box.unusable-registration');
+    expect(note?.textContent?.includes('loginForm.serverLogin.registrationUnusable') ?? false).toBe(given.unusableServer !== undefined);
     // Wordmark, support note and switch stand on every step.
     expect(page().querySelector('img.wordmark')?.getAttribute('src')).toBe('assets/images/Link-Text_schwarz.svg');
     expect(page().querySelector('.support-mode-note')?.textContent).toContain('loginForm.supportModeNote');
@@ -162,14 +176,17 @@ describe('the server registration and the user login', () => {
       expect(setup.errors).toEqual([[...log, reason]]);
     });
 
-    it('blames the way to the server, not the credentials, when the server was not reached', async () => {
-      setup[call].mockRejectedValue(new ServerNotReachedError('Could not resolve host: sync.tamor-sync.test'));
+    it.each([
+      { name: 'the server was not reached', reason: new ServerNotReachedError('Could not resolve host: sync.tamor-sync.test'), text: 'loginForm.serverNotReached' },
+      { name: 'the server answered unexpectedly', reason: new UnexpectedServerReplyError(new SyntaxError('Unexpected token <')), text: 'loginForm.unexpectedReply' },
+    ])('does not blame the credentials when $name', async ({ reason, text: expected }) => {
+      setup[call].mockRejectedValue(reason);
       submit(setup.page());
       await setup.settle();
 
       const text = alert(setup.page())?.textContent ?? '';
-      expect([text.includes(alertTitle), text.includes('loginForm.serverNotReached'), text.includes(alertDescription)]).toEqual([true, true, false]);
-      expect(setup.errors).toEqual([[...log, expect.any(ServerNotReachedError)]]);
+      expect([text.includes(alertTitle), text.includes(expected), text.includes(alertDescription)]).toEqual([true, true, false]);
+      expect(setup.errors).toEqual([[...log, reason]]);
     });
 
     it('takes the alert away when it is closed and when the form is sent again', async () => {

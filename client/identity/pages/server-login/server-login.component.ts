@@ -22,6 +22,9 @@ export const SERVER_LOGIN_FIELDS: readonly LoginField[] = [
 })
 export class ServerLoginComponent extends BaseLoginComponent {
   readonly fields = SERVER_LOGIN_FIELDS;
+  protected readonly rejectionText = 'loginForm.serverLogin.errorMessage';
+  /** Set when a stored registration is there but cannot be used: the reason it is asked for again. */
+  readonly unusableRegistrationServer = this.loginService.unusableRegistrationServer;
 
   async register({ server, registrationPassword }: LoginFormValues): Promise<void> {
     this.closeError();

@@ -26,6 +26,7 @@ export function userLoginFields(email = ''): readonly LoginField[] {
 })
 export class UserLoginComponent extends BaseLoginComponent {
   readonly fields: readonly LoginField[];
+  protected readonly rejectionText = 'loginForm.userLogin.errorMessage';
 
   constructor() {
     super();
