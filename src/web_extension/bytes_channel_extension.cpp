@@ -20,6 +20,7 @@
 #include "bytes_channel.hpp"
 #include "call_channel_client.hpp"
 #include "memory_release.hpp"
+#include "page_text.hpp"
 #include "pending_call.hpp"
 
 namespace tamorlink::extension {
@@ -107,6 +108,7 @@ void run_page_callback(double handler, const char* argument_json) {
 }
 
 void settle_error(Pending* p, const char* text) { settle(p, jsc_value_new_string(p->context, text), false); }
+void settle_error(Pending* p, const std::string& text) { settle(p, page_string(p->context, text), false); }
 
 void settle_json(Pending* p, const char* text) {
   if (std::strcmp(text, "null") == 0)
@@ -168,19 +170,18 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
   g_object_unref(reply);
 }
 
-// The string argument at `i`; clears `ok` when there is none. `valid` turns false for text that
-// is not valid UTF-8 (a lone surrogate), which a message cannot carry.
-std::string string_at(GPtrArray* values, guint i, bool* ok, bool* valid) {
+// The string argument at `i`, whole; clears `ok` when there is none. A name's `valid` turns
+// false for a lone surrogate, which no UTF-8 text can carry.
+std::string string_at(GPtrArray* values, guint i, bool* ok, bool* valid = nullptr) {
   if (i >= values->len || !jsc_value_is_string(static_cast<JSCValue*>(values->pdata[i]))) {
     *ok = false;
     return {};
   }
-  char* s = jsc_value_to_string(static_cast<JSCValue*>(values->pdata[i]));
-  std::string out = s ? s : "";
-  g_free(s);
-  if (!g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) *valid = false;
-  return out;
+  auto* value = static_cast<JSCValue*>(values->pdata[i]);
+  return valid ? page_name(value, valid) : page_text(value);
 }
+
+bool holds_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 // (token, command, argsJson, headersJson, bytesKey, bytes) -> Promise. The bytes are copied out
 // before this returns, so the page may reuse its buffer at once.
@@ -195,10 +196,10 @@ JSCValue* bytes_call(GPtrArray* values, gpointer) {
 
   bool ok = true;
   bool valid = true;
-  const std::string token = string_at(values, 0, &ok, &valid);
+  const std::string token = string_at(values, 0, &ok);
   const std::string command = string_at(values, 1, &ok, &valid);
-  const std::string args = string_at(values, 2, &ok, &valid);
-  const std::string headers = string_at(values, 3, &ok, &valid);
+  const std::string args = string_at(values, 2, &ok);
+  const std::string headers = string_at(values, 3, &ok);
   const std::string key = string_at(values, 4, &ok, &valid);
   if (!ok || !g_token || token != *g_token) {
     settle_error(p, kRefused);
@@ -225,6 +226,11 @@ JSCValue* bytes_call(GPtrArray* values, gpointer) {
   }
   if (send_on_call_channel(p, {token, command, args, headers, key, has_bytes, data, size})) return promise;
 
+  // A message's texts end at a NUL: one that holds any would reach the host cut short.
+  if (holds_nul(command) || holds_nul(args) || holds_nul(headers) || holds_nul(key)) {
+    settle_error(p, "the call holds a NUL character, which this way to the host cannot carry");
+    return promise;
+  }
   p->exchange = take_exchange();
   const bool in_exchange = size >= wire::kExchangeThreshold;
   if (in_exchange && (p->exchange < 0 || !wire::write_exchange(p->exchange, data, size))) {

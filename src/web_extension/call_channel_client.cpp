@@ -64,10 +64,7 @@ void finish_answer(Channel& c) {
     } else if (c.head.kind == wire::kJson) {
       settle_json(p, c.text.c_str());
     } else {
-      // An error text may hold any bytes (a file name); a JS string needs valid UTF-8.
-      char* valid = g_utf8_make_valid(c.text.data(), static_cast<gssize>(c.text.size()));
-      settle_error(p, valid);
-      g_free(valid);
+      settle_error(p, c.text);
     }
   }
   if (c.buffer) g_object_unref(c.buffer);

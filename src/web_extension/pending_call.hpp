@@ -3,6 +3,8 @@
 // is settled. Shared by the two ways a call travels (a user message, or the direct channel).
 #include <webkit2/webkit-web-extension.h>
 
+#include <string>
+
 namespace tamorlink::extension {
 
 struct Pending {
@@ -15,6 +17,8 @@ struct Pending {
 // Settles the promise with `with` (taken over) and frees the call.
 void settle(Pending* p, JSCValue* with, bool ok);
 void settle_error(Pending* p, const char* text);
+// With any bytes the host sent (a file name, a refused name with a NUL): whole, as page_string.
+void settle_error(Pending* p, const std::string& text);
 // Settles with the JSON value `text`, or an error when it does not read.
 void settle_json(Pending* p, const char* text);
 

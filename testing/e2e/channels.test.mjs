@@ -55,6 +55,9 @@ for (const [channel, start] of channels) {
         ['plugin:fs|exists', { path: 'data/sub', options: { baseDir: 14 } }, { ok: true, value: true }],
         ['plugin:fs|read_text_file', { path: '/etc/hostname' }, { ok: false, error: 'Command plugin:fs|read_text_file not allowed by ACL' }],
         ['plugin:menu|new', {}, { ok: false, error: 'Command plugin:menu|new not found' }],
+        // Only a known name exactly: not the known name before a NUL.
+        ['plugin:app|name\u0000x', {}, { ok: false, error: 'Command plugin:app|name\u0000x not allowed by ACL' }],
+        ['get_pending_locations\u0000', { afterSequence: 0 }, { ok: false, error: 'Command get_pending_locations\u0000 not allowed by ACL' }],
         ['plugin:fs|remove', { path: '/etc/hostname' }, { ok: false, error: 'forbidden path: /etc/hostname' }],
         ['plugin:resources|close', { rid: 987654 }, { ok: false, error: 'resource id 987654 is invalid' }],
       ];

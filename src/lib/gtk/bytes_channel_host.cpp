@@ -97,11 +97,15 @@ struct ExchangeFile {
   int fd;
 };
 
+// Whole, a "%00" included: cut there, a command name would become the name before it.
 std::string uri_decode(const char* value) {
   if (!value) return {};
-  char* decoded = g_uri_unescape_string(value, nullptr);
-  std::string out = decoded ? decoded : "";
-  g_free(decoded);
+  GBytes* decoded = g_uri_unescape_bytes(value, -1, nullptr, nullptr);
+  if (!decoded) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(decoded, &size));
+  std::string out(data ? data : "", size);
+  g_bytes_unref(decoded);
   return out;
 }
 
