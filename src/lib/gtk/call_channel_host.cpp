@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,8 +15,10 @@
 
 #include "call_channel.hpp"
 #include "call_socket.hpp"
+#include "edge.hpp"
 #include "gtk_host.hpp"
 #include "page_message.hpp"
+#include "unique_fd.hpp"
 
 namespace tamorlink::gtk {
 namespace {
@@ -68,13 +71,16 @@ Registry& registry() {
   return r;
 }
 
-void start_reader(GtkHost& host, int fd) {
-  auto socket = std::make_shared<CallSocket>(fd);
+// False when the channels are closed (the program ends); throws when the thread cannot start.
+// Either way no reader serves `fd`, which is closed.
+bool start_reader(GtkHost& host, UniqueFd fd) {
+  auto socket = std::make_shared<CallSocket>(fd.release());
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::vector<Reader> finished;
+  std::exception_ptr failed;
   {
     std::lock_guard lock(registry().mutex);
-    if (registry().closed) return;
+    if (registry().closed) return false;
     // Web processes come and go: forget the readers of those that ended.
     auto& readers = registry().readers;
     for (auto it = readers.begin(); it != readers.end();) {
@@ -85,15 +91,23 @@ void start_reader(GtkHost& host, int fd) {
         ++it;
       }
     }
-    readers.push_back({socket, done, std::thread([&host, socket, done] {
-                         const std::weak_ptr<CallSocket> weak = socket;
-                         socket->serve([&host, weak](SocketCall call, Responder respond) {
-                           dispatch(&host, weak, std::move(call), std::move(respond));
-                         });
-                         *done = true;
-                       })});
+    try {
+      readers.reserve(readers.size() + 1);  // so that keeping a started thread cannot fail
+      std::thread thread([&host, socket, done] {
+        const std::weak_ptr<CallSocket> weak = socket;
+        socket->serve([&host, weak](SocketCall call, Responder respond) {
+          dispatch(&host, weak, std::move(call), std::move(respond));
+        });
+        *done = true;
+      });
+      readers.push_back({socket, done, std::move(thread)});
+    } catch (...) {
+      failed = std::current_exception();
+    }
   }
   for (Reader& r : finished) r.thread.join();
+  if (failed) std::rethrow_exception(failed);
+  return true;
 }
 
 void answer_open(WebKitUserMessage* message, const char* token, GUnixFDList* fds) {
@@ -101,30 +115,32 @@ void answer_open(WebKitUserMessage* message, const char* token, GUnixFDList* fds
       message, webkit_user_message_new_with_fd_list(call_channel::kOpenMessage, g_variant_new("(s)", token), fds));
 }
 
-gboolean on_open_request(WebKitWebContext*, WebKitUserMessage* message, gpointer self) {
-  if (g_strcmp0(webkit_user_message_get_name(message), call_channel::kOpenMessage) != 0) return FALSE;
-  auto& host = *static_cast<GtkHost*>(self);
+// A socket pair whose one end the extension gets once a reader serves the other; `answered`
+// once the request has its answer.
+void open_call_channel(WebKitUserMessage* message, GtkHost& host, bool& answered) {
   GVariant* params = webkit_user_message_get_parameters(message);
   const char* token = "";
   if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) g_variant_get(params, "(&s)", &token);
   int pair[2];
-  if (token != host.token() || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    answer_open(message, "", nullptr);
-    return TRUE;
-  }
+  if (token != host.token() || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+  UniqueFd ours(pair[0]);
+  UniqueFd theirs(pair[1]);
   for (int fd : pair)
     for (int option : {SO_SNDBUF, SO_RCVBUF}) setsockopt(fd, SOL_SOCKET, option, &call_channel::kSocketBuffer, sizeof call_channel::kSocketBuffer);
-  GUnixFDList* fds = g_unix_fd_list_new();
-  const bool handed = g_unix_fd_list_append(fds, pair[1], nullptr) >= 0;  // sends a duplicate
-  close(pair[1]);
-  if (!handed) {
-    close(pair[0]);
-    answer_open(message, "", nullptr);
-  } else {
-    answer_open(message, host.token().c_str(), fds);
-    start_reader(host, pair[0]);
-  }
-  g_object_unref(fds);
+  std::unique_ptr<GUnixFDList, decltype(&g_object_unref)> fds(g_unix_fd_list_new(), &g_object_unref);
+  if (g_unix_fd_list_append(fds.get(), theirs.get(), nullptr) < 0) return;  // sends a duplicate
+  theirs.reset();
+  if (!start_reader(host, std::move(ours))) return;
+  answer_open(message, host.token().c_str(), fds.get());
+  answered = true;
+}
+
+// Whatever fails, the extension gets an answer: without a channel it keeps to the slower ways.
+gboolean on_open_request(WebKitWebContext*, WebKitUserMessage* message, gpointer self) {
+  if (g_strcmp0(webkit_user_message_get_name(message), call_channel::kOpenMessage) != 0) return FALSE;
+  bool answered = false;
+  at_edge("a request for a call channel", [&] { open_call_channel(message, *static_cast<GtkHost*>(self), answered); });
+  if (!answered) at_edge("the refusal of a call channel", [&] { answer_open(message, "", nullptr); });
   return TRUE;
 }
 
