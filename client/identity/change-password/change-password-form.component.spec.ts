@@ -148,7 +148,7 @@ describe('the password change form', () => {
     await submit();
     expect(values()).toEqual(['old secret', 'new secret', 'new secret']);
     expect(toasts.showErrorMessage.mock.calls).toEqual([['changePassword.form.changePasswordFailed']]);
-    expect(logger.entries.map((entry) => [entry.level, entry.context, entry.text])).toEqual([['error', 'ChangePasswordFormComponent', 'Error on form submit']]);
+    expect(logger.entries.map((entry) => [entry.level, entry.context, entry.text])).toEqual([['error', 'ChangePasswordFormComponent', 'Action failed: changePassword.form.changePasswordFailed']]);
     expect(JSON.stringify(logger.entries, (_, value) => (value instanceof Error ? value.message : value))).not.toMatch(/secret/);
   });
 
@@ -159,8 +159,11 @@ describe('the password change form', () => {
     await submit();
     await submit();
     expect([input('oldPassword').disabled, input('newPassword').disabled, input('confirmPassword').disabled, change.mock.calls.length]).toEqual([true, true, true, 1]);
+    expect(page().querySelector<HTMLIonButtonElement>('.change-password-submit')!.disabled).toBe(true);
     answer(undefined);
-    await settle();
-    expect([input('oldPassword').disabled, fixture.componentInstance.successes]).toEqual([false, 1]);
+    await vi.waitFor(async () => {
+      await settle();
+      expect([input('oldPassword').disabled, fixture.componentInstance.successes]).toEqual([false, 1]);
+    });
   });
 });

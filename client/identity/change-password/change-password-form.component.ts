@@ -2,8 +2,8 @@ import { ChangeDetectionStrategy, Component, computed, inject, output, signal } 
 import { IonButton } from '@ionic/angular/standalone';
 import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 
+import { userAction } from '../../core/actions/user-action';
 import { ToastService } from '../../core/dialogs/toast.service';
-import { LoggerService } from '../../core/logging/logger.service';
 import { type PasswordRuleResult, UserStore } from '../../core/user/user.store';
 import { enterInTextField } from '../../ui-components/enter-in-text-field';
 import { ChangePasswordFormErrorsComponent } from './change-password-form-errors.component';
@@ -37,7 +37,6 @@ export class ChangePasswordFormComponent {
   private readonly users = inject(UserStore);
   private readonly toasts = inject(ToastService);
   private readonly texts = inject(TranslocoService);
-  private readonly logger = inject(LoggerService);
 
   readonly successful = output<void>();
 
@@ -48,7 +47,9 @@ export class ChangePasswordFormComponent {
   readonly newTouched = signal(false);
   readonly confirmTouched = signal(false);
 
-  readonly submitting = signal(false);
+  private readonly sending = userAction(() => this.send(), { context: 'ChangePasswordFormComponent', failureKey: 'changePassword.form.changePasswordFailed' });
+  /** From the tap until the server's answer: the fields and the button take nothing meanwhile. */
+  readonly submitting = this.sending.busy;
   readonly oldPasswordRejected = signal(false);
   readonly ruleResults = signal<readonly PasswordRuleResult[]>([]);
   readonly failureMessages = signal<readonly string[]>([]);
@@ -71,31 +72,27 @@ export class ChangePasswordFormComponent {
 
   async submit(): Promise<void> {
     for (const field of this.fields) field.touched.set(true);
-    if (!this.valid() || this.submitting()) return;
+    if (!this.valid()) return;
+    await this.sending.run();
+  }
+
+  private async send(): Promise<void> {
     this.oldPasswordRejected.set(false);
     this.ruleResults.set([]);
     this.failureMessages.set([]);
-    this.submitting.set(true);
-    try {
-      const result = await this.users.changeUserPassword(this.oldPassword(), this.newPassword());
-      if (result === undefined) {
-        this.reset();
-        void this.toasts.showSuccessMessage(this.texts.translate('changePassword.form.passwordSuccessfullyChanged'), undefined, 3000);
-        this.successful.emit();
-      } else if (typeof result !== 'string') {
-        this.ruleResults.set(result);
-      } else if (result === WRONG_PASSWORD) {
-        this.oldPasswordRejected.set(true);
-        void this.toasts.showErrorMessage(this.texts.translate('changePassword.form.wrongPassword'));
-      } else {
-        this.failureMessages.set([result]);
-        void this.toasts.showErrorMessage(this.texts.translate('changePassword.form.changePasswordFailed'));
-      }
-    } catch (error) {
-      this.logger.error('ChangePasswordFormComponent', 'Error on form submit', error);
+    const result = await this.users.changeUserPassword(this.oldPassword(), this.newPassword());
+    if (result === undefined) {
+      this.reset();
+      void this.toasts.showSuccessMessage(this.texts.translate('changePassword.form.passwordSuccessfullyChanged'), undefined, 3000);
+      this.successful.emit();
+    } else if (typeof result !== 'string') {
+      this.ruleResults.set(result);
+    } else if (result === WRONG_PASSWORD) {
+      this.oldPasswordRejected.set(true);
+      void this.toasts.showErrorMessage(this.texts.translate('changePassword.form.wrongPassword'));
+    } else {
+      this.failureMessages.set([result]);
       void this.toasts.showErrorMessage(this.texts.translate('changePassword.form.changePasswordFailed'));
-    } finally {
-      this.submitting.set(false);
     }
   }
 

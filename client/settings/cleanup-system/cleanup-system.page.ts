@@ -2,6 +2,7 @@ import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { IonButton, IonIcon } from '@ionic/angular/standalone';
 import { TranslocoPipe } from '@jsverse/transloco';
 
+import { ActionLane, userAction } from '../../core/actions/user-action';
 import { DialogService } from '../../core/dialogs/dialog.service';
 import { LoggerService } from '../../core/logging/logger.service';
 import { CleanUpDataService, WipeFailedError } from './clean-up-data.service';
@@ -20,26 +21,39 @@ export class CleanupSystemPage {
   protected readonly data = inject(CleanUpDataService);
   private readonly dialogs = inject(DialogService);
   private readonly logger = inject(LoggerService);
+  // One removal at a time, from the tap (and its question) until it has ended.
+  private readonly lane = new ActionLane();
+  private readonly removing = userAction((work: () => Promise<void>) => work(), {
+    context: CONTEXT,
+    failureKey: 'settingsPage.cleanupSystem.dePersonalizeDeviceFailed',
+    failureAs: 'alert',
+    lane: this.lane,
+  });
+  protected readonly busy = this.lane.busy;
 
-  removeFavorites(): Promise<void> {
-    return this.runQuietly(
+  async removeFavorites(): Promise<void> {
+    await this.removing.run(() => this.runQuietly(
       'settingsPage.cleanupSystem.confirmRemoveFavoritesText',
       'settingsPage.cleanupSystem.confirmRemoveFavoritesButton',
       'settingsPage.cleanupSystem.removeFavorites',
       () => this.data.removeAllFavorites(),
-    );
+    ));
   }
 
-  removeDossiers(): Promise<void> {
-    return this.runQuietly(
+  async removeDossiers(): Promise<void> {
+    await this.removing.run(() => this.runQuietly(
       'settingsPage.cleanupSystem.confirmRemoveDossiersText',
       'settingsPage.cleanupSystem.confirmRemoveDossiersButton',
       'settingsPage.cleanupSystem.removeDossiersAndBookmarks',
       () => this.data.removeAllDossiers(),
-    );
+    ));
   }
 
   async removeEverything(): Promise<void> {
+    await this.removing.run(() => this.wipe());
+  }
+
+  private async wipe(): Promise<void> {
     try {
       await this.dialogs.runConfirmedAction(
         'settingsPage.cleanupSystem.confirmCleanUpAppText',

@@ -1,8 +1,9 @@
-import { ChangeDetectionStrategy, Component, ElementRef, inject, linkedSignal, signal, viewChild } from '@angular/core';
+import { ChangeDetectionStrategy, Component, ElementRef, inject, linkedSignal, viewChild } from '@angular/core';
 import { IonItem, IonSelect, IonSelectOption } from '@ionic/angular/standalone';
 import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 import { firstValueFrom } from 'rxjs';
 
+import { userAction } from '../../core/actions/user-action';
 import { ToastService } from '../../core/dialogs/toast.service';
 import { resolveLanguage } from '../../core/i18n/resolve-language';
 import { LoggerService } from '../../core/logging/logger.service';
@@ -49,35 +50,39 @@ export class UserLanguageComponent {
 
   /** The user's language as the interface reads it ("de_CH" shows German); follows the user. */
   readonly language = linkedSignal(() => this.usersLanguage());
-  readonly pending = signal(false);
+  private readonly changing = userAction((value: string) => this.change(value), {
+    context: CONTEXT,
+    failureKey: 'settingsPage.userSettings.languageChangeFailed',
+  });
+  /** From the pick until the server's answer; another pick meanwhile is refused. */
+  readonly pending = this.changing.busy;
   private readonly select = viewChild('select', { read: ElementRef<HTMLIonSelectElement> });
 
   async choose(value: unknown): Promise<void> {
-    if (typeof value !== 'string' || value === this.language() || this.pending()) return;
-    this.pending.set(true);
+    if (typeof value !== 'string' || value === this.language()) return;
+    await this.changing.run(value);
+  }
+
+  private async change(value: string): Promise<void> {
     this.language.set(value);
+    let accepted = false;
     try {
-      let accepted = false;
-      try {
-        accepted = await this.users.changeUserLanguageOnServer(value);
-      } catch (error) {
-        this.logger.warn(CONTEXT, 'The language change failed', error);
-      }
-      if (accepted) {
-        // A run already going may have read the user's settings before the change: one more follows it.
-        this.synchronization
-          .startSynchronizationAfterCurrent()
-          .catch((error: unknown) => this.logger.info(CONTEXT, 'No synchronisation started after the language change', error));
-        await this.showSuccess(value);
-      } else {
-        this.language.set(this.usersLanguage());
-        // The pick may never have been rendered, so the binding would see no change to undo.
-        const select = this.select()?.nativeElement;
-        if (select) select.value = this.language();
-        await this.toasts.showErrorMessage(this.texts.translate('settingsPage.userSettings.languageChangeFailed'));
-      }
-    } finally {
-      this.pending.set(false);
+      accepted = await this.users.changeUserLanguageOnServer(value);
+    } catch (error) {
+      this.logger.warn(CONTEXT, 'The language change failed', error);
+    }
+    if (accepted) {
+      // A run already going may have read the user's settings before the change: one more follows it.
+      this.synchronization
+        .startSynchronizationAfterCurrent()
+        .catch((error: unknown) => this.logger.info(CONTEXT, 'No synchronisation started after the language change', error));
+      await this.showSuccess(value);
+    } else {
+      this.language.set(this.usersLanguage());
+      // The pick may never have been rendered, so the binding would see no change to undo.
+      const select = this.select()?.nativeElement;
+      if (select) select.value = this.language();
+      await this.toasts.showErrorMessage(this.texts.translate('settingsPage.userSettings.languageChangeFailed'));
     }
   }
 
