@@ -40,21 +40,6 @@ export interface PublishedPair {
   readonly version: number | string;
 }
 
-const pairSchema = z.looseObject({ id: formId, version });
-
-export const publishedFormsReply = z.looseObject({
-  success: z.optional(z.unknown()),
-  result: z.catch(z.optional(z.looseObject({ publishedFormsIdVersion: z.array(pairSchema) })), undefined),
-});
-
-/** A definition as the download sends it: the layout still as JSON text. */
-export const downloadedFormSchema = z.looseObject({ id: formId, version, name: z.catch(z.string(), ''), formData: z.string() });
-
-export const downloadFormsReply = z.looseObject({
-  success: z.optional(z.unknown()),
-  result: z.optional(z.looseObject({ forms: z.array(downloadedFormSchema) })),
-});
-
 const storedFormSchema = z.looseObject({
   id: formId,
   version,

@@ -283,12 +283,12 @@ describe('ConfirmationsStore.syncConfirmations', () => {
     expect(logger.entries.some((e) => e.text === 'Skipped 1 invalid confirmation requests')).toBe(true);
   });
 
-  it('uploads "[]" without confirmed requests, and a success without list empties it', async () => {
+  it('uploads "[]" without confirmed requests, and an empty server list empties it', async () => {
     const { store, server } = await setUp([open(1)]);
     const syncing = store.syncConfirmations();
     const call = await server.nextCall();
     expect(call.fields['confirmedFiles']).toBe('[]');
-    call.answer({ success: true, result: null });
+    call.answer({ success: true, result: { confirmationRequests: [] } });
     await syncing;
     expect(store.confirmationRequests()).toEqual([]);
   });
@@ -310,8 +310,13 @@ describe('ConfirmationsStore.syncConfirmations', () => {
     { name: 'a server list that is no list', reply: { success: true, result: { confirmationRequests: 'x' } }, state: 'Error synchronizing confirmations' },
     { name: 'a reply that is no object', reply: 'garbage', state: 'Synchronization failed' },
     { name: 'an HTTP failure', failure: new Error('HTTP 500 Internal Server Error'), state: 'Error synchronizing confirmations' },
+    { name: 'an HTML page', failure: new SyntaxError(`Unexpected token '<', "<html>" is not valid JSON`), state: 'Error synchronizing confirmations' },
+    { name: 'a success without result', reply: { success: true }, state: 'Error synchronizing confirmations' },
+    { name: 'a success with a null result', reply: { success: true, result: null }, state: 'Error synchronizing confirmations' },
+    { name: 'a success without list', reply: { success: true, result: {} }, state: 'Error synchronizing confirmations' },
+    { name: 'a success with a text as result', reply: { success: true, result: 'ok' }, state: 'Error synchronizing confirmations' },
   ])('$name rejects and keeps the list', async ({ reply, failure, state }) => {
-    const { store, server, kv } = await setUp([confirmed(1), open(2)]);
+    const { store, server, kv } = await setUp([confirmed(1, 'T', { signature: SIGNATURE }), open(2)]);
     const before = store.confirmationRequests();
     const syncing = store.syncConfirmations();
     const call = await server.nextCall();

@@ -1,6 +1,7 @@
 import { computed, effect, inject, untracked } from '@angular/core';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
 import { firstValueFrom } from 'rxjs';
+import * as z from 'zod/mini';
 
 import { ScopedKeyValueStorageService } from '../../core/storage/scoped-key-value-storage.service';
 import { UserStorageKeys } from '../../core/storage/storage-keys';
@@ -13,8 +14,10 @@ import { SyncHttpService } from '../../core/sync-http/sync-http.service';
 import type { SyncReply } from '../../core/sync-http/sync-reply';
 import { syncServerUrl } from '../../core/sync-http/sync-server-url';
 import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
+import { readChecked } from '../../core/validation/read-checked';
 import {
   type ConfirmationRequest,
+  INVALID_LIST,
   confirmationsByFile,
   hasSignature,
   isConfirmed,
@@ -32,6 +35,9 @@ interface ConfirmationsState {
 }
 
 const SYNC_FAILED = 'Error synchronizing confirmations';
+
+// Each request of the list is checked on its own; the list itself must be there.
+const listedResult = z.looseObject({ confirmationRequests: z.array(z.unknown()) });
 
 /** A rejection of `syncConfirmations` whose error state and log are already written. */
 class ConfirmationSyncError extends Error {}
@@ -175,7 +181,9 @@ export const ConfirmationsStore = signalStore(
             store._error('Synchronization failed', { backendError: reply?.backendError });
             throw new ConfirmationSyncError(`Synchronization failed: ${reply?.backendError ?? 'no success'}`);
           }
-          const { requests: fromServer, skipped } = validateConfirmationList(reply.result?.confirmationRequests ?? []);
+          // A reply without its list is no news: the held requests, signed ones too, stay until a list names them.
+          const { confirmationRequests } = readChecked(listedResult, reply.result, INVALID_LIST, (text) => store._warn(text), 'confirmations result');
+          const { requests: fromServer, skipped } = validateConfirmationList(confirmationRequests);
           if (skipped > 0) store._warn(`Skipped ${skipped} invalid confirmation requests`);
           await mutate(user, undefined, async () => {
             const held = holds(user) ? store.requests() : await readStored(user);

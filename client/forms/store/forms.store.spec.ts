@@ -251,6 +251,35 @@ describe('FormsStore syncForms', () => {
         ['Could not download forms', 'download_forms', 'Cannot download forms without a published form list'],
       ],
     },
+    ...[
+      { name: 'a list with texts for numbers', list: { success: true, result: { publishedFormsIdVersion: [{ id: 'one hundred', version: 'latest' }] } } },
+      { name: 'a list holding null', list: { success: true, result: { publishedFormsIdVersion: [{ id: 1, version: 1 }, null] } } },
+      { name: 'a text as list', list: { success: true, result: 'ok' } },
+      { name: 'a list reply that is a list', list: [{ id: 1, version: 1 }] },
+    ].map(({ name, list }) => ({
+      name,
+      list,
+      download: { success: true, result: { forms: [] } },
+      errors: [
+        ['Could not retrieve published forms', 'load_published_forms', 'Failed to retrieve published forms from server'],
+        ['Could not download forms', 'download_forms', 'Cannot download forms without a published form list'],
+      ],
+    })),
+    {
+      name: 'a list answered with an HTML page',
+      list: () => Promise.reject(new SyntaxError(`Unexpected token '<', "<html>" is not valid JSON`)),
+      download: { success: true, result: { forms: [] } },
+      errors: [
+        ['Could not retrieve published forms', 'load_published_forms', expect.stringContaining('not valid JSON')],
+        ['Could not download forms', 'download_forms', 'Cannot download forms without a published form list'],
+      ],
+    },
+    {
+      name: 'a download with a text as version',
+      list: { success: true, result: { publishedFormsIdVersion: [{ id: 1, version: 1 }, { id: 3, version: 1 }] } },
+      download: { success: true, result: { forms: [served(3, 1, 'Good'), { ...served(3, 1), version: 'newest' }] } },
+      errors: [['Could not download forms', 'download_forms', 'Failed to download forms from server']],
+    },
     {
       name: 'a layout that is no JSON',
       list: { success: true, result: { publishedFormsIdVersion: [{ id: 1, version: 1 }, { id: 3, version: 1 }] } },

@@ -2,6 +2,7 @@ import { computed, effect, inject, untracked } from '@angular/core';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
 import { firstValueFrom } from 'rxjs';
 import { v4 as uuidv4 } from 'uuid';
+import type * as z from 'zod/mini';
 
 import { DeviceStore } from '../../core/device/device.store';
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
@@ -13,11 +14,13 @@ import { withCurrentUser } from '../../core/store/current-user.feature';
 import { withLogger } from '../../core/store/logger.feature';
 import { KeyedSerialChains } from '../../core/store/serial-chain';
 import { SyncHttpService } from '../../core/sync-http/sync-http.service';
+import { acceptedResult } from '../../core/sync-http/sync-reply';
 import { syncServerUrl } from '../../core/sync-http/sync-server-url';
 import type { UserProfile } from '../../core/user/user-profile';
-import { type PublishedPair, downloadFormsReply, publishedFormsReply, readStoredDrafts, readStoredForms } from '../form-records';
+import { type PublishedPair, readStoredDrafts, readStoredForms } from '../form-records';
 import { type DraftForm, type FormId, type FormValue, type SyncForm, formKey } from '../forms.model';
 import { cleanUpForms, downloadIds, fillSelectionGroups, publishedForms, takeDownloadedForms } from './form-lists';
+import { downloadedFormsResult, publishedFormsResult } from './form-replies';
 import { type FormUploadResult, formUploadMethods } from './form-uploads';
 
 interface FormsState {
@@ -151,6 +154,9 @@ export const FormsStore = signalStore(
       return firstValueFrom(http.doPostRequest<unknown>(syncServerUrl(serverUrl, 'formclientsync', action), fields));
     };
 
+    const accepted = <S extends z.core.$ZodType>(schema: S, reply: unknown, failure: string, what: string) =>
+      acceptedResult(schema, reply, failure, (text) => store._warn(text), what);
+
     const credentials = () => {
       const syncSecret = store._currentUser()?.syncDevice?.syncSecret;
       const deviceIdCode = device.deviceIdCode();
@@ -160,11 +166,7 @@ export const FormsStore = signalStore(
     const loadPublished = async (): Promise<PublishedPair[]> => {
       const given = credentials();
       if (!given) throw new Error('Failed to retrieve published forms from server');
-      const reply = publishedFormsReply.safeParse(await request('getPublishedForms', given));
-      if (!reply.success || reply.data.success !== true || !reply.data.result) {
-        throw new Error('Failed to retrieve published forms from server');
-      }
-      return reply.data.result.publishedFormsIdVersion;
+      return accepted(publishedFormsResult, await request('getPublishedForms', given), 'Failed to retrieve published forms from server', 'published forms');
     };
 
     const download = async (profile: UserProfile | null, remaining: PublishedPair[] | undefined, published: PublishedPair[]) => {
@@ -174,9 +176,8 @@ export const FormsStore = signalStore(
       const scope = scopeOf(profile);
       const answer = await request('downloadForms', { ...given, formsIds: JSON.stringify(downloadIds(remaining)) });
       assertCurrentProfile(scope);
-      const reply = downloadFormsReply.safeParse(answer);
-      if (!reply.success || reply.data.success !== true || !reply.data.result) throw new Error('Failed to download forms from server');
-      const formsMap = takeDownloadedForms(store.formsMap(), reply.data.result.forms, published, new Date());
+      const forms = accepted(downloadedFormsResult, answer, 'Failed to download forms from server', 'downloaded forms');
+      const formsMap = takeDownloadedForms(store.formsMap(), forms, published, new Date());
       await store._storage.set(UserStorageKeys.forms, profile, Object.values(formsMap));
       assertCurrentProfile(scope);
       patchState(store, { formsMap });

@@ -86,7 +86,19 @@ describe('the manifest as received', () => {
   });
 
   it.each([
+    { name: 'a null parent', entry: { uuid: 'a', parentUuid: null, name: 'n', fileType: 'dir' } },
+    { name: 'no parent', entry: { uuid: 'a', name: 'n', fileType: 'dir' } },
+    { name: 'an empty parent', entry: { uuid: 'a', parentUuid: '', name: 'n', fileType: 'dir' } },
+  ])('takes an entry with $name as one without a parent', ({ entry }) => {
+    expect(parseManifest('alm-1', { files: [entry, doc('b', 'a')] }).files.map((file) => [file.uuid, file.parentUuid])).toEqual([
+      ['a', ''],
+      ['b', 'a'],
+    ]);
+  });
+
+  it.each([
     [{}, 'files'],
+    [{ files: [{ uuid: 'a', parentUuid: 7, name: 'n', fileType: 'dir' }] }, 'files.0.parentUuid'],
     [{ files: 'none' }, 'files'],
     [{ files: [{ uuid: 'a', parentUuid: 'p', name: 'n' }] }, 'files.0.fileType'],
     [{ files: [doc('a', 'p'), { ...doc('b', 'p'), uuid: 7 }] }, 'files.1.uuid'],

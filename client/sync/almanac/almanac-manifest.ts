@@ -3,9 +3,13 @@ import * as z from 'zod/mini';
 import type { AlmanacManifest } from '../../documents/catalogue/file-entry';
 
 // Only what the reconciliation cannot do without is checked; every other field passes as sent.
+// An entry at the top of its almanac may come with a null parent or none: both mean no parent.
 const wireEntrySchema = z.looseObject({
   uuid: z.string(),
-  parentUuid: z.string(),
+  parentUuid: z.pipe(
+    z.optional(z.nullable(z.string())),
+    z.transform((parent) => parent ?? ''),
+  ),
   name: z.string(),
   fileType: z.string(),
 });
