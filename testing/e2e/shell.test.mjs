@@ -101,16 +101,26 @@ describe('a running program', LIMIT, () => {
        return {
          whole: await read(dataPath),
          range: await read(dataPath, { headers: { Range: 'bytes=0-9' } }),
+         parts: await read(dataPath, { headers: { Range: 'bytes=0-0,2-' } }),
          database: (await read(dbPath)).status,
        };`,
       file('data/sample.txt'),
       file('databases/sample.sqlite'),
     );
+    const boundary = result.parts.body.slice(2, result.parts.body.indexOf('\r\n'));
+    const part = (from, to) =>
+      `Content-Type: text/plain\r\nContent-Range: bytes ${from}-${to}/${SAMPLE.length}\r\n\r\n${SAMPLE.slice(from, to + 1)}`;
     assert.deepEqual(result, {
       whole: { status: 200, body: SAMPLE },
       range: { status: 206, body: SAMPLE.slice(0, 10) },
+      // Several ranges: the parts streamed from the file behind a boundary none of them holds.
+      parts: {
+        status: 206,
+        body: `--${boundary}\r\n${part(0, 0)}\r\n--${boundary}\r\n${part(2, SAMPLE.length - 1)}\r\n--${boundary}--\r\n`,
+      },
       database: 403,
     });
+    assert.match(boundary, /^tamorlink-[0-9a-f]{64}$/);
   });
 
   test('asset responses are open to the own origin only', async () => {
