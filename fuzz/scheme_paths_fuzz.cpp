@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tamorlink::SchemeResponse response = tamorlink::serve_asset_file(scope, request, range, "tamorlink://localhost");
     if (response.status == 200 || response.status == 206) {
       if (response.file && !tree.inside_data(fuzz::opened_path(response.file->fd->get()))) std::abort();
+      if (response.parts && !tree.inside_data(fuzz::opened_path(response.parts->fd->get()))) std::abort();
       if (!response.file && response.status == 200) std::abort();  // a whole file is always streamed
+      if (!response.file && !response.parts && response.status == 206) std::abort();  // so are its ranges
     }
   }
   return 0;
