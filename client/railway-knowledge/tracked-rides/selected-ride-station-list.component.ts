@@ -67,7 +67,7 @@ export class SelectedRideStationListItemGapComponent {
         }
       </div>
       @if (enableDeleteButton() && !store.selectedGap()) {
-        <button type="button" class="delete-station" (click)="$event.stopPropagation(); deleteClicked.emit(station())"><ion-icon name="trash-outline" /></button>
+        <button type="button" class="delete-station" [disabled]="store.repairing()" (click)="$event.stopPropagation(); deleteClicked.emit(station())"><ion-icon name="trash-outline" /></button>
       }
     </div>
     @if (showGap() && station().nextIsMissing) {

@@ -195,6 +195,25 @@ describe('the ride page flows', () => {
     expect(actions.busy()).toBe(false);
   });
 
+  it('a second pick of a gap station while the first is on its way sends nothing', async () => {
+    let release!: () => void;
+    world.backend.answer('trackedride/addStation', () => new Promise((resolve) => (release = () => resolve(okReply({ gapClosed: true })))));
+    const { store } = await ready();
+    const ride = store.selectedRide()!;
+    const stations = store.trackedRideStations();
+    store.setSelectedGap(gapAt(stations, 0));
+    const pick = { ...st(2), nextStations: [] };
+
+    const first = store.addStationOrJunction(pick, ride);
+    await settle();
+    expect(store.repairing()).toBe(true);
+    await expect(store.addStationOrJunction(pick, ride)).resolves.toBe(false);
+    release();
+
+    await expect(first).resolves.toBe(true);
+    expect(world.backend.of('trackedride/addStation')).toHaveLength(1);
+  });
+
   it('a failed loco-type add still offers the stations and ends with the partial toast', async () => {
     let calls = 0;
     world.backend.answer('locotypeknowledge/addUserLocoTypeKnowledge', () => (++calls === 1 ? { status: 500, body: 'down' } : okReply('ok')));

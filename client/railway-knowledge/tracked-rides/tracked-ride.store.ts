@@ -1,6 +1,7 @@
 import { computed, effect, inject, untracked } from '@angular/core';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
 
+import { ActionLane, userAction } from '../../core/actions/user-action';
 import { setError, setLoaded, setLoading, withCallState } from '../../core/store/call-state.feature';
 import { withLogger } from '../../core/store/logger.feature';
 import { RailwayAuthStore } from '../backend/railway-auth.store';
@@ -52,6 +53,13 @@ export const TrackedRideStore = signalStore(
     _toasts: injectChangeToasts(),
     _listFetches: { count: 0 },
     _stationFetches: { count: 0 },
+    // A station added or removed while another change of the stations is on its way would be
+    // placed by positions that change goes on to shift.
+    _repairLane: new ActionLane(),
+  })),
+  withProps((store) => ({
+    /** From a pick or removal in the station list until the backend has answered. */
+    repairing: store._repairLane.busy,
   })),
   withComputed((store) => {
     const selectedRide = computed(() => (store.loaded() ? (store._rides().find((ride) => ride.id === store._selectedRideId()) ?? null) : null));
@@ -155,6 +163,48 @@ export const TrackedRideStore = signalStore(
       return true;
     };
 
+    const addStationOrJunction = async (pick: GapStation | NextJunction, ride: TrackedRide): Promise<boolean> => {
+      const gap = store.selectedGap();
+      if (!gap) return false;
+      patchState(store, setLoading());
+      try {
+        let closed: boolean;
+        if (isJunction(pick)) {
+          closed = await insertJunction(ride, gap, pick);
+        } else {
+          closed = await insert(ride, pick, gap.index + 2);
+          await gapOutcome(ride, gap, closed, gap.lastValidStation, pick, gap.index + 1);
+        }
+        patchState(store, setLoaded());
+        return closed;
+      } catch (error) {
+        // Stations sent before the failure stay at the backend: show its list, not the old gap.
+        store._error('Could not add station or junction.', error);
+        patchState(store, setLoaded());
+        resetRepair();
+        void loadStations(ride.id);
+        return false;
+      }
+    };
+
+    const removeStation = async (ride: TrackedRide, index: number): Promise<void> => {
+      patchState(store, setLoading());
+      try {
+        await store._service.removeStationFromTrackedRide(ride.id, index + 1);
+        await loadStations(ride.id);
+        patchState(store, { nextAvailableStations: null }, setLoaded());
+      } catch (error) {
+        failedRequest('Could not remove the station.', error, ride.id);
+      }
+    };
+
+    // Its failures are caught and shown inside; the guard refuses a second change meanwhile.
+    const repair = userAction((change: () => Promise<boolean | void>) => change(), {
+      context: 'TrackedRideStore',
+      failureKey: REQUEST_FAILED,
+      lane: store._repairLane,
+    });
+
     return {
       _loadRides: loadRides,
       _loadStations: loadStations,
@@ -194,40 +244,13 @@ export const TrackedRideStore = signalStore(
 
       getNextAvailableStations,
 
-      /** Inserts the pick into the selected gap; true once the backend reports the gap closed. */
+      /** Inserts the pick into the selected gap; true once the backend reports the gap closed; refused while another change runs. */
       async addStationOrJunction(pick: GapStation | NextJunction, ride: TrackedRide): Promise<boolean> {
-        const gap = store.selectedGap();
-        if (!gap) return false;
-        patchState(store, setLoading());
-        try {
-          let closed: boolean;
-          if (isJunction(pick)) {
-            closed = await insertJunction(ride, gap, pick);
-          } else {
-            closed = await insert(ride, pick, gap.index + 2);
-            await gapOutcome(ride, gap, closed, gap.lastValidStation, pick, gap.index + 1);
-          }
-          patchState(store, setLoaded());
-          return closed;
-        } catch (error) {
-          // Stations sent before the failure stay at the backend: show its list, not the old gap.
-          store._error('Could not add station or junction.', error);
-          patchState(store, setLoaded());
-          resetRepair();
-          void loadStations(ride.id);
-          return false;
-        }
+        return (await repair.run(() => addStationOrJunction(pick, ride))) ?? false;
       },
 
       async removeStation(ride: TrackedRide, index: number): Promise<void> {
-        patchState(store, setLoading());
-        try {
-          await store._service.removeStationFromTrackedRide(ride.id, index + 1);
-          await loadStations(ride.id);
-          patchState(store, { nextAvailableStations: null }, setLoaded());
-        } catch (error) {
-          failedRequest('Could not remove the station.', error, ride.id);
-        }
+        await repair.run(() => removeStation(ride, index));
       },
 
       saveTrackedRide(rideId: Id): Promise<boolean> {
