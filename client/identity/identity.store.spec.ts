@@ -100,6 +100,20 @@ describe('IdentityStore', () => {
   });
 });
 
+describe('IdentityStore with a stored identity that cannot be read', () => {
+  it.each([
+    { name: 'a text', stored: 'ok' },
+    { name: 'pages that are no list', stored: { pages: 'all', options: {} } },
+    { name: 'a page that is null', stored: { pages: [null] } },
+    { name: 'options that are a list', stored: { options: [] } },
+  ])('counts $name as none, and the pages stay empty', async ({ stored }) => {
+    const { identity, errors } = await setUp({ [await scopeKey('remote-identity')]: stored });
+
+    expect([identity.remoteIdentityStatus(), identity.remoteIdentity(), errors]).toEqual(['resolved', undefined, []]);
+    expect(TestBed.inject(IdentityPagesStore).pages()).toEqual([]);
+  });
+});
+
 describe('IdentityPagesStore', () => {
   it('recomputes the pages when almanacs arrive and finds pages by uid and almanac', async () => {
     const identity: RemoteIdentity = {

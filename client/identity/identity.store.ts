@@ -1,5 +1,6 @@
 import { computed, effect, inject, untracked } from '@angular/core';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withState } from '@ngrx/signals';
+import * as z from 'zod/mini';
 
 import { ScopedKeyValueStorageService } from '../core/storage/scoped-key-value-storage.service';
 import { UserStorageKeys } from '../core/storage/storage-keys';
@@ -7,6 +8,7 @@ import { withCurrentUser } from '../core/store/current-user.feature';
 import { withLogger } from '../core/store/logger.feature';
 import type { ProfileWrites } from '../core/user/profile-writes';
 import { UserProfile, sameUserProfile } from '../core/user/user-profile';
+import { readStored } from '../core/validation/read-checked';
 import { TRAIN_SCHEDULES_KEY, isTrainSchedulesPath, normalizeAlmanacPath } from './almanac-path';
 import { folderKind, normalizeTitle, resolvePlaceholders } from './identity-helpers';
 import type {
@@ -34,6 +36,13 @@ const GROUP_OF_KIND: Record<ReturnType<typeof folderKind>, AssignedGroup> = {
   [PageType.ReceiveForGroup]: 'group',
   [PageType.ReceiveForEveryone]: 'everyone',
 };
+
+// A local change stores options without pages; whatever is there must be objects, or the record
+// counts as none.
+const storedIdentitySchema = z.looseObject({
+  pages: z.optional(z.array(z.looseObject({}))),
+  options: z.optional(z.looseObject({})),
+});
 
 export const IdentityStore = signalStore(
   { providedIn: 'root' },
@@ -87,7 +96,9 @@ export const IdentityStore = signalStore(
         }
         patchState(store, { remoteIdentityStatus: store.remoteIdentity() ? 'reloading' : 'loading' });
         try {
-          const stored = await storage.get<RemoteIdentity>(UserStorageKeys.remoteIdentity, profile);
+          const value = await storage.get<unknown>(UserStorageKeys.remoteIdentity, profile);
+          const readable = readStored(storedIdentitySchema, value, (text) => store._warn(text), 'stored remote identity');
+          const stored = readable ? (value as RemoteIdentity) : undefined;
           if (!stillCurrent(profile)) return;
           // Nothing stored yet keeps what is shown until the first synchronisation brings one.
           patchState(store, stored ? { remoteIdentity: stored, remoteIdentityStatus: 'resolved' } : { remoteIdentityStatus: 'resolved' });

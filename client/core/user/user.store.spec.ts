@@ -40,6 +40,23 @@ describe('UserStore', () => {
     ]);
   });
 
+  it.each([
+    { name: 'a current user without id', stored: { currentUser: { name: 'Ann' }, customerProfile: { customerId: 3 }, knownUsers: [bob] }, current: null, profile: 3, known: [8] },
+    { name: 'a current user that is a list', stored: { currentUser: [ann], knownUsers: [bob] }, current: null, profile: null, known: [8] },
+    { name: 'a customer profile without customer', stored: { currentUser: ann, customerProfile: { name: 'x' } }, current: 7, profile: null, known: [] },
+    { name: 'known users with a null entry', stored: { currentUser: ann, knownUsers: [null, bob, { id: '' }] }, current: 7, profile: null, known: [8] },
+    { name: 'known users that are a text', stored: { currentUser: ann, knownUsers: 'bob' }, current: 7, profile: null, known: [] },
+  ])('drops what cannot be read of $name and loads the rest', async ({ stored, current, profile, known }) => {
+    const { store } = await userStore(stored);
+
+    expect([store.currentUser()?.id ?? null, store.customerProfile()?.customerId ?? null, [...(store.knownUsers()?.keys() ?? [])], store.error()]).toEqual([
+      current,
+      profile,
+      known,
+      null,
+    ]);
+  });
+
   it('stores the device secrets protected and reads them back', async () => {
     const { store, kv } = await userStore();
     await store.setUser(ann);

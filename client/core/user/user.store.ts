@@ -20,6 +20,7 @@ import { SyncHttpService } from '../sync-http/sync-http.service';
 import { sessionIdOf } from '../sync-http/session-login';
 import type { SyncReply } from '../sync-http/sync-reply';
 import { loginDataUrl, syncServerUrl } from '../sync-http/sync-server-url';
+import { readStored } from '../validation/read-checked';
 import { challengeHash } from './challenge-hash';
 import type { CustomerProfile, User } from './user';
 import type { ProfileWrites } from './profile-writes';
@@ -47,6 +48,12 @@ export interface PasswordRuleResult {
 }
 
 const passwordRuleResults = z.array(z.object({ type: z.enum(['correct', 'error']), msg: z.string() }));
+
+const storedUserSchema = z.looseObject({
+  id: z.union([z.string().check(z.minLength(1)), z.number()]),
+  syncDevice: z.optional(z.looseObject({})),
+});
+const storedCustomerProfileSchema = z.looseObject({ customerId: z.union([z.string(), z.number()]) });
 
 function knownUserMap(list: readonly User[] | null | undefined): ReadonlyMap<UserId, User> | null {
   return list ? new Map(list.map((user) => [user.id, user])) : null;
@@ -91,12 +98,19 @@ export const UserStore = signalStore(
         return runFirstLoad(
           store,
           async () => {
+            // A record that cannot be read is dropped (logged): nobody logged in, or one profile fewer.
+            const warn = (text: string) => store._warn(text);
+            const user = (value: unknown, what: string) => readStored(storedUserSchema, value, warn, what) as User | undefined;
             const [currentUser, customerProfile, knownUsers] = await Promise.all([
-              storage.get<User>(GlobalStorageKeys.currentUser).then((user) => revealUser(box, user)),
-              storage.get<CustomerProfile>(GlobalStorageKeys.customerProfile),
+              storage.get<unknown>(GlobalStorageKeys.currentUser).then((value) => revealUser(box, user(value, 'stored current user'))),
               storage
-                .get<User[]>(GlobalStorageKeys.knownUsers)
-                .then((users) => users && Promise.all(users.map((user) => revealUser(box, user)))),
+                .get<unknown>(GlobalStorageKeys.customerProfile)
+                .then((value) => readStored(storedCustomerProfileSchema, value, warn, 'stored customer profile') as CustomerProfile | undefined),
+              storage.get<unknown>(GlobalStorageKeys.knownUsers).then((value) => {
+                const list = readStored(z.array(z.unknown()), value, warn, 'stored known users');
+                const readable = list?.flatMap((entry, index) => user(entry, `stored known user ${index}`) ?? []);
+                return readable && Promise.all(readable.map((entry) => revealUser(box, entry)));
+              }),
             ]);
             return { currentUser: currentUser ?? null, customerProfile: customerProfile ?? null, knownUsers: knownUserMap(knownUsers) };
           },
