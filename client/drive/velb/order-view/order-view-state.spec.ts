@@ -83,7 +83,7 @@ describe('VLB order view state', () => {
       '<title>Tamor|Link</title>',
       '<style>',
       'p{}',
-      'html { overscroll-behavior: none; }',
+      'html { overscroll-behavior: auto; }',
       '</style>',
       '</head>',
       '<body>',

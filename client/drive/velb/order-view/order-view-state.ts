@@ -116,7 +116,11 @@ export function fitRevokedWatermark(frame: { width: number; height: number }, te
   return { angle: -angle, scale: Math.min(width / across, height / down) };
 }
 
-/** The frame's inline document: the list's style sheet and the order's HTML as given. */
+/**
+ * The frame's inline document: the list's style sheet and the order's HTML as given. Its root
+ * keeps `overscroll-behavior: auto`, also against the list's style sheet: WebKitGTK does not
+ * scroll a frame by the mouse wheel when the frame's root has any other value.
+ */
 export function orderDocument(css: string, contentHtml: string): string {
   return [
     '<!DOCTYPE HTML>',
@@ -126,7 +130,7 @@ export function orderDocument(css: string, contentHtml: string): string {
     '<title>Tamor|Link</title>',
     '<style>',
     css,
-    'html { overscroll-behavior: none; }',
+    'html { overscroll-behavior: auto; }',
     '</style>',
     '</head>',
     '<body>',
