@@ -6,6 +6,7 @@ import { randomBytes } from 'node:crypto';
 import { ok, refused } from '../sync-fake/sync-fake.mjs';
 import { demoRailwayKnowledge } from './demo-data.mjs';
 import { installKnowledgeActions } from './knowledge-actions.mjs';
+import { receivedRidesTaker } from './received-rides.mjs';
 
 /** What the backend answers a session that does not reach an action. */
 export const RIGHTS_FAILURE = 'Ihnen fehlen die erforderlichen Rechte, um diese Aktion ausführen zu können!';
@@ -30,15 +31,18 @@ export const EXPORTS = {
  * @property {(userId: number, rights: Record<string, string>) => void} setRights
  * @property {(action: string, backendError: string) => void} failNext  the action's next call is refused so
  * @property {(ms: number) => void} slowLogin                  logins answer after this delay (0: at once)
+ * @property {() => void} takeReceivedRides                    with `receivedRides`, the sync fake's finished rides become tracked rides
  */
 
 /**
  * Installs the backend into a sync fake and returns its state and hooks (also `fake.railwayKnowledge`).
+ * With `receivedRides` (the demo), the rides the sync fake received are listed as tracked rides.
  * @param {import('../sync-fake/sync-fake.mjs').SyncFake} fake
  * @param {ReturnType<typeof demoRailwayKnowledge>} [data]
+ * @param {{ receivedRides?: boolean }} [options]
  * @returns {RailwayKnowledgeFake}
  */
-export function installRailwayKnowledge(fake, data = demoRailwayKnowledge()) {
+export function installRailwayKnowledge(fake, data = demoRailwayKnowledge(), { receivedRides = false } = {}) {
   let loginDelayMs = 0;
   /** @type {RailwayKnowledgeFake} */
   const state = {
@@ -53,7 +57,9 @@ export function installRailwayKnowledge(fake, data = demoRailwayKnowledge()) {
     },
     failNext: (action, backendError) => fake.script(action, { json: refused(backendError) }),
     slowLogin: (ms) => (loginDelayMs = ms),
+    takeReceivedRides: () => {},
   };
+  if (receivedRides) state.takeReceivedRides = receivedRidesTaker(fake, () => state.data);
   fake.railwayKnowledge = state;
 
   const syncUsers = () => /** @type {Record<string, any>[]} */ (fake.data.users ?? []);

@@ -10,7 +10,10 @@ import { segmentKey } from './demo-knowledge.mjs';
  * @param {{ data: () => any, stationRecord: (id: number) => any, neighbours: (id: number) => Set<number>, knowledgeFrom: (day: Date) => any, dayOf: (text: string) => Date | null }} helpers
  */
 export function installTrackedRideActions(backend, knowledgeAction, { data, stationRecord, neighbours, knowledgeFrom, dayOf }) {
-  const ridesOf = (userId) => (data().trackedRides[userId] ??= []);
+  const ridesOf = (userId) => {
+    backend().takeReceivedRides();
+    return (data().trackedRides[userId] ??= []);
+  };
   const rideOf = (request, userId) => ridesOf(userId).find((r) => r.id === Number(request.form.incompleteRide));
   const network = () => data().network;
   const codeRecord = (id) => {

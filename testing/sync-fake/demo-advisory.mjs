@@ -2,6 +2,8 @@
 // train, each step for a few fetches: a constant speed, coasting towards a level crossing, the
 // maximum speed, following a train with occupied sections on both sides, and no advice at all.
 
+import { withUserOptions } from './demo-data.mjs';
+
 const free = {};
 const sections = (occupied = {}) => Array.from({ length: 5 }, (_, index) => occupied[index] ?? free);
 
@@ -35,11 +37,7 @@ export function demoAdvisoryData() {
 
 /** The data set with the advisory enabled for every user. */
 export function withAdvisoryDemo(data) {
-  const users = data.users.map((user) => ({
-    ...user,
-    identity: { ...user.identity, options: { ...user.identity?.options, enableDriveAdvisory: true } },
-  }));
-  return { ...data, users, advisory: demoAdvisoryData() };
+  return { ...withUserOptions(data, { enableDriveAdvisory: true }), advisory: demoAdvisoryData() };
 }
 
 export function demoAdvisoryBanner() {

@@ -18,6 +18,27 @@ export function demoIdentity() {
   };
 }
 
+/** The data set with `options` added to every user's identity options. */
+export function withUserOptions(data, options) {
+  const users = data.users.map((user) => ({ ...user, identity: { ...user.identity, options: { ...user.identity?.options, ...options } } }));
+  return { ...data, users };
+}
+
+/**
+ * Work folders and the shared device (profile choice, sign-out, inactive-user clean-up) for every
+ * user. Only the demo turns them on: the tests of other pages count the menu and the login steps.
+ */
+export const withSharedDeviceDemo = (data) =>
+  withUserOptions(data, { enableWorkFolders: true, multiUserSupportAvailable: true, multiUserSupportEnabled: true });
+
+/** The demo banner's lines: where work folders and the shared-device features are found. */
+export function sharedDeviceBanner() {
+  return [
+    "  Work folders:          a PDF's bookmark button files the page (a new folder from its dialog); menu → Work folders",
+    '  Signing out:           menu → Log out; the login then offers the profiles of the users signed in before',
+  ];
+}
+
 export function demoData() {
   return {
     /** Asked for once, when the device is registered at the server. */

@@ -2,6 +2,8 @@
 // and one train, 4711, with the same three orders on any date: a long one to read to its end,
 // a revoked one and one already confirmed.
 
+import { withUserOptions } from './demo-data.mjs';
+
 export const DEMO_VELB_TRAIN = '4711';
 
 const paragraphs = (count) =>
@@ -39,9 +41,5 @@ export function demoVelbBanner(velb) {
 /** The data set with the platform, its configuration and the page enabled for every user. */
 export function withVelbDemo(data, url = 'https://dop.tamorlink.test') {
   const configuration = { ...(data.clientConfiguration ?? {}), velbDigitalOrder: { url, mode: 'demo', accessData: demoVelbEntries() } };
-  const users = data.users.map((user) => ({
-    ...user,
-    identity: { ...user.identity, options: { ...user.identity?.options, enableDigitalOrder: true } },
-  }));
-  return { ...data, users, clientConfiguration: configuration, velb: demoVelbData() };
+  return { ...withUserOptions(data, { enableDigitalOrder: true }), clientConfiguration: configuration, velb: demoVelbData() };
 }

@@ -4,11 +4,13 @@
 import { pathToFileURL } from 'node:url';
 import { resolve } from 'node:path';
 
+import { demoRailwayKnowledge } from '../railway-knowledge-fake/demo-data.mjs';
 import { installRailwayKnowledge } from '../railway-knowledge-fake/railway-knowledge-fake.mjs';
+import { withHarbourLine } from '../railway-knowledge-fake/received-rides.mjs';
 import { endWithParent } from '../servers/loopback-service.mjs';
 import { allActions } from './actions/index.mjs';
 import { rideRequestSummary } from './actions/rides.mjs';
-import { demoData } from './demo-data.mjs';
+import { demoData, sharedDeviceBanner, withSharedDeviceDemo } from './demo-data.mjs';
 import { demoAdvisoryBanner, withAdvisoryDemo } from './demo-advisory.mjs';
 import { demoVelbBanner, withVelbDemo } from './demo-velb.mjs';
 import { withQxbDemo } from './actions/qxb-app.mjs';
@@ -28,10 +30,17 @@ export async function demoServerData() {
   return { ...data, almanacs: [...data.almanacs, SOFTWARE], downloadMode: DEMO_PACE };
 }
 
-// The program takes a bare host name as server address, so the demo must be reachable on 443.
-async function start(port) {
-  // Only the demo enables the VLB and advisory pages and names a QXB order: the tests of other pages count what the menu holds.
-  const options = { data: withQxbDemo(withAdvisoryDemo(withVelbDemo(await demoServerData()))), actions: [...allActions, (fake) => void installRailwayKnowledge(fake)] };
+/**
+ * The demo server as `make run` starts it, on 443 unless `port` is given: the program takes a bare
+ * host name as server address, so the demo must be reachable there.
+ */
+export async function startDemoServer(port) {
+  // Only the demo enables the VLB and advisory pages, work folders and the shared device, and names
+  // a QXB order: the tests of other pages count what the menu holds.
+  const data = withSharedDeviceDemo(withQxbDemo(withAdvisoryDemo(withVelbDemo(await demoServerData()))));
+  // The knowledge service lists the rides this server receives, over a network that knows the demo track.
+  const knowledge = (fake) => void installRailwayKnowledge(fake, withHarbourLine(demoRailwayKnowledge()), { receivedRides: true });
+  const options = { data, actions: [...allActions, knowledge] };
   if (port !== undefined) return startSyncFake({ ...options, port });
   try {
     return await startSyncFake({ ...options, port: 443 });
@@ -44,7 +53,7 @@ async function start(port) {
 
 export async function main(argv = process.argv.slice(2)) {
   const at = argv.indexOf('--port');
-  const fake = await start(at >= 0 ? Number(argv[at + 1]) : undefined);
+  const fake = await startDemoServer(at >= 0 ? Number(argv[at + 1]) : undefined);
   installDemoWebsite(fake);
   process.stdout.write(
     [
@@ -56,6 +65,8 @@ export async function main(argv = process.argv.slice(2)) {
       ),
       demoVelbBanner(fake.data.velb),
       demoAdvisoryBanner(),
+      ...sharedDeviceBanner(),
+      '  Tracked rides:         a ride recorded under "Track ride" is listed under Routeknowledge → Tracked Rides',
       'ready',
       '',
     ].join('\n'),
