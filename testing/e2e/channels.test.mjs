@@ -5,8 +5,9 @@
 // one, so that is covered where the channels are built, in the core tests.)
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { readFile } from 'node:fs/promises';
+import { readFile, rm } from 'node:fs/promises';
 import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -166,3 +167,34 @@ for (const [channel, start] of channels) {
     });
   });
 }
+
+// The host answers a web process's request for a direct channel by starting a thread to serve
+// it. When that thread cannot start, the page keeps to the slower ways and the program runs on.
+describe('a direct channel whose reader cannot start', LIMIT, () => {
+  let app;
+  const shim = join(tmpdir(), `refuse-reader-thread-${process.pid}.so`);
+  before(async () => {
+    const here = dirname(fileURLToPath(import.meta.url));
+    await promisify(execFile)('cc', ['-shared', '-fPIC', '-O1', '-o', shim, join(here, 'fixtures', 'refuse-reader-thread.c'), '-ldl']);
+    app = await startHost({ name: 'channels-no-reader', env: { TAMORLINK_DIRECT_CHANNEL: '1', LD_PRELOAD: shim } });
+  });
+  after(async () => {
+    await app?.stop();
+    await rm(shim, { force: true });
+  });
+
+  test('leaves the page on the slower ways, and calls still get their answers', async () => {
+    assert.deepEqual(await app.invoke('plugin:app|version'), { ok: true, value: '1.1.2' });
+    const written = await inPage(
+      app.driver,
+      `const invoke = window.__HOST_INTERNALS__.invoke;
+       await invoke('plugin:fs|mkdir', { path: 'data', options: { baseDir: 14, recursive: true } });
+       const rid = await invoke('plugin:fs|open', { path: 'data/slow.bin', options: { baseDir: 14, write: true, create: true } });
+       return invoke('plugin:fs|write', { rid, data: new Uint8Array(70_000).fill(3) });`,
+    );
+    assert.equal(written, 70_000);
+    assert.match(app.output(), /a request for a call channel failed/);
+    assert.equal(app.running(), true);
+  });
+});
+
