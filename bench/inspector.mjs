@@ -77,15 +77,15 @@ async function connect(port, alive) {
 }
 
 /**
- * Starts the program with private folders, logged in as the soak's user (whose pages fill the
- * menu) on the home page. `stop()` ends it and removes its folders.
+ * Starts a build of the program (the one under test unless named) with private folders and the
+ * inspector's server, and connects to its page. `stop()` ends it and removes its folders.
  */
-export async function startInspectable() {
+export async function launchInspectable(binary = hostBinary()) {
   const port = await freePort();
   const root = await mkdtemp(join(tmpdir(), 'tamorlink-inspect-'));
   const env = { ...process.env, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`, NO_AT_BRIDGE: '1' };
   for (const [key, folder] of [['XDG_DATA_HOME', 'd'], ['XDG_STATE_HOME', 's'], ['XDG_CACHE_HOME', 'c'], ['XDG_CONFIG_HOME', 'g']]) env[key] = join(root, folder);
-  const program = spawn(hostBinary(), [], { env, stdio: 'ignore', detached: true });
+  const program = spawn(binary, [], { env, stdio: 'ignore', detached: true });
   const alive = () => program.exitCode === null;
   let page;
   const stop = async () => {
@@ -100,6 +100,21 @@ export async function startInspectable() {
   };
   try {
     page = await connect(port, alive);
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+  return { program, page, alive, stop };
+}
+
+/**
+ * Starts the program with private folders, logged in as the soak's user (whose pages fill the
+ * menu) on the home page. `stop()` ends it and removes its folders.
+ */
+export async function startInspectable() {
+  const started = await launchInspectable();
+  const { page, alive, stop } = started;
+  try {
     // The stored users are seeded in the program's own origin, once its page is there.
     await waitFor('the program\'s own page', () => page.run(`return location.protocol === 'tamorlink:' && document.readyState === 'complete';`), { alive, stepMs: 200 });
     const { user, perUser } = seededMenuUser();
@@ -111,5 +126,5 @@ export async function startInspectable() {
     await stop();
     throw error;
   }
-  return { program, page, stop };
+  return started;
 }

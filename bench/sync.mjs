@@ -4,10 +4,12 @@
 // the same fake eight at a time into a fresh folder and pays a `sync`, as the program's files are
 // made durable before they take their names. The host's command calls, which it counts in test
 // runs into the file TAMORLINK_CALL_COUNTS names, are read around the first program round's run
-// and printed per document.
+// and printed per document. With BENCH_PROFILE=1, `perf` samples the program's processes (host,
+// web and network process) during the first round's run and prints where their CPU time went, by
+// process and library and by function.
 //
 // Usage (under a display, e.g. from bench/sync.sh): [ROUNDS=3] node bench/sync.mjs [N] [MiB]
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { mkdir, readdir, rm, writeFile } from 'node:fs/promises';
 import { cpus, loadavg } from 'node:os';
@@ -53,16 +55,50 @@ let arrivals = new Map();
 let countsAtStart = {};
 let cpuAtStart = {};
 let hostGroup = 0;
+/** The `perf` sampling of the first round, when asked for. */
+let profiler;
+let profileRound = false;
+const profileFile = join('/tmp', `tamorlink-bench-sync-${process.pid}.perf`);
 fake.on('request', (request) => {
   if (request.preflight || !request.name) return;
   if (request.name === 'syncregisterng/checkStolen' && !arrivals.has(request.name)) {
     countsAtStart = callCounts();
     cpuAtStart = cpuOf(hostGroup);
+    if (profileRound) profiler = startProfiler(hostGroup);
   }
   arrivals.set(request.name, [...(arrivals.get(request.name) ?? []), performance.now()]);
 });
 
-/** CPU seconds so far of the program's processes by name, and of its web process's software rasteriser threads. */
+const profiling = process.env.BENCH_PROFILE === '1';
+/** The pids of a process group. */
+function groupPids(group) {
+  return readdirSync('/proc')
+    .filter((name) => /^\d+$/.test(name))
+    .filter((pid) => {
+      try {
+        const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+        return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]) === group;
+      } catch {
+        return false;
+      }
+    });
+}
+function startProfiler(group) {
+  const child = spawn('perf', ['record', '-q', '-F', '499', '-g', '-o', profileFile, '-p', groupPids(group).join(',')], { stdio: 'ignore' });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  return { stop: async () => (child.kill('SIGINT'), await exited) };
+}
+async function printProfile() {
+  const report = async (args) => (await run('perf', ['report', '-i', profileFile, '--stdio', '--no-children', '-g', 'none', '--percent-limit', '1.5', ...args], { maxBuffer: 1 << 26 })).stdout;
+  const lines = (text) => text.split('\n').filter((line) => line.trim() && !line.startsWith('#'));
+  console.log('CPU profile of the first round\'s run (perf, all of the program\'s processes), by process and library:');
+  for (const line of lines(await report(['--sort', 'comm,dso']))) console.log(`  ${line.trim()}`);
+  console.log('by function:');
+  for (const line of lines(await report(['--sort', 'comm,dso,sym'])).slice(0, 30)) console.log(`  ${line.trim()}`);
+  await rm(profileFile, { force: true });
+}
+
+/** CPU seconds so far of the program's processes by name, and of its web process's software rasteriser threads and main thread. */
 function cpuOf(group) {
   const out = {};
   const ticks = (stat) => {
@@ -79,6 +115,7 @@ function cpuOf(group) {
       for (const tid of readdirSync(`/proc/${pid}/task`)) {
         const thread = ticks(readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8'));
         if (thread.name.startsWith('llvmpipe')) add('of it llvmpipe', thread.seconds);
+        if (tid === pid) add('of it the main thread', thread.seconds);
       }
     } catch {
       /* gone meanwhile */
@@ -89,6 +126,7 @@ function cpuOf(group) {
 
 async function programRound(counting) {
   arrivals = new Map();
+  profileRound = counting && profiling;
   await rm(countsFile, { force: true });
   const app = await startHost({ name: 'bench-sync', env: counting ? { TAMORLINK_CALL_COUNTS: countsFile } : {} });
   hostGroup = app.pid;
@@ -97,6 +135,8 @@ async function programRound(counting) {
     await waitFor('the first run to finish', () => (arrivals.get('clientsync/finished') ?? []).length > 0, { alive: app.running, limitMs: 30 * 60_000, stepMs: 20 });
     const ms = arrivals.get('clientsync/finished')[0] - arrivals.get('syncregisterng/checkStolen')[0];
     const cpu = minus(cpuOf(hostGroup), cpuAtStart);
+    await profiler?.stop();
+    profiler = undefined;
     const stored = (await readdir(join(app.dirs.appData, 'data'))).filter((name) => !name.endsWith('.download'));
     if (stored.length !== manifest.files.length) throw new Error(`the program stored ${stored.length} documents, expected ${manifest.files.length}`);
     // The host writes its counts at most every 200 ms.
@@ -160,6 +200,7 @@ try {
   console.log(`CPU seconds during the run (first round): ${cpu.map(([name, seconds]) => `${name} ${seconds.toFixed(1)}`).join(', ')}; this node process (the fake) ${(process.cpuUsage().user / 1e6).toFixed(1)} in all rounds`);
   console.log(`host command calls per document, counted by the host (first round): ${perDocument.reduce((sum, [, n]) => sum + n, 0).toFixed(1)}`);
   for (const [command, n] of perDocument) console.log(`  ${command.padEnd(32)} ${n.toFixed(2)}`);
+  if (profiling) await printProfile();
   console.log(JSON.stringify({ documents: count, mib: totalBytes / 2 ** 20, cores: cpus().length, load: loadavg(), sync_s: { tamorlink: programMs / 1000, curl: curlMs / 1000, ratio: programMs / curlMs }, calls_per_document: Object.fromEntries(perDocument), cpu_s: programs[0].cpu }));
 } finally {
   await fake.close();

@@ -1,6 +1,6 @@
 import { Injectable } from '@angular/core';
-import { PreloadingStrategy, Route } from '@angular/router';
-import { Observable, from, mergeMap } from 'rxjs';
+import { NavigationCancel, NavigationEnd, NavigationError, PreloadingStrategy, Route, Router } from '@angular/router';
+import { Observable, filter, firstValueFrom, from, mergeMap } from 'rxjs';
 
 /** Longest wait for the first frame: a hidden window draws none. */
 export const FIRST_FRAME_LIMIT_MS = 1000;
@@ -21,6 +21,19 @@ export function nextFrameDrawn(): Promise<void> {
       ),
     );
   });
+}
+
+/**
+ * Resolves once the router's next navigation has ended, however, and a frame has been drawn after
+ * it: asked before the first navigation, once the first page is on the screen.
+ */
+export async function firstPageDrawn(router: Router): Promise<void> {
+  await firstValueFrom(
+    router.events.pipe(
+      filter((event) => event instanceof NavigationEnd || event instanceof NavigationCancel || event instanceof NavigationError),
+    ),
+  );
+  await nextFrameDrawn();
 }
 
 /**

@@ -26,18 +26,23 @@ import { UserStore } from '../user/user.store';
 import { RELOAD_CLIENT } from './reload-client.token';
 import { StartupComponent } from './startup.component';
 
-const SERVICES = [
+// Those before the first page, then those after it.
+const EARLY_SERVICES = [
   ['NetworkStatusService', NetworkStatusService],
+  ['CloseAppService', CloseAppService],
+  ['FullscreenService', FullscreenService],
+] as const;
+const LATER_SERVICES = [
   ['RideStore', RideStore],
   ['KeepAwakeService', KeepAwakeService],
-  ['CloseAppService', CloseAppService],
   ['AutoSyncService', AutoSyncService],
   ['DriveAdvisoryStore', DriveAdvisoryStore],
   ['ChangePasswordModalService', ChangePasswordModalService],
   ['DeviceStolenCheckStore', DeviceStolenCheckStore],
-  ['FullscreenService', FullscreenService],
 ] as const;
-const SERVICE_NAMES = SERVICES.map(([name]) => name);
+const SERVICES = [...EARLY_SERVICES, ...LATER_SERVICES];
+const EARLY_NAMES = EARLY_SERVICES.map(([name]) => name);
+const LATER_NAMES = LATER_SERVICES.map(([name]) => name);
 
 function deferred(): { promise: Promise<void>; resolve: () => void } {
   let resolve!: () => void;
@@ -55,7 +60,18 @@ interface Setup {
   logged: ReturnType<typeof vi.spyOn>;
 }
 
+/** The frame's split pane and its pages ask for breakpoints. */
+function stubBreakpoints(): void {
+  const listeners = { addListener: () => {}, removeListener: () => {}, addEventListener: () => {}, removeEventListener: () => {} };
+  vi.stubGlobal('matchMedia', () => ({ matches: false, ...listeners }));
+  onTestFinished(() => void vi.unstubAllGlobals());
+}
+
+/** A service's stand-in: the frame's pages read the network state. */
+const standIn = (name: string) => (name === 'NetworkStatusService' ? { isOnline: signal(true) } : {});
+
 function setUp({ throwing }: { throwing?: string } = {}): Setup {
+  stubBreakpoints();
   const events: string[] = [];
   const reload = vi.fn();
   const confirm = vi.fn();
@@ -72,7 +88,7 @@ function setUp({ throwing }: { throwing?: string } = {}): Setup {
         useFactory: () => {
           events.push(name);
           if (name === throwing) throw new Error(`${name} failed`);
-          return {};
+          return standIn(name);
         },
       })),
     ],
@@ -87,7 +103,8 @@ function setUp({ throwing }: { throwing?: string } = {}): Setup {
 async function start(fixture: ComponentFixture<StartupComponent>): Promise<void> {
   fixture.detectChanges();
   const component = fixture.componentInstance;
-  await vi.waitFor(() => expect(component.startupFailed() || component.migration.failed()).toBe(true));
+  // A later service fails only after the first page's frame.
+  await vi.waitFor(() => expect(component.startupFailed() || component.migration.failed()).toBe(true), { timeout: 5_000 });
   await fixture.whenStable();
 }
 
@@ -101,11 +118,8 @@ beforeEach(() => {
 afterEach(() => host.uninstall());
 
 describe('the bootstrapped client', () => {
-  it('holds routing back until the start steps are done and the nine services exist, in order', async () => {
-    // The frame's split pane and its pages ask for breakpoints.
-    const listeners = { addListener: () => {}, removeListener: () => {}, addEventListener: () => {}, removeEventListener: () => {} };
-    vi.stubGlobal('matchMedia', () => ({ matches: false, ...listeners }));
-    onTestFinished(() => void vi.unstubAllGlobals());
+  it('holds routing back until the start steps are done and the early services exist, the others follow the first page', async () => {
+    stubBreakpoints();
     document.body.innerHTML = '<client-root></client-root>';
     const events: string[] = [];
     const conversion = deferred();
@@ -121,11 +135,7 @@ describe('the bootstrapped client', () => {
           provide: LegacyDataMigrationService,
           useValue: { initialize: () => conversion.promise, failed: signal(false), resetFailed: signal(false) },
         },
-        // The frame's pages read the network state.
-        ...SERVICES.map(([name, token]) => ({
-          provide: token,
-          useFactory: () => (events.push(name), name === 'NetworkStatusService' ? { isOnline: signal(true) } : {}),
-        })),
+        ...SERVICES.map(([name, token]) => ({ provide: token, useFactory: () => (events.push(name), standIn(name)) })),
       ],
     });
     onTestFinished(() => app.destroy());
@@ -144,22 +154,25 @@ describe('the bootstrapped client', () => {
     await app.whenStable();
 
     // After the first navigation the frame moves on to the page the stored state allows.
-    expect(events.slice(0, SERVICE_NAMES.length + 1)).toEqual([...SERVICE_NAMES, 'navigation']);
+    expect(events.slice(0, EARLY_NAMES.length + 1)).toEqual([...EARLY_NAMES, 'navigation']);
     expect(document.querySelector('client-root client-app')).not.toBeNull();
+    await vi.waitFor(() => expect(events.filter((event) => event !== 'navigation')).toEqual([...EARLY_NAMES, ...LATER_NAMES]), { timeout: 5_000 });
   }, 30_000);
 });
 
 describe('start-up', () => {
   it.each([
-    { throwing: 'NetworkStatusService', created: SERVICE_NAMES.slice(0, 1) },
-    { throwing: 'AutoSyncService', created: SERVICE_NAMES.slice(0, 5) },
-    { throwing: 'FullscreenService', created: SERVICE_NAMES },
-  ])('stops at $throwing: the services before it stay, none after it, no routing', async ({ throwing, created }) => {
+    { throwing: 'NetworkStatusService', created: EARLY_NAMES.slice(0, 1), routed: false },
+    { throwing: 'FullscreenService', created: EARLY_NAMES, routed: false },
+    { throwing: 'KeepAwakeService', created: [...EARLY_NAMES, 'RideStore', 'KeepAwakeService'], routed: true },
+    { throwing: 'DeviceStolenCheckStore', created: [...EARLY_NAMES, ...LATER_NAMES], routed: true },
+  ])('stops at $throwing: the services before it stay, none after it, the error view (routed: $routed)', async ({ throwing, created, routed }) => {
     const { events, fixture, page, logged } = setUp({ throwing });
 
     await start(fixture);
 
-    expect(events).toEqual(created);
+    expect(events.filter((event) => event !== 'navigation')).toEqual(created);
+    expect(events.includes('navigation')).toBe(routed);
     expect(fixture.componentInstance.startupFailed()).toBe(true);
     expect(fixture.componentInstance.ready()).toBe(false);
     expect(page().querySelector('.startup-error-title')?.textContent).toBe('startup.migrationErrorTitle');
@@ -241,7 +254,7 @@ describe('reset of local data', () => {
     host.files.writeFile('data/3f2a', 'document').writeFile('databases/tamorlink-ownerships.db', 'rows');
     await store.set('deviceId', 'device-1');
     await store.set('17_4_files', [{ uuid: 'a' }]);
-    const setup = setUp({ throwing: 'RideStore' });
+    const setup = setUp({ throwing: 'CloseAppService' });
     setup.confirm.mockResolvedValue(confirmed);
     await start(setup.fixture);
     return setup;

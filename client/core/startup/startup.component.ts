@@ -62,12 +62,18 @@ export class StartupComponent implements OnInit {
       if (this.migration.failed()) {
         return;
       }
-      this.startClientServices();
+      // The services the first page does not need follow it; if one fails, the error view replaces the frame.
+      this.startClientServices().catch((error: unknown) => this.failed(error));
       this.readyState.set(true);
     } catch (error) {
-      this.startupFailedState.set(true);
-      this.logger.error(this.className, 'start', error);
+      this.failed(error);
     }
+  }
+
+  private failed(error: unknown): void {
+    this.readyState.set(false);
+    this.startupFailedState.set(true);
+    this.logger.error(this.className, 'start', error);
   }
 
   async resetLocalData(): Promise<void> {

@@ -1,0 +1,60 @@
+import { TestBed } from '@angular/core/testing';
+import { type Event, NavigationCancel, NavigationCancellationCode, NavigationEnd, NavigationError, Router } from '@angular/router';
+import { Subject } from 'rxjs';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { LATER_CLIENT_SERVICES } from './later-client-services';
+import { CLIENT_SERVICES, START_CLIENT_SERVICES } from './start-client-services.token';
+
+/** Every long-running service replaced by a stand-in that notes its creation. */
+function startWithStandIns() {
+  const created: string[] = [];
+  const events = new Subject<Event>();
+  const initialNavigation = vi.fn();
+  TestBed.configureTestingModule({
+    providers: [
+      ...[...CLIENT_SERVICES, ...LATER_CLIENT_SERVICES].map((service) => ({
+        provide: service,
+        useFactory: () => created.push(service.name),
+      })),
+      { provide: Router, useValue: { events, initialNavigation } },
+    ],
+  });
+  TestBed.inject(START_CLIENT_SERVICES)();
+  return { created, events, initialNavigation };
+}
+
+const early = CLIENT_SERVICES.map((service) => service.name);
+const later = LATER_CLIENT_SERVICES.map((service) => service.name);
+
+describe('starting the long-running services', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it.each<[string, Event]>([
+    ['has ended', new NavigationEnd(1, '/home', '/login')],
+    ['was cancelled', new NavigationCancel(1, '/home', 'redirect', NavigationCancellationCode.Redirect)],
+    ['failed', new NavigationError(1, '/home', new Error('no chunk'))],
+  ])('creates the early ones before routing, the others once the first navigation %s and a frame is drawn', async (_, end) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame'] });
+    const { created, events, initialNavigation } = startWithStandIns();
+    expect(created).toEqual(early);
+    expect(initialNavigation).toHaveBeenCalledOnce();
+
+    await vi.advanceTimersByTimeAsync(100);
+    expect(created).toEqual(early);
+
+    events.next(end);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(created).toEqual(early);
+    await vi.waitFor(async () => {
+      await vi.advanceTimersByTimeAsync(20);
+      expect(created).toEqual([...early, ...later]);
+    });
+
+    TestBed.inject(START_CLIENT_SERVICES)();
+    events.next(new NavigationEnd(2, '/settings', '/settings'));
+    await vi.advanceTimersByTimeAsync(100);
+    expect(created).toEqual([...early, ...later]);
+    expect(initialNavigation).toHaveBeenCalledOnce();
+  });
+});
