@@ -26,16 +26,23 @@ LocationBuffer& LocationBuffer::instance() {
   return buffer;
 }
 
-std::uint64_t LocationBuffer::append(const LocationReading& reading) {
+LocationBuffer::Appended LocationBuffer::add(const LocationReading& reading) {
   auto state = state_.lock();
+  bool first_loss = false;
+  if (state->records.size() >= kMaxRecords) {
+    state->records.pop_front();
+    first_loss = !state->lost;
+    state->lost = true;
+  }
   state->records.push_back({state->last_sequence + 1, reading});
-  return ++state->last_sequence;
+  return {++state->last_sequence, first_loss};
 }
 
 void LocationBuffer::reset() {
   auto state = state_.lock();
   state->records.clear();
   state->last_sequence = 0;
+  state->lost = false;
 }
 
 std::vector<NativeLocation> LocationBuffer::pending(std::uint64_t after) {

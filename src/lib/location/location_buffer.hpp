@@ -35,12 +35,22 @@ inline constexpr const char kBufferPoisoned[] = "Location buffer lock poisoned."
 class LocationBuffer {
  public:
   static constexpr std::size_t kMaxBatch = 256;
+  // A day of positions at the stream's one per second: a stream nobody reads no longer grows
+  // without end (some 4 MiB at most).
+  static constexpr std::size_t kMaxRecords = 86'400;
+
+  struct Appended {
+    std::uint64_t sequence;
+    bool first_loss;  // the oldest record made room for this one, the first time since the reset
+  };
 
   // The process-wide buffer, created empty on first use.
   static LocationBuffer& instance();
 
-  // Numbers the reading (last sequence + 1) and keeps it; returns its sequence.
-  std::uint64_t append(const LocationReading& reading);
+  // Numbers the reading (last sequence + 1) and keeps it; returns its sequence. A full buffer
+  // drops its oldest record first.
+  std::uint64_t append(const LocationReading& reading) { return add(reading).sequence; }
+  Appended add(const LocationReading& reading);
   // Drops every record; the next one is numbered 1 again.
   void reset();
   // Oldest first, at most kMaxBatch records with sequence > after. The buffer is unchanged.
@@ -62,6 +72,7 @@ class LocationBuffer {
   struct State {
     std::deque<NativeLocation> records;
     std::uint64_t last_sequence = 0;
+    bool lost = false;  // records were dropped for room since the last reset
   };
   PoisonableLock<State> state_{kBufferPoisoned};
 };

@@ -7,6 +7,7 @@ namespace tamorlink {
 namespace {
 
 constexpr std::int64_t kTicksAt1970 = 116444736000000000;
+constexpr const char kStarterGone[] = "The page that started the location stream is gone.";
 
 std::mutex& log_mutex() {
   static std::mutex mutex;
@@ -64,8 +65,13 @@ Failure set_up_stream(const LocationServices& services, const Outcome<std::int32
 
   try {
     auto state = location_stream_state().lock();
+    // The page went while access was asked: no page is left to stop this stream.
+    if (services.events.page(services.window) != services.page) {
+      geolocator->remove_position_changed(*token.value);
+      return std::string(kStarterGone);
+    }
     if (!state->has_value()) {
-      *state = LocationStream{std::move(geolocator), *token.value};
+      *state = LocationStream{std::move(geolocator), *token.value, services.window, services.page};
       return std::nullopt;
     }
     // Another start stored its stream meanwhile: that one stays.
@@ -210,17 +216,30 @@ void start_location_stream(const LocationServices& services, const Responder& re
   });
 }
 
+namespace {
+
+// Ends the stored stream when `ends` says so for it; the removal's failure text, if any.
+template <class Ends>
+Failure end_stream_if(Ends ends, bool& ended) {
+  auto state = location_stream_state().lock();
+  if (!state->has_value() || !ends(**state)) return std::nullopt;
+  LocationStream stream = std::move(**state);
+  state->reset();
+  ended = true;
+  Failure removal;
+  if (auto failed = stream.geolocator->remove_position_changed(stream.token))
+    removal = "Failed to remove position listener: " + *failed;
+  stream.geolocator.reset();
+  return removal;
+}
+
+}  // namespace
+
 void stop_location_stream(const Responder& responder) {
   Failure removal;
   try {
-    auto state = location_stream_state().lock();
-    std::optional<LocationStream> stream = std::move(*state);
-    state->reset();
-    if (stream) {
-      if (auto failed = stream->geolocator->remove_position_changed(stream->token))
-        removal = "Failed to remove position listener: " + *failed;
-      stream->geolocator.reset();
-    }
+    bool ended = false;
+    removal = end_stream_if([](const LocationStream&) { return true; }, ended);
   } catch (const LockPoisoned& e) {
     return responder.fail(e.what());
   }
@@ -231,6 +250,20 @@ void stop_location_stream(const Responder& responder) {
 void shut_down_location(TaskPool& pool) {
   pool.shut();
   stop_location_stream(Responder());
+}
+
+bool stop_location_stream_of_gone_page(EventHub& events) {
+  bool ended = false;
+  try {
+    const auto removal = end_stream_if(
+        [&](const LocationStream& stream) { return events.page(stream.window) != stream.page; }, ended);
+    if (removal) log_error(*removal);
+    // Positions nobody will take any more; a new start empties the buffer too.
+    if (ended) LocationBuffer::instance().reset();
+  } catch (const std::exception& e) {
+    log_error(std::string("Failed to stop the location stream of a page that is gone: ") + e.what());
+  }
+  return ended;
 }
 
 namespace {
@@ -291,7 +324,11 @@ void on_position_changed(EventHub& events, const PositionChangedEventArgs* args)
     if (!reading) return;
     std::uint64_t sequence = 0;
     try {
-      sequence = LocationBuffer::instance().append(*reading.value);
+      const auto appended = LocationBuffer::instance().add(*reading.value);
+      sequence = appended.sequence;
+      if (appended.first_loss)
+        log_error("The location buffer is full (" + std::to_string(LocationBuffer::kMaxRecords) +
+                  " positions): the oldest go first");
     } catch (const std::exception& e) {
       log_error(std::string("Failed to buffer native location: ") + e.what());
       return;

@@ -27,6 +27,9 @@ struct LocationServices {
   LocationSource& source;
   EventHub& events;
   TaskPool& pool;  // where a task goes on once a platform operation completed
+  // The page that called (EventHub::page): a stream lives no longer than the page that started it.
+  std::string window = "main";
+  std::uint64_t page = 0;
 };
 
 // The logging facade for what cannot reach the client; no sink unless one is set (tests).
@@ -54,6 +57,9 @@ void request_location_access(const LocationServices& services, const Responder& 
 void open_location_settings(const LocationServices& services, const Responder& responder);
 void start_location_stream(const LocationServices& services, const Responder& responder);
 void stop_location_stream(const Responder& responder);
+// Stops the stream and empties the buffer when the page that started the stream is no longer
+// shown (reloaded, or its web process ended): nobody else would stop it. True when it stopped one.
+bool stop_location_stream_of_gone_page(EventHub& events);
 void get_current_location(const LocationServices& services, const Responder& responder);
 
 // At the program's end, before the event hub goes: the pool finishes its jobs first (a start
@@ -68,6 +74,8 @@ void on_position_changed(EventHub& events, const PositionChangedEventArgs* args)
 struct LocationStream {
   std::shared_ptr<Geolocator> geolocator;
   std::int64_t token = 0;
+  std::string window;  // the page that started it
+  std::uint64_t page = 0;
 };
 using LocationStreamState = PoisonableLock<std::optional<LocationStream>>;
 LocationStreamState& location_stream_state();

@@ -161,5 +161,43 @@ TEST(EventHub, EmitsFromOtherThreadsArriveOnTheMainLoop) {
   EXPECT_EQ(payloads, (std::vector<int>{1, 2, 3, 4}));
 }
 
+// A page that goes (a new load, a lost web process) takes its listeners and the scripts still
+// queued for it: a close request then finds no listener of a page that cannot answer, and the
+// next page starts with none of the last one's.
+TEST(EventHub, APageThatGoesTakesItsListenersAndQueuedScriptsWithIt) {
+  FakePlatform platform;
+  auto& second = platform.add_window("second");
+  EventHub hub(platform);
+  hub.listen("host://close-requested", {"Any", ""}, 1, "main");
+  hub.listen("tick", {"Any", ""}, 2, "main");
+  hub.listen("tick", {"Any", ""}, 3, "second");
+  ASSERT_EQ(hub.emit("tick", 1), std::nullopt);
+  const auto old_page = hub.page("main");
+
+  EXPECT_EQ(hub.forget_page("main"), 2u);
+  EXPECT_NE(hub.page("main"), old_page);
+  EXPECT_EQ(hub.page("second"), 0u) << "another window keeps its page";
+  EXPECT_FALSE(hub.has_listener("host://close-requested", "main"));
+  EXPECT_TRUE(hub.has_listener("tick", "second"));
+  EXPECT_EQ(hub.run_in_page("main", old_page, "late callback"), true);
+  platform.run_posted();
+  EXPECT_TRUE(platform.main().scripts.empty()) << "queued for the page that went";
+  EXPECT_EQ(second.scripts.size(), 1u);
+
+  // Ten reloads, each page listening once: one listener, the last page's.
+  for (int reload = 0; reload < 10; ++reload) {
+    hub.listen("host://close-requested", {"Any", ""}, 100 + reload, "main");
+    EXPECT_EQ(hub.forget_page("main"), 1u);
+  }
+  hub.listen("host://close-requested", {"Any", ""}, 200, "main");
+  ASSERT_EQ(hub.emit_to("main", "host://close-requested", nullptr), std::nullopt);
+  platform.run_posted();
+  ASSERT_EQ(callbacks_run(platform.main().scripts).size(), 1u);
+  EXPECT_EQ(callbacks_run(platform.main().scripts)[0].first, 200u);
+  ASSERT_TRUE(hub.run_in_page("main", hub.page("main"), "current callback"));
+  platform.run_posted();
+  EXPECT_EQ(platform.main().scripts.back(), "current callback");
+}
+
 }  // namespace
 }  // namespace tamorlink

@@ -78,5 +78,30 @@ TEST(LocationBuffer, PendingIsCappedAndOrdered) {
   }
 }
 
+TEST(LocationBuffer, AFullBufferDropsItsOldestAndSaysSoOncePerReset) {
+  LocationBuffer buffer;
+  const std::size_t max = LocationBuffer::kMaxRecords;
+  for (std::size_t i = 0; i < max; ++i) ASSERT_FALSE(buffer.add({}).first_loss);
+  const struct {
+    std::uint64_t sequence;
+    bool first_loss;
+    std::uint64_t oldest;
+  } appends[] = {{max + 1, true, 2}, {max + 2, false, 3}, {max + 3, false, 4}};
+  for (const auto& a : appends) {
+    SCOPED_TRACE(a.sequence);
+    const auto got = buffer.add({});
+    EXPECT_EQ(got.sequence, a.sequence);
+    EXPECT_EQ(got.first_loss, a.first_loss);
+    EXPECT_EQ(buffer.size(), max);
+    EXPECT_EQ(buffer.pending(0).front().sequence, a.oldest);
+  }
+  buffer.acknowledge(max);
+  EXPECT_EQ(buffer.size(), 3u) << "an acknowledgement still drops up to its sequence";
+
+  buffer.reset();
+  for (std::size_t i = 0; i < max; ++i) buffer.add({});
+  EXPECT_TRUE(buffer.add({}).first_loss) << "a reset lets the next loss be told again";
+}
+
 }  // namespace
 }  // namespace tamorlink

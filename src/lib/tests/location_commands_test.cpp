@@ -398,6 +398,59 @@ TEST_F(LocationCommands, ASinglePositionLeavesTheStreamAlone) {
   EXPECT_EQ(source.live_geolocators, live);
 }
 
+// Nobody is left to stop a stream whose page went (a reload, a lost web process): the host does,
+// and empties the buffer; a stream of another window or of the page now shown goes on.
+TEST_F(LocationCommands, AStreamEndsWithThePageThatStartedIt) {
+  const struct {
+    const char* what;
+    const char* window_gone;  // nullptr: no page went
+    bool stopped;
+  } cases[] = {{"its page went", "main", true}, {"another window's page went", "second", false},
+               {"no page went", nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    services.page = events.page("main");
+    ASSERT_EQ(start(), "null");
+    source.push_reading({1700000000000, 52.5, 13.25, 5});
+    if (c.window_gone) events.forget_page(c.window_gone);
+    EXPECT_EQ(stop_location_stream_of_gone_page(events), c.stopped);
+    EXPECT_EQ(source.registration_count(), c.stopped ? 0u : 1u);
+    EXPECT_EQ(source.live_geolocators, c.stopped ? 0 : 1);
+    EXPECT_EQ(buffered().size(), c.stopped ? 0u : 1u);
+    ASSERT_EQ(stop(), "null");
+  }
+
+  // The new page's own stream stays when the host comes to stop the old one late.
+  events.forget_page("main");
+  services.page = events.page("main");
+  ASSERT_EQ(start(), "null");
+  EXPECT_FALSE(stop_location_stream_of_gone_page(events));
+  EXPECT_EQ(source.registration_count(), 1u);
+}
+
+TEST_F(LocationCommands, AStartWhosePageWentWhileAccessWasAskedLeavesNoStream) {
+  source.hold_access = true;
+  fakes::PendingAnswer started;
+  pool.spawn([&, r = started.responder()] { start_location_stream(services, r); });
+  while (source.access_requests < 1) std::this_thread::yield();
+  flush();
+  events.forget_page("main");
+  source.complete_held(kAccessAllowed);
+  EXPECT_EQ(started.get().result.error, "The page that started the location stream is gone.");
+  EXPECT_FALSE(location_stream_state().lock()->has_value());
+  EXPECT_EQ(source.registration_count(), 0u);
+  EXPECT_EQ(source.live_geolocators, 0);
+}
+
+TEST_F(LocationCommands, AFullBufferIsLoggedOnce) {
+  record_log();
+  ASSERT_EQ(start(), "null");
+  for (std::size_t i = 0; i < LocationBuffer::kMaxRecords - 1; ++i) LocationBuffer::instance().append({});
+  for (int i = 0; i < 4; ++i) source.push_reading({1, 2, 3, 4});
+  EXPECT_EQ(logged(), (std::vector<std::string>{"app_lib The location buffer is full (86400 positions): the oldest go first"}));
+  EXPECT_EQ(LocationBuffer::instance().size(), LocationBuffer::kMaxRecords);
+}
+
 // A producer on the source's thread against paging and acknowledgement: every record arrives
 // once, in order, without gaps.
 TEST_F(LocationCommands, ProducerAgainstPagingLosesNothing) {

@@ -36,7 +36,7 @@ Body located(std::function<void(const LocationServices&, const InvokeCall&, cons
   return [body = std::move(body)](const InvokeCall& call, CommandContext& ctx, const Responder& r) {
     LocationSource* source = ctx.platform.location_source();
     if (!source) return r.fail(kNoLocationService);
-    body(LocationServices{ctx.platform, *source, ctx.events, ctx.pool}, call, r);
+    body(LocationServices{ctx.platform, *source, ctx.events, ctx.pool, ctx.origin.window_label, ctx.origin.page}, call, r);
   };
 }
 

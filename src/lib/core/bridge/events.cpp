@@ -65,6 +65,25 @@ bool EventHub::has_listener(const std::string& event, const std::string& window_
   return false;
 }
 
+std::uint64_t EventHub::page(const std::string& window_label) const {
+  std::lock_guard lock(mutex_);
+  auto it = pages_.find(window_label);
+  return it == pages_.end() ? 0 : it->second;
+}
+
+std::size_t EventHub::forget_page(const std::string& window_label) {
+  std::lock_guard lock(mutex_);
+  ++pages_[window_label];
+  return std::erase_if(listeners_, [&](const auto& entry) { return entry.second.window_label == window_label; });
+}
+
+bool EventHub::run_in_page(const std::string& window_label, std::uint64_t page, std::string script) {
+  return platform_.post_to_main([this, window_label, page, script = std::move(script)] {
+    if (this->page(window_label) != page) return;
+    if (WindowOps* w = platform_.window(window_label)) w->evaluate_script(script);
+  });
+}
+
 std::optional<std::string> EventHub::emit(const std::string& event, const nlohmann::ordered_json& payload) {
   return deliver(event, payload, std::nullopt);
 }
@@ -87,6 +106,7 @@ std::optional<std::string> EventHub::deliver(const std::string& event, const nlo
 
   struct Delivery {
     std::string window_label;
+    std::uint64_t page;
     std::string script;
   };
   std::vector<Delivery> deliveries;
@@ -97,17 +117,14 @@ std::optional<std::string> EventHub::deliver(const std::string& event, const nlo
       // "Any" hears everything; a labelled listener only untargeted emits and its own label.
       if (only_label && l.target.kind != "Any" && l.target.label != *only_label) continue;
       const nlohmann::ordered_json argument = {{"event", event}, {"id", id}, {"payload", payload}};
-      deliveries.push_back({l.window_label, callback_script(l.handler, argument)});
+      const auto page = pages_.find(l.window_label);
+      deliveries.push_back(
+          {l.window_label, page == pages_.end() ? 0 : page->second, callback_script(l.handler, argument)});
     }
   }
 
-  for (auto& d : deliveries) {
-    HostPlatform* platform = &platform_;
-    const bool queued = platform_.post_to_main([platform, d = std::move(d)] {
-      if (WindowOps* w = platform->window(d.window_label)) w->evaluate_script(d.script);
-    });
-    if (!queued) return "the event loop no longer accepts jobs";
-  }
+  for (auto& d : deliveries)
+    if (!run_in_page(d.window_label, d.page, std::move(d.script))) return "the event loop no longer accepts jobs";
   return std::nullopt;
 }
 

@@ -48,6 +48,9 @@ struct CallOrigin {
   // Set for a call that came on a direct socket: page functions of the call are called back on
   // it, ahead of the answer and without the window's main thread. Unset: through the window.
   std::function<void(std::uint64_t handler, const std::string& argument_json)> call_back = {};
+  // The page of the window the call came from (EventHub::page): what the call leaves behind
+  // for its page goes with it.
+  std::uint64_t page = 0;
 };
 
 struct InvokeCall {

@@ -207,8 +207,9 @@ void answer_head(std::variant<HttpHead, HttpFailure> outcome, const std::shared_
 
 // A page function the host calls with a value (a byte count, a head).
 struct PageCallback {
-  HostPlatform* platform;
+  EventHub* events;
   std::string window;
+  std::uint64_t page;  // a callback of a page that is gone is not called
   std::uint64_t handler;
   decltype(CallOrigin::call_back) direct;
 };
@@ -220,14 +221,12 @@ void post(const PageCallback& to, ordered_json value) {
     to.direct(to.handler, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     return;
   }
-  to.platform->post_to_main([to, value = std::move(value)] {
-    if (WindowOps* w = to.platform->window(to.window)) w->evaluate_script(EventHub::callback_script(to.handler, value));
-  });
+  to.events->run_in_page(to.window, to.page, EventHub::callback_script(to.handler, value));
 }
 
 std::optional<PageCallback> page_callback(const CommandContext& ctx, const Args& args, const std::string& key) {
   if (const auto handler = args.optional_u64(key))
-    return PageCallback{&ctx.platform, ctx.origin.window_label, *handler, ctx.origin.call_back};
+    return PageCallback{&ctx.events, ctx.origin.window_label, ctx.origin.page, *handler, ctx.origin.call_back};
   return std::nullopt;
 }
 
