@@ -136,12 +136,10 @@ describe('a main frame of another origin', LIMIT, () => {
     await new Promise((ok) => server?.close(ok) ?? ok());
   });
 
-  test('gets no byte channel, and the own page has it again after coming back', async () => {
-    await app.driver.get(`http://127.0.0.1:${server.address().port}/`);
-    const foreign = await app.driver.executeScript(
-      'return [document.title, typeof window.__hostCall, typeof window.__HOST_INTERNALS__]',
-    );
-    assert.deepEqual(foreign, ['foreign', 'undefined', 'undefined']);
+  test('is refused by the window, and the own page has its byte channel after a new load', async () => {
+    await app.driver.get(`http://127.0.0.1:${server.address().port}/`).catch(() => {});
+    const kept = await app.driver.executeScript('return [location.origin, document.title === "foreign", typeof window.__hostCall]');
+    assert.deepEqual(kept, [OWN_ORIGIN, false, 'undefined']);
 
     await app.driver.get(`${OWN_ORIGIN}/`);
     await waitForStartPage(app);

@@ -149,9 +149,9 @@ for (const [channel, start] of channels) {
       assert.deepEqual(reach, ['undefined', 'undefined', 'undefined']);
     });
 
-    test('a page other than our own gets nothing, and ours has it all again after coming back', async () => {
-      await app.driver.get(`http://127.0.0.1:${server.address().port}/`);
-      assert.deepEqual(await app.driver.executeScript(`return (${REACH})(window);`), ['undefined', 'undefined', 'undefined']);
+    test('the window refuses a page other than our own, and ours has it all after a new load', async () => {
+      await app.driver.get(`http://127.0.0.1:${server.address().port}/`).catch(() => {});
+      assert.equal(await app.driver.executeScript('return location.origin'), OWN_ORIGIN);
 
       await app.driver.get(`${OWN_ORIGIN}/`);
       await waitForStartPage(app);

@@ -231,11 +231,14 @@ export async function startHost({ files = {}, name = 'host', env: extraEnv = {},
       logName: `${name}.webdriver.log`,
     });
     await waitFor('WebKitWebDriver to listen', () => canConnect(driverPort), { alive: driverProc.running });
-    app.driver = await new Builder()
-      .usingServer(`http://127.0.0.1:${driverPort}`)
-      .withCapabilities({ browserName: 'tamorlink', 'webkitgtk:browserOptions': {} })
-      .build();
-    await app.driver.manage().setTimeouts({ script: 30_000, pageLoad: 30_000 });
+    app.session = async () => {
+      app.driver = await new Builder()
+        .usingServer(`http://127.0.0.1:${driverPort}`)
+        .withCapabilities({ browserName: 'tamorlink', 'webkitgtk:browserOptions': {} })
+        .build();
+      await app.driver.manage().setTimeouts({ script: 30_000, pageLoad: 30_000 });
+    };
+    await app.session();
     await waitForStartPage(app);
   } catch (error) {
     // A failed restart keeps the earlier run's folders.
@@ -247,6 +250,11 @@ export async function startHost({ files = {}, name = 'host', env: extraEnv = {},
   app.invoke = (cmd, args) => invoke(app.driver, cmd, args);
   app.screenshot = (fileName) => screenshot(app.driver, fileName);
   app.windowId = () => xWindowOf(app.pid);
+  /** A new WebDriver session on the window, as after its web process was replaced. */
+  app.reattach = async () => {
+    await within(app.driver.quit().catch(() => {}), 5_000);
+    await app.session();
+  };
   /** Ends the program; with keep, its folders stay for a later start with the same root. */
   app.stop = ({ keep = false } = {}) => stopHost(app, driverProc, keep);
   /**

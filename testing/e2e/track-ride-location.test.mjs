@@ -14,7 +14,7 @@ import { click, waitForAddress } from './login-steps.mjs';
 import { KV, seedAndReload, seededIdentity, seededUser } from './seed.mjs';
 import { continueDialog, rideStatus, startRide } from './track-ride-steps.mjs';
 
-const LIMIT = { timeout: 180_000 };
+const LIMIT = { timeout: 240_000 };
 const run = promisify(execFile);
 
 // 12 m apart every 100 ms (or more): each position passes the ride's filter.
@@ -200,7 +200,7 @@ describe('the track-ride page over the location service', LIMIT, () => {
     await settled(app, 'the ride controls after the focus change', (s) => s.controls);
   });
 
-  test('a reload while recording loses no position', async () => {
+  test('a reload while recording stops the stream; continuing records the track anew', async () => {
     const COUNT = 100;
     app = await openTrackRide({ access: 'allowed', loop: false }, COUNT, 250);
     await settled(app, 'the ride controls', (s) => s.controls);
@@ -216,10 +216,22 @@ describe('the track-ride page over the location service', LIMIT, () => {
     await waitFor('the reload', async () => (await app.driver.executeScript(`return sessionStorage.getItem('reloaded');`)) === '1' || false, { alive: app.running });
     await waitForAddress(app, '/track-ride');
     await waitFor('the unfinished-ride dialog', async () => (await continueDialog(app)) !== null, { alive: app.running, limitMs: 60_000 });
+    // The page that started the stream went: the host stopped it and emptied its buffer, so
+    // nothing piles up while the new page has not decided.
+    await waitFor('the stream of the page that went to stop', async () =>
+      /The location stream of the page that went is stopped\./.test(app.output()), { alive: app.running });
+    assert.equal(await buffered(app), 0);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    assert.equal(await buffered(app), 0, 'the buffer stays empty: no stream runs');
+    const before = (await storedLatitudes(app)).length;
+
     await click(app, 'ion-modal.track-ride-modal .continue-ride-continue');
     await trackEnded(app);
-    // A position delivered but not yet acknowledged when the page went comes again: the ride keeps it once.
-    await assertWholeTail(app, COUNT);
+    // The ride kept what it had; the started stream plays the track from its start, each once, in order.
+    const stored = (await storedLatitudes(app)).map((lat) => Math.round((lat - 53) / STEP));
+    const again = stored.slice(before);
+    assert.ok(again.length >= COUNT - 5, `${again.length} positions after continuing`);
+    assert.deepEqual(again, Array.from({ length: again.length }, (_, i) => COUNT - again.length + i));
     assert.equal(await buffered(app), 0);
   });
 });

@@ -148,9 +148,10 @@
   define('__HOST_EVENT_PLUGIN_INTERNALS__', freeze({ unregisterListener }));
 })();
 
-// Link clicks that would open another browsing context go to the desktop's default handler.
-// Listening on the window in the bubbling phase lets the page's own handlers run first: a click
-// they already prevented stays theirs.
+// Link clicks that would open another browsing context, or take the window itself to another
+// address (a link in server HTML), go to the desktop's default handler: the window keeps the
+// client. Listening on the window in the bubbling phase lets the page's own handlers run first:
+// a click they already prevented stays theirs.
 (() => {
   'use strict';
   const internals = window.__HOST_INTERNALS__;
@@ -170,7 +171,11 @@
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     const link = enclosingLink(event);
     if (!link) return;
-    if (link.target.toLowerCase() !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    const target = link.target.toLowerCase();
+    const elsewhere = target === '_blank' || event.ctrlKey || event.shiftKey;
+    // In the top document these all name the window; another name is a frame of the page.
+    const leavesWindow = ['', '_self', '_top', '_parent'].includes(target) && link.origin !== location.origin;
+    if (!elsewhere && !leavesWindow) return;
     if (!handled.has(link.protocol)) return;
     event.preventDefault();
     invoke('plugin:opener|open_url', { url: link.href }).catch(() => {});

@@ -41,9 +41,9 @@ constexpr const char* kRefused = "the bridge is not available to this page";
 
 // The call a byte request stands for, from the caller's own page when its texts fit.
 std::optional<InvokeCall> bytes_call(std::string command, const std::string& args_json, const std::string& headers_json,
-                                     std::string body, std::string body_key, bool local) {
+                                     std::string body, std::string body_key, CallOrigin origin) {
   auto call = decode_bytes_call(std::move(command), args_json, headers_json, std::move(body), std::move(body_key));
-  if (call) call->origin = {"main", "main", local};
+  if (call) call->origin = std::move(origin);
   return call;
 }
 
@@ -163,7 +163,7 @@ gboolean take_user_message(WebKitUserMessage* message, gpointer self, std::optio
   }
   if (inline_bytes) g_variant_unref(inline_bytes);
   std::optional<InvokeCall> call;
-  if (body) call = bytes_call(command, args, headers, std::move(*body), key, host->page_is_local());
+  if (body) call = bytes_call(command, args, headers, std::move(*body), key, host->main_origin());
   if (!call) {
     // Not our page script, bytes that are not there or texts that do not fit: it learns nothing.
     responder->fail(kRefused);
@@ -235,7 +235,7 @@ void serve_ipc_request(GtkHost& host, WebKitURISchemeRequest* request, const std
     if (stream) g_object_unref(stream);
     auto call = bytes_call(uri_decode(path.c_str() + std::strlen(kIpcPath)), uri_decode(header("X-Host-Args")),
                            uri_decode(header("X-Host-Headers")), std::move(body), uri_decode(header("X-Host-Binary-Key")),
-                           host.page_is_local());
+                           host.main_origin());
     if (!call) {
       responder->fail(kRefused);
       return;

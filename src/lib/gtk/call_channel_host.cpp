@@ -38,9 +38,10 @@ void dispatch(GtkHost* host, const std::weak_ptr<CallSocket>& socket, SocketCall
       respond.fail(kRefused);
       return;
     }
-    call->origin = {"main", "main", host->page_is_local(), [socket](std::uint64_t handler, const std::string& argument) {
-                      if (auto open = socket.lock()) open->call_back(handler, argument);
-                    }};
+    call->origin = host->main_origin();
+    call->origin.call_back = [socket](std::uint64_t handler, const std::string& argument) {
+      if (auto open = socket.lock()) open->call_back(handler, argument);
+    };
     if (!in.has_bytes) call->body.reset();
     try {
       host->router().invoke(*call, respond);

@@ -13,18 +13,20 @@
 #include "call_channel_host.hpp"
 #include "edge.hpp"
 #include "location_commands.hpp"
+#include "drops.hpp"
 #include "main_window.hpp"
+#include "navigation_policy.hpp"
 #include "geoclue_source.hpp"
 #include "replay_source.hpp"
 #include "opening_permit.hpp"
 #include "private_copy.hpp"
 #include "page_channel.hpp"
+#include "page_watch.hpp"
 #include "schemes.hpp"
 
 namespace tamorlink::gtk {
 namespace {
 
-constexpr const char* kStartUrl = "tamorlink://localhost/";
 constexpr const char* kCloseRequested = "host://close-requested";
 
 std::string random_token() {
@@ -109,6 +111,10 @@ GtkHost::GtkHost(AppContext context)
       router_(app_, *this, events_, pool_),
       main_thread_(std::this_thread::get_id()),
       token_(random_token()) {
+  // What the location commands cannot tell the page (a full buffer, a failed event) is logged.
+  set_location_log_sink([](const std::string& target, const std::string& message) {
+    std::fprintf(stderr, "[%s] %s\n", target.c_str(), message.c_str());
+  });
   // Copies an earlier run left behind; an opening that starts first sweeps for itself.
   blocking_.spawn([folder = app_.folders.app_data] {
     if (auto permit = file_opening::OpeningPermit::instance().try_take()) file_opening::sweep_private_copies(folder);
@@ -123,6 +129,10 @@ bool GtkHost::post_to_main(std::function<void()> job) {
     job();
     return true;
   }
+  return run_soon(std::move(job));
+}
+
+bool GtkHost::run_soon(std::function<void()> job) {
   struct Queued {
     GtkHost* host;
     GSource* source;
@@ -178,6 +188,15 @@ bool GtkHost::request_close() {
     return true;  // keep the window
   }
   return false;
+}
+
+void GtkHost::page_gone() {
+  if (const std::size_t forgotten = events_.forget_page("main"))
+    std::fprintf(stderr, "The page is gone: its %zu event listeners are forgotten.\n", forgotten);
+  pool_.spawn([this] {
+    if (stop_location_stream_of_gone_page(events_))
+      std::fprintf(stderr, "The location stream of the page that went is stopped.\n");
+  });
 }
 
 void GtkHost::main_window_destroyed() {
@@ -237,7 +256,7 @@ void GtkHost::create_context() {
 std::string GtkHost::setup_main_window() {
   if (app_.windows.empty()) return "window configuration is missing";
   WindowConfig config = app_.windows.front();
-  config.url = kStartUrl;  // always the own scheme, whatever the record names
+  config.url = kStartPage;  // always the own scheme, whatever the record names
   create_context();
 
   WebKitSettings* settings = webkit_settings_new();
@@ -251,18 +270,9 @@ std::string GtkHost::setup_main_window() {
                                             content_, "settings", settings, "is-controlled-by-automation",
                                             automation_ ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
-  // Our own pages never load inside a frame, whoever navigates it there.
-  g_signal_connect(view, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                                         WebKitPolicyDecisionType type, gpointer) -> gboolean {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    if (document_allowed_there(uri ? uri : "", kOwnScheme, webkit_response_policy_decision_is_main_frame_main_resource(response)))
-      return FALSE;
-    std::fprintf(stderr, "A page of the program was refused inside a frame.\n");
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }), nullptr);
+  keep_documents_in_place(view, *this);
+  take_drops(view);
+  watch_page_life(view, *this);
   g_signal_connect(view, "notify::uri", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer self) {
     static_cast<GtkHost*>(self)->page_local_ = is_own_page(webkit_web_view_get_uri(v));
   }), this);

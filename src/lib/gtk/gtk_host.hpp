@@ -29,6 +29,7 @@ inline constexpr const char* kOwnScheme = "tamorlink";
 inline constexpr const char* kAssetScheme = "asset";
 inline constexpr const char* kOwnOrigin = "tamorlink://localhost";
 inline constexpr const char* kAssetOrigin = "asset://localhost";
+inline constexpr const char* kStartPage = "tamorlink://localhost/";
 
 class GtkHost final : public HostPlatform {
  public:
@@ -36,6 +37,9 @@ class GtkHost final : public HostPlatform {
   ~GtkHost() override;
 
   bool post_to_main(std::function<void()> job) override;
+  // Queues the job on the main loop from any thread, the main thread too: from inside a signal
+  // of WebKit's, for what must not run under it.
+  bool run_soon(std::function<void()> job);
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   WindowOps* window(const std::string& label) override;
   std::optional<std::string> open_url(const std::string& url) override;
@@ -50,11 +54,15 @@ class GtkHost final : public HostPlatform {
   const std::string& token() const { return token_; }
   // The main view shows one of our own pages (own scheme, top frame). Any thread.
   bool page_is_local() const { return page_local_; }
+  // Who a call from the main window's page is. Any thread.
+  CallOrigin main_origin() const { return {"main", "main", page_local_, {}, events_.page("main")}; }
 
   // A close request from the window manager or the page: the page decides when it listens.
   bool request_close();
   // The web context, the page channel and the main window; an error text or "".
   std::string setup_main_window();
+  // The main view's page is gone (replaced, or its web process ended): what it left goes too.
+  void page_gone();
   // The main window is gone: no more jobs for the loop, which ends.
   void main_window_destroyed();
   // After the loop: jobs still queued are dropped unrun, so whoever waits on one learns it

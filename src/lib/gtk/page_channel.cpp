@@ -68,7 +68,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
       responder->fail(kRefused);
       return TRUE;
     }
-    call->origin = {"main", "main", host->page_is_local()};
+    call->origin = host->main_origin();
     host->router().invoke(*call, *responder);
     return TRUE;
   }, [&] {

@@ -181,6 +181,7 @@ TEST(DocumentAllowedThere, OwnDocumentsOnlyAsTheWindowsPage) {
   };
   const std::vector<Place> cases = {
       {"tamorlink://localhost/", true, true},
+      {"TAMORLINK://localhost/settings", true, true},
       {"tamorlink://localhost/home", false, false},
       {"TamorLink://localhost/home", false, false},
       {"tamorlink:home", false, false},
@@ -191,6 +192,14 @@ TEST(DocumentAllowedThere, OwnDocumentsOnlyAsTheWindowsPage) {
       {"about:srcdoc", false, true},
       {"about:blank", false, true},
       {"", false, true},
+      {"https://news.tamorlink.test/item", true, false},
+      {"https://qxb.example.test/tamorlink://", true, false},
+      {"file:///home/crew/Dropped.pdf", true, false},
+      {"asset://localhost/data/page.html", true, false},
+      {"data:text/html,<p>x", true, false},
+      {"about:blank", true, false},
+      {"tamorlinkx://localhost/", true, false},
+      {"", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);

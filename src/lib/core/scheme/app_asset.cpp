@@ -83,15 +83,22 @@ SchemeResponse serve_app_asset(const FileTable& files, std::string_view request_
   return response;
 }
 
-bool document_allowed_there(std::string_view uri, std::string_view own_scheme, bool window_document) {
-  if (window_document) return true;
+namespace {
+
+bool of_scheme(std::string_view uri, std::string_view scheme) {
   const std::size_t colon = uri.find(':');
-  if (colon == std::string_view::npos || colon != own_scheme.size()) return true;
+  if (colon == std::string_view::npos || colon != scheme.size()) return false;
   for (std::size_t i = 0; i < colon; ++i) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(uri[i]) != lower(own_scheme[i])) return true;
+    if (lower(uri[i]) != lower(scheme[i])) return false;
   }
-  return false;
+  return true;
+}
+
+}  // namespace
+
+bool document_allowed_there(std::string_view uri, std::string_view own_scheme, bool window_document) {
+  return of_scheme(uri, own_scheme) == window_document;
 }
 
 }  // namespace tamorlink

@@ -1,0 +1,13 @@
+#pragma once
+// The main view's page going: a new page committed in its place, or its web process ended.
+#include <webkit2/webkit2.h>
+
+namespace tamorlink::gtk {
+
+class GtkHost;
+
+// What the last page left in the host goes with it; a web process that ended unexpectedly gets
+// the client loaded again, once, and the window closes when it ends again soon after.
+void watch_page_life(WebKitWebView* view, GtkHost& host);
+
+}  // namespace tamorlink::gtk
