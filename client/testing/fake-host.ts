@@ -468,7 +468,8 @@ export class FakeHost {
         renameTo: into['renameTo'],
         ...(typeof into['onProgress'] === 'number' ? { onProgress: into['onProgress'] } : {}),
         ...(typeof into['onReceived'] === 'number' ? { onReceived: into['onReceived'] } : {}),
-        ...promisedLength(head.headers),
+        // The length the caller knows wins over the one the head promises, as in the host.
+        ...(typeof into['expectedBytes'] === 'number' ? { expectedBytes: into['expectedBytes'] } : promisedLength(head.headers)),
       };
       try {
         const builtIn = async () => this.builtIn(TO_FILE, inner);

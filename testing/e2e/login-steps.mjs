@@ -97,13 +97,18 @@ export async function quit(app) {
 }
 
 
-/** The device's registration at the fake and a user's login, typed as a person does. */
-export async function registerAndLogIn(app, fake, user) {
+/** The device's registration at the fake, typed as a person does; ends on the user login. */
+export async function register(app, fake) {
   await waitForAddress(app, '/login/server');
   await typeInto(app, 'server', fake.hostName);
   await typeInto(app, 'registrationPassword', fake.data.registrationPassword);
   await submit(app);
   await waitForAddress(app, '/login/user');
+}
+
+/** The device's registration at the fake and a user's login, typed as a person does. */
+export async function registerAndLogIn(app, fake, user) {
+  await register(app, fake);
   await typeInto(app, 'email', user.email);
   await typeInto(app, 'password', user.password);
   await submit(app);

@@ -13,7 +13,7 @@ import { allActions } from '../sync-fake/actions/index.mjs';
 import { demoData } from '../sync-fake/demo-data.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { inPage, startHost, waitFor } from './harness.mjs';
-import { address, quit, submit, typeInto, waitForAddress } from './login-steps.mjs';
+import { address, quit, register, submit, typeInto, waitForAddress } from './login-steps.mjs';
 import { KV } from './seed.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
@@ -42,11 +42,7 @@ describe('odd sync-server replies in the frame', { timeout: 300_000 }, () => {
   test('a text as ticker list and a number as session id leave the frame working and send no bad header', async () => {
     const dana = fake.data.users[0];
     app = await startHost({ name: 'odd-replies-frame' });
-    await waitForAddress(app, '/login/server');
-    await typeInto(app, 'server', fake.hostName);
-    await typeInto(app, 'registrationPassword', fake.data.registrationPassword);
-    await submit(app);
-    await waitForAddress(app, '/login/user');
+    await register(app, fake);
     const root = app.dirs.root;
     await quit(app);
 

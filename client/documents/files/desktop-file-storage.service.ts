@@ -50,9 +50,10 @@ export class DesktopFileStorageService implements FileStorageService {
     onProgress?: TransferProgress,
     diagnostic?: DiagnosticRecord,
     onReceived?: () => void,
+    size?: number,
   ): Promise<string> {
     await resolveAppDataPath(path); // the same refusals as every other path here
-    return this.transfer.downloadFile(url, path, onProgress, diagnostic, onReceived);
+    return this.transfer.downloadFile(url, path, onProgress, diagnostic, onReceived, size);
   }
 
   getAbsoluteAppDataPath(path: string): Promise<string> {

@@ -15,7 +15,7 @@ import {
 } from '../../core/host-http/host-fetch';
 import { LoggerService } from '../../core/logging/logger.service';
 import type { FileTransferService, TransferProgress } from './file-transfer.service';
-import { DownloadStatusError, INCOMPLETE_BODY, NO_WRITE_PROGRESS, expectedLength, hasBody } from './transfer-errors';
+import { DownloadStatusError, INCOMPLETE_BODY, NO_WRITE_PROGRESS, expectedLength, hasBody, knownSize } from './transfer-errors';
 
 type Phase = 'transfer' | 'write' | 'validate';
 
@@ -32,6 +32,7 @@ export class DesktopFileTransferService implements FileTransferService {
     onProgress?: TransferProgress,
     diagnostic: DiagnosticRecord = {},
     onReceived?: () => void,
+    size?: number,
   ): Promise<string> {
     const record = createHttpDiagnosticsLogger(this.logger, 'FileTransferService', 'GET', url, 'desktop', diagnostic);
     const temporary = `${target}.${uuidV4()}.download`;
@@ -49,12 +50,17 @@ export class DesktopFileTransferService implements FileTransferService {
       bytes = done;
       if (onProgress) reports = reports.then(() => onProgress(done, expected));
     };
-    const lengthOf = (head: HostFetchResponse) => expectedLength(head.header('content-length'));
+    // The document's own size says more than a head: an error page can promise its own length.
+    const documentSize = knownSize(size);
+    const promised = (head: HostFetchResponse) =>
+      head.header('content-encoding') === undefined ? expectedLength(head.header('content-length')) : undefined;
+    const lengthOf = (head: HostFetchResponse) => documentSize ?? expectedLength(head.header('content-length'));
+    const checkedLength = (head: HostFetchResponse) => documentSize ?? promised(head);
     try {
       // Request and body in one host call: the host writes a 2xx body into the temporary file,
       // checks its length and renames it into place.
       const sent = this.hostWritesFiles
-        ? await this.fetchIntoFile(url, temporary, target, seen, lengthOf, onReceived, (length) => (expected = length))
+        ? await this.fetchIntoFile(url, temporary, target, seen, lengthOf, onReceived, (length) => (expected = length), documentSize)
         : undefined;
       response = sent?.response ?? (await hostFetch(url, { method: 'GET', headers: [] }));
       if (!response.ok) throw new DownloadStatusError(url, response.status);
@@ -77,7 +83,7 @@ export class DesktopFileTransferService implements FileTransferService {
         const completion = {
           renameTo: target,
           ...(onReceived ? { onReceived: () => onReceived() } : {}),
-          ...(expected !== undefined && response.header('content-encoding') === undefined ? { expectedBytes: expected } : {}),
+          ...(checkedLength(response) === undefined ? {} : { expectedBytes: checkedLength(response) }),
         };
         try {
           written = await this.hostWrite(response, temporary, target, seen, completion);
@@ -126,9 +132,8 @@ export class DesktopFileTransferService implements FileTransferService {
       }
       if (!renamed) {
         phase = 'validate';
-        if (expected !== undefined && response.header('content-encoding') === undefined && bytes !== expected) {
-          throw new Error(INCOMPLETE_BODY);
-        }
+        const wanted = checkedLength(response);
+        if (wanted !== undefined && bytes !== wanted) throw new Error(INCOMPLETE_BODY);
         phase = 'write';
         if (file !== undefined) {
           const open = file;
@@ -197,6 +202,7 @@ export class DesktopFileTransferService implements FileTransferService {
     lengthOf: (head: HostFetchResponse) => number | undefined,
     onReceived: (() => void) | undefined,
     onLength: (length: number | undefined) => void,
+    expectedBytes: number | undefined,
   ): Promise<FetchIntoFileResult | undefined> {
     try {
       return await hostFetchIntoFile(
@@ -208,6 +214,7 @@ export class DesktopFileTransferService implements FileTransferService {
           onHead: (head) => onLength(lengthOf(head)),
           onProgress: seen,
           ...(onReceived ? { onReceived: () => onReceived() } : {}),
+          ...(expectedBytes === undefined ? {} : { expectedBytes }),
         },
       );
     } catch (error) {

@@ -40,6 +40,7 @@ export abstract class FileStorageService {
     onProgress?: TransferProgress,
     diagnostic?: DiagnosticRecord,
     onReceived?: () => void,
+    size?: number,
   ): Promise<string>;
 
   abstract getAbsoluteAppDataPath(path: string): Promise<string>;

@@ -22,7 +22,9 @@ export abstract class FileTransferService {
    * outside 2xx, "Download file write made no valid progress." for a write that did not move,
    * "Download ended before the expected content length was received." for an incomplete body,
    * or the host's text. `onReceived` may hear that the whole body has arrived, before the file is
-   * flushed and put in place.
+   * flushed and put in place. With `size` (the document's length, as the catalogue gives it) a body
+   * of any other length fails as an incomplete one: an error page or another host's answer is not
+   * the document.
    */
   abstract downloadFile(
     url: string,
@@ -30,5 +32,6 @@ export abstract class FileTransferService {
     onProgress?: TransferProgress,
     diagnostic?: DiagnosticRecord,
     onReceived?: () => void,
+    size?: number,
   ): Promise<string>;
 }

@@ -48,7 +48,55 @@ describe.each([
     if (!hostWrites) host.deny(TO_FILE);
   });
 
-  it.each<{ name: string; reply: FakeHttpReply; ok: boolean; text?: string; fields: Record<string, unknown>; stored?: number }>([
+  it.each<{ name: string; reply: FakeHttpReply; ok: boolean; text?: string; fields: Record<string, unknown>; stored?: number; size?: number }>([
+    {
+      name: 'an HTML page with status 200 for a document of known size',
+      reply: { headers: [['content-type', 'text/html'], ['content-length', '27']], body: '<html>Please log in.</html>' },
+      size: 1000,
+      ok: false,
+      text: INCOMPLETE,
+      fields: { phase: 'validate', outcome: 'error', statusCode: 200, expectedBytes: 1000 },
+    },
+    {
+      name: 'a truncated body without length for a document of known size',
+      reply: { body: bytes(600) },
+      size: 1000,
+      ok: false,
+      text: INCOMPLETE,
+      fields: { phase: 'validate', outcome: 'error', expectedBytes: 1000 },
+    },
+    {
+      name: 'an encoded body of another size than the document',
+      reply: { headers: [['content-encoding', 'gzip']], body: bytes(90) },
+      size: 100,
+      ok: false,
+      text: INCOMPLETE,
+      fields: { phase: 'validate', outcome: 'error', expectedBytes: 100 },
+    },
+    {
+      name: 'a bodiless status for a document of known size',
+      reply: { status: 204 },
+      size: 10,
+      ok: false,
+      text: INCOMPLETE,
+      fields: { phase: 'validate', outcome: 'error', statusCode: 204 },
+    },
+    {
+      name: 'a body of the document size',
+      reply: { headers: [['content-encoding', 'gzip']], chunks: [bytes(60), bytes(40)] },
+      size: 100,
+      ok: true,
+      fields: { outcome: 'success', bytesTransferred: 100, expectedBytes: 100 },
+      stored: 100,
+    },
+    {
+      name: 'a size of zero, which is no size',
+      reply: { body: bytes(30) },
+      size: 0,
+      ok: true,
+      fields: { outcome: 'success', bytesTransferred: 30 },
+      stored: 30,
+    },
     {
       name: 'a body shorter than its length',
       reply: { headers: [['content-length', '100']], body: bytes(90) },
@@ -126,9 +174,9 @@ describe.each([
       text: INCOMPLETE,
       fields: { phase: 'validate', outcome: 'error', bytesTransferred: 40, expectedBytes: 100 },
     },
-  ])('$name', async ({ reply, ok, text, fields, stored }) => {
+  ])('$name', async ({ reply, ok, text, fields, stored, size }) => {
     host.http.reply(reply);
-    const result = await outcome(transfer.downloadFile(URL, TARGET));
+    const result = await outcome(transfer.downloadFile(URL, TARGET, undefined, undefined, undefined, size));
 
     expect(result.ok).toBe(ok);
     if (!result.ok) expect(messageOf(result.error)).toContain(text);

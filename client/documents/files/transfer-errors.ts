@@ -20,6 +20,11 @@ export function expectedLength(header: string | undefined): number | undefined {
   return Number.isSafeInteger(value) ? value : undefined;
 }
 
+/** A document size the catalogue gives: a positive whole number of bytes, else unknown. */
+export function knownSize(size: unknown): number | undefined {
+  return typeof size === 'number' && Number.isSafeInteger(size) && size > 0 ? size : undefined;
+}
+
 // Statuses whose replies carry no body.
 const BODILESS = new Set([101, 103, 204, 205, 304]);
 export const hasBody = (status: number) => !BODILESS.has(status);

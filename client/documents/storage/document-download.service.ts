@@ -31,10 +31,15 @@ export class DocumentDownloadService {
     if (url === '' || !entry.checksum) return false;
     this.running.update((n) => n + 1);
     try {
-      await this.storage.downloadFileFrom(entry.checksum, url, profile, usageCount, undefined, {
-        fileUid: entry.uuid,
-        operation: 'download_file',
-      });
+      await this.storage.downloadFileFrom(
+        entry.checksum,
+        url,
+        profile,
+        usageCount,
+        undefined,
+        { fileUid: entry.uuid, operation: 'download_file' },
+        { size: entry.size },
+      );
       this.logger.info(CONTEXT, `Document ${entry.uuid} is available.`, { phase: 'document_download', outcome: 'success' });
       return true;
     } catch (error) {

@@ -62,7 +62,8 @@ export class DocumentStorageService {
    * `onReceived` may hear that its body has arrived, before the file is put in place; `onStored`
    * hears when the file is in place, before the use is booked. `missing` says the caller
    * has just found the file missing, so it is not looked for again (should it have arrived since,
-   * the same bytes replace it).
+   * the same bytes replace it). `size` is the document's length from the catalogue: a body of
+   * another length is not stored, nor booked.
    */
   async downloadFileFrom(
     checksum: string,
@@ -75,7 +76,8 @@ export class DocumentStorageService {
       onReceived,
       onStored,
       missing = false,
-    }: { readonly onReceived?: () => void; readonly onStored?: () => void; readonly missing?: boolean } = {},
+      size,
+    }: { readonly onReceived?: () => void; readonly onStored?: () => void; readonly missing?: boolean; readonly size?: number } = {},
   ): Promise<void> {
     let phase = 'check_storage';
     try {
@@ -86,7 +88,7 @@ export class DocumentStorageService {
         if (missing || !(await this.files.fileExists(path))) {
           const ownedBefore = await this.ownership.hasFileOwnership(checksum, profile);
           phase = 'transfer';
-          await this.files.downloadFileFrom(url, path, onProgress, diagnostic, onReceived);
+          await this.files.downloadFileFrom(url, path, onProgress, diagnostic, onReceived, size);
           booked = ownedBefore && usageCount === undefined;
         }
         onStored?.();

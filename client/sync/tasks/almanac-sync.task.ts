@@ -687,7 +687,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
         (bytes) => addBytes(bytes),
         this.diagnosticContext({ fileUid: entry.uuid, operation: 'download_file' }),
         // The missing-document check has just looked.
-        { onReceived: onArrived, onStored: onArrived, missing: !this.filesOnDisk.has(entry.checksum) },
+        { onReceived: onArrived, onStored: onArrived, missing: !this.filesOnDisk.has(entry.checksum), size: entry.size },
       );
       addBytes(entry.size ?? 0);
       ended = true;

@@ -1052,9 +1052,15 @@ TEST(HttpBodyToFile, ASentRequestsBodyGoesStraightIntoItsFile) {
     std::optional<std::string> stored;  // at data/doc
     std::string answer_key;      // written, bodyError, fileError or none (the body left unread)
     std::string error_start;
+    std::optional<std::uint64_t> expected_bytes = std::nullopt;  // the length the caller knows
   };
   const Case cases[] = {
       {"/bytes/300000", "data/doc.download", 200, pattern(300000), "written", ""},
+      {"/bytes/1000", "data/doc.download", 200, pattern(1000), "written", "", 1000},
+      {"/bytes/1000", "data/doc.download", 200, std::nullopt, "bodyError", "the body ended after 1000", 1001},
+      {"/bytes/1000", "data/doc.download", 200, std::nullopt, "bodyError", "the body ended after 1000", 999},
+      {"/gzip", "data/doc.download", 200, text, "written", "", text.size()},
+      {"/gzip", "data/doc.download", 200, std::nullopt, "bodyError", "the body ended after", text.size() + 1},
       {"/gzip", "data/doc.download", 200, text, "written", ""},  // decoded, so no length to compare
       {"/bytes/0", "data/doc.download", 200, "", "written", ""},
       {"/short/70000?claim=100000", "data/doc.download", 200, std::nullopt, "bodyError", "HTTP request to "},
@@ -1067,7 +1073,8 @@ TEST(HttpBodyToFile, ASentRequestsBodyGoesStraightIntoItsFile) {
     SCOPED_TRACE(c.path);
     FileBridge bridge;
     const auto entries = ResourceTable::global().size();
-    const json into = {{"path", c.into}, {"options", {{"baseDir", 14}}}, {"renameTo", "data/doc"}, {"onHead", 79}};
+    json into = {{"path", c.into}, {"options", {{"baseDir", 14}}}, {"renameTo", "data/doc"}, {"onHead", 79}};
+    if (c.expected_bytes) into["expectedBytes"] = *c.expected_bytes;
     const auto answer = bridge.call("plugin:http|fetch",
                                     {{"clientConfig", config("GET", sync_url(c.path))}, {"send", true}, {"intoFile", into}});
     ASSERT_TRUE(answer.result.ok) << answer.result.error;

@@ -237,6 +237,8 @@ struct IntoFile {
   std::optional<PageCallback> head;
   std::optional<PageCallback> progress;
   std::optional<PageCallback> received;
+  // The length the caller knows the body must have; without it, the length the head promised.
+  std::optional<std::uint64_t> expected_bytes;
 };
 
 void send_into_file(const std::shared_ptr<HttpRequestResource>& request, IntoFile into, CommandContext& ctx,
@@ -285,6 +287,7 @@ void fetch(const InvokeCall& call, CommandContext& ctx, Responder r) {
                       page_callback(ctx, file, "onHead"), page_callback(ctx, file, "onProgress"),
                       page_callback(ctx, file, "onReceived")};
       if (file.optional_string("renameTo")) target.rename_to = path_arg(ctx, file, "renameTo", options.number("baseDir"));
+      target.expected_bytes = file.optional_u64("expectedBytes");
       send_into_file(request, std::move(target), ctx, r);
       return;
     }
@@ -506,7 +509,7 @@ std::optional<std::uint64_t> promised_length(const HttpHead& head) {
 }
 
 // The answer is the head with, for a 2xx status, `written` (the body is in its file, renamed onto
-// `renameTo` when given and checked against the length the head promised), or `bodyError` (the
+// `renameTo` when given and checked against `expectedBytes` or else the length the head promised), or `bodyError` (the
 // body failed and its file is gone), or `fileError` (the file could not be made: the body is left
 // unread under `rid` for the page). Any other status leaves the body unread under `rid`.
 void send_into_file(const std::shared_ptr<HttpRequestResource>& request, IntoFile into, CommandContext& ctx,
@@ -533,7 +536,8 @@ void send_into_file(const std::shared_ptr<HttpRequestResource>& request, IntoFil
     // The page hears the head before any progress: both go the same way, in order.
     if (into.head) post(*into.head, head_json(*head, rid));
     pool.spawn([r, into, guard, &pool, head, body, rid] {
-      BodyToFile::Completion completion{promised_length(*head), std::nullopt, into.received};
+      BodyToFile::Completion completion{into.expected_bytes ? into.expected_bytes : promised_length(*head), std::nullopt,
+                                        into.received};
       std::optional<PathGuard::Checked> checked;
       UniqueFd fd;
       try {
