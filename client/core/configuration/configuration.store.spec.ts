@@ -8,7 +8,7 @@ import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { DeviceStore } from '../device/device.store';
 import type { User } from '../user/user';
 import { UserStore } from '../user/user.store';
-import { ConfigurationStore } from './configuration.store';
+import { ConfigurationStore, DEFAULT_UI_CONFIGURATION } from './configuration.store';
 
 const ann: User = { id: 7, syncDevice: { syncSecret: 's-ann', serverUrl: 'tamor-sync.test' } };
 const bob: User = { id: 8, syncDevice: { syncSecret: 's-bob', serverUrl: 'tamor-sync.test' } };
@@ -119,6 +119,22 @@ describe('ConfigurationStore user-interface settings', () => {
 
     expect([kv.entries.get('8_3_ui_configuration'), kv.entries.get('7_3_ui_configuration')]).toEqual([expected, annSizes]);
     expect(store.uiConfiguration()).toEqual(expected);
+  });
+
+  it.each([
+    { name: 'a text', stored: 'wide' },
+    { name: 'sizes that are texts', stored: { ...annSizes, firstSplitAreaSize: '70' } },
+    { name: 'a list', stored: [70, 30] },
+  ])('takes the defaults for stored settings that are $name, and a change writes a whole record', async ({ stored }) => {
+    const { store, kv, signIn } = await configurationStore({ '7_3_ui_configuration': stored });
+    await signIn(ann);
+    await vi.waitFor(() => expect(store.loaded()).toBe(true));
+    const shown = store.uiConfiguration();
+
+    await store.setSplitAreaSize({ firstSplitAreaSize: 55 });
+
+    expect(shown).toEqual(DEFAULT_UI_CONFIGURATION);
+    expect(kv.entries.get('7_3_ui_configuration')).toEqual({ ...DEFAULT_UI_CONFIGURATION, firstSplitAreaSize: 55 });
   });
 
   it('stores nothing without a current profile', async () => {

@@ -15,6 +15,7 @@ import { runFirstLoad } from '../store/run-first-load';
 import { SyncHttpService } from '../sync-http/sync-http.service';
 import { syncServerUrl } from '../sync-http/sync-server-url';
 import { UserProfile, sameUserProfile } from '../user/user-profile';
+import { readStored } from '../validation/read-checked';
 import { holdsClearSignature, protectClientConfiguration, revealClientConfiguration } from './velb-access-secrets';
 
 export interface VelbAccessData {
@@ -52,6 +53,14 @@ export const DEFAULT_UI_CONFIGURATION: UiConfiguration = {
   verticalFirstSplitAreaSize: 36,
   verticalSecondSplitAreaSize: 36,
 };
+
+const storedUiSchema = z.looseObject({
+  firstSplitAreaSize: z.number(),
+  secondSplitAreaSize: z.number(),
+  verticalFirstSplitAreaSize: z.number(),
+  verticalSecondSplitAreaSize: z.number(),
+  fullscreen: z.optional(z.boolean()),
+});
 
 /** The server's configuration is a record; members beyond the known ones are kept unread. */
 const clientConfigurationReply = z.record(z.string(), z.unknown());
@@ -112,13 +121,18 @@ export const ConfigurationStore = signalStore(
       return configuration;
     };
 
+    // Settings that cannot be read are the defaults (logged), never spread into a new record.
+    const readUi = async (profile: UserProfile): Promise<UiConfiguration> =>
+      readStored(storedUiSchema, await storage.get<unknown>(UserStorageKeys.uiConfiguration, profile), (text) => store._warn(text), 'stored UI settings') ??
+      DEFAULT_UI_CONFIGURATION;
+
     const storeUi = async (patch: Partial<UiConfiguration>) => {
       const profile = store._currentUserProfile();
       if (!profile) return;
       // While the profile's own settings are still loading, the change goes into its stored record.
       const base = sameUserProfile(store._uiProfile(), profile)
         ? store.uiConfiguration()
-        : ((await storage.get<UiConfiguration>(UserStorageKeys.uiConfiguration, profile)) ?? DEFAULT_UI_CONFIGURATION);
+        : await readUi(profile);
       const next = { ...base, ...patch };
       await storage.set(UserStorageKeys.uiConfiguration, profile, next);
       if (stillCurrent(profile)) patchState(store, { uiConfiguration: next, _uiProfile: profile });
@@ -131,10 +145,10 @@ export const ConfigurationStore = signalStore(
           store,
           async () => {
             if (!profile) return { clientConfiguration: {}, uiConfiguration: DEFAULT_UI_CONFIGURATION, _uiProfile: null };
-            const [client, ui] = await Promise.all([readClient(profile), storage.get<UiConfiguration>(UserStorageKeys.uiConfiguration, profile)]);
+            const [client, ui] = await Promise.all([readClient(profile), readUi(profile)]);
             // A change made during the read is newer than what was read.
             if (sameUserProfile(store._uiProfile(), profile)) return { clientConfiguration: client };
-            return { clientConfiguration: client, uiConfiguration: ui ?? DEFAULT_UI_CONFIGURATION, _uiProfile: profile };
+            return { clientConfiguration: client, uiConfiguration: ui, _uiProfile: profile };
           },
           { state: 'Could not initialize ConfigurationStore.', log: 'Could not initialize ConfigurationStore.' },
           () => stillCurrent(profile),
