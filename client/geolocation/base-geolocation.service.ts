@@ -46,6 +46,7 @@ export abstract class BaseGeolocationService implements GeolocationService {
   private readyCheckRunning = false;
   private readyCheckAgain = false;
   protected destroyed = false;
+  private halted = false;
   private requestNumber = 0;
 
   readonly geolocationPermissionState = this.permission.asReadonly();
@@ -180,7 +181,14 @@ export abstract class BaseGeolocationService implements GeolocationService {
   }
 
   private updateWanted(): void {
-    this.requestRunningState(this.permission() === 'allowed' && this.subscribers().size > 0);
+    this.requestRunningState(!this.halted && this.permission() === 'allowed' && this.subscribers().size > 0);
+  }
+
+  async haltUntilReload(): Promise<void> {
+    this.halted = true;
+    this.listeners = [];
+    this.requestRunningState(false);
+    await this.queueLifecycleReconciliation();
   }
 
   protected requestRunningState(wanted: boolean): void {

@@ -165,6 +165,19 @@ describe('GeolocationService: lifecycle', () => {
     expect(native.commands()).toEqual(commands);
   });
 
+  it('halted for a wipe, stops the stream and neither delivers nor starts again for a subscriber', async () => {
+    const { service, seen } = await started(['ride']);
+
+    await service.haltUntilReload();
+    native.push(position(0));
+    service.subscribe('map');
+    window.dispatchEvent(new Event('focus'));
+    await settle();
+
+    expect([service.geolocationLifecycleState(), native.running, seen]).toEqual(['stopped', false, []]);
+    expect(native.commands().filter((command) => command === 'start_location_stream')).toHaveLength(1);
+  });
+
   it('stops when access is lost, and a failing query means denied', async () => {
     const { service } = await started(['ride']);
     native.fail('check_location_access', 'no service');

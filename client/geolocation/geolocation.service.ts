@@ -42,6 +42,12 @@ export abstract class GeolocationService {
   abstract subscribe(identifier: string): void;
   abstract unsubscribe(identifier: string): void;
 
+  /**
+   * Stops the position stream and delivers nothing more until the page reloads, whoever still
+   * subscribes: for a wipe of the device. Resolves once the stream is stopped.
+   */
+  abstract haltUntilReload(): Promise<void>;
+
   /** Listeners run one after the other per position; the returned function removes this one. */
   abstract addLocationUpdateListener(listener: LocationUpdateListener): () => void;
 

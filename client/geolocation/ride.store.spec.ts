@@ -18,7 +18,7 @@ import { FakeKeyValueStore, provideFakeKeyValueStore } from '../testing/fake-key
 import { RecordingLogger, provideRecordingLogger } from '../testing/recording-logger';
 import type { Location } from './location';
 import type { Ride, RideCoordinate, RideStation, StoredRide } from './ride';
-import { RideStore, RideUploadFailure } from './ride.store';
+import { RideStore, RideUploadFailure, RidesNotLoadedError } from './ride.store';
 
 const NOW = Date.UTC(2026, 5, 1, 8, 0, 10);
 const PREFIX = '7_3_';
@@ -268,6 +268,27 @@ describe('RideStore: loading', () => {
 
     expect([store.initialized(), store.error(), stored('trackedRides')]).toEqual([true, 'Could not load rides.', ['r1']]);
     await expect(store.startRide(null, 1, [], station('Hafenkante'))).rejects.toThrow('Stored rides are not loaded.');
+  });
+
+  it('a failed read fails the ride step of a run with its own text, the finished rides kept', async () => {
+    setUp({ [`${PREFIX}trackedRides`]: ['r1'], ...storedRide('r1', 2, { endStation: station('Wendekreis') }) });
+    kv.failingReads.set(`${PREFIX}trackedRide_r1`, new Error('io'));
+    const store = await ready();
+    const failed = await store.syncRides({}).then(() => 'uploaded', (error: unknown) => error);
+    TestBed.resetTestingModule();
+
+    setUpSyncTestBed({
+      providers: [
+        { provide: RideStore, useValue: { syncRides: async () => Promise.reject(failed) } },
+        { provide: DriveStore, useValue: { syncLocoTypes: async () => undefined, syncStations: async () => undefined } },
+      ],
+    });
+    const task = new DriveSyncTask(TestBed.inject(Injector), { syncDevice: ANN_DEVICE, deviceIdCode: 'dev-1' }, runOf());
+    await task.executeSyncTask();
+
+    expect(failed).toBeInstanceOf(RidesNotLoadedError);
+    expect(Object.fromEntries(task.getErrors())).toEqual({ 'Ride upload': ['The stored rides could not be read; finished rides stay on the device until they can be.'] });
+    expect(kv.entries.get(`${PREFIX}trackedRides`)).toEqual(['r1']);
   });
 
   it('a slow load for an earlier user gives way to the next', async () => {

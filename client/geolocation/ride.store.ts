@@ -9,6 +9,7 @@ import { DeviceStore } from '../core/device/device.store';
 import type { DiagnosticRecord } from '../core/diagnostics/diagnostic-record';
 import { ScopedKeyValueStorageService } from '../core/storage/scoped-key-value-storage.service';
 import { setError, setInitialized, setInitializing, setLoaded, withCallState } from '../core/store/call-state.feature';
+import { waitUntil } from '../core/store/wait-until';
 import { withCurrentUser } from '../core/store/current-user.feature';
 import { withLogger } from '../core/store/logger.feature';
 import { SerialChain } from '../core/store/serial-chain';
@@ -54,6 +55,17 @@ const STATIONS = {
  * write runs on one chain, so a position never interleaves with a start, pause, stop or an
  * upload's progress; each step checks its preconditions when it runs.
  */
+/** A start or an upload refused because the stored rides could not be read. */
+export class RidesNotLoadedError extends Error {
+  constructor() {
+    super('Stored rides are not loaded.');
+    this.name = 'RidesNotLoadedError';
+  }
+}
+
+/** How long a run's upload waits for the first load of the stored rides. */
+const RIDES_LOAD_MS = 10_000;
+
 export const RideStore = signalStore(
   { providedIn: 'root' },
   withCallState(),
@@ -272,7 +284,7 @@ export const RideStore = signalStore(
           const profile = store._currentUserProfile();
           if (!profile || store._currentRide() !== null || store._restoredRide() !== null) return null;
           // Without the stored rides a start would write their list without them.
-          if (store.callState() !== 'loaded') throw new Error('Stored rides are not loaded.');
+          if (store.callState() !== 'loaded') throw new RidesNotLoadedError();
           const now = Date.now();
           const ride: Ride = {
             uid: uuidv4(),
@@ -368,6 +380,11 @@ export const RideStore = signalStore(
         });
       },
 
+      /** Ends the recording in this page without storing anything: a wipe deletes the ride. */
+      haltRecording(): void {
+        patchState(store, { _currentRide: null, _restoredRide: null });
+      },
+
       /** The ride found unfinished at start-up becomes the running one again. */
       continueRestoredRide(): void {
         const uid = store._restoredRide();
@@ -375,8 +392,14 @@ export const RideStore = signalStore(
         patchState(store, { _currentRide: uid, _restoredRide: null });
       },
 
-      /** Uploads every ended ride not yet uploaded, one after another; the failures of this pass. */
+      /**
+       * Uploads every ended ride not yet uploaded, one after another; the failures of this pass.
+       * Fails with `RidesNotLoadedError` when the stored rides could not be read: their list is
+       * empty then, and "nothing to send" would hide the rides left in storage.
+       */
       async syncRides(context: DiagnosticRecord): Promise<RideUploadFailure[]> {
+        await waitUntil(() => store.initialized(), RIDES_LOAD_MS).catch(() => undefined);
+        if (store.callState() !== 'loaded') throw new RidesNotLoadedError();
         const failures: RideUploadFailure[] = [];
         for (const ride of [...store._ridesMap().values()]) {
           if (!ride.endStation || ride.synced) continue;

@@ -2,10 +2,11 @@ import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/c
 import { AlertController, IonButton, IonIcon, IonToolbar } from '@ionic/angular/standalone';
 import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 
+import { ToastService } from '../core/dialogs/toast.service';
 import { LoggerService } from '../core/logging/logger.service';
 import { DRIVE_CONTROLS_STYLES } from '../drive/drive-page-styles';
 import { DriveStore } from '../drive/drive.store';
-import { RideStore } from './ride.store';
+import { RideStore, RidesNotLoadedError } from './ride.store';
 import { TrackRideService } from './track-ride.service';
 
 const CONTEXT = 'TrackRideHeaderControls';
@@ -51,6 +52,7 @@ export class TrackRideHeaderControlsComponent {
   private readonly alerts = inject(AlertController);
   private readonly texts = inject(TranslocoService);
   private readonly logger = inject(LoggerService);
+  private readonly toasts = inject(ToastService);
 
   protected readonly pending = this.service.pending;
   /** A date and a train number (0 is none) are chosen, and no action runs. */
@@ -61,7 +63,10 @@ export class TrackRideHeaderControlsComponent {
       await this.noStationsAlert();
       return;
     }
-    await this.service.start().catch((error: unknown) => this.logger.error(CONTEXT, 'Ride could not be started.', error));
+    await this.service.start().catch((error: unknown) => {
+      this.logger.error(CONTEXT, 'Ride could not be started.', error);
+      if (error instanceof RidesNotLoadedError) void this.toasts.showErrorMessage(this.texts.translate('trackRide.ridesNotLoaded')).catch(() => undefined);
+    });
   }
 
   async stop(): Promise<void> {

@@ -6,6 +6,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import { DateService } from '../core/clock/date.service';
 import { registerAppIcons } from '../core/icons/app-icons';
+import { ToastService } from '../core/dialogs/toast.service';
 import { LoggerService } from '../core/logging/logger.service';
 import { DriveStore, type LocoType } from '../drive/drive.store';
 import { RecordingLogger } from '../testing/recording-logger';
@@ -13,7 +14,7 @@ import { provideTestTexts } from '../testing/test-texts';
 import { provideTextsAsKeys } from '../testing/texts-as-keys';
 import { GeolocationService } from './geolocation.service';
 import type { Ride } from './ride';
-import { RideStore } from './ride.store';
+import { RideStore, RidesNotLoadedError } from './ride.store';
 import { TrackRideConfigModeComponent } from './track-ride-config-mode.component';
 import { TrackRideContinueRideComponent } from './track-ride-continue-ride.component';
 import { TrackRideDriveModeComponent } from './track-ride-drive-mode.component';
@@ -126,6 +127,17 @@ describe('the header controls', () => {
     expect(f.alerts).toEqual([
       expect.objectContaining({ cssClass: 'confirmation-alert', mode: 'md', header: 'trackRide.noStationsFoundTitle', message: 'trackRide.noStationsFoundMessage' }),
     ]);
+  });
+
+  it.each([
+    { failure: new RidesNotLoadedError(), shown: ['trackRide.ridesNotLoaded'] },
+    { failure: new Error('disk full'), shown: [] },
+  ])('a start failing with $failure.message shows $shown', async ({ failure, shown }) => {
+    const toasts: string[] = [];
+    const { f, fixture } = await header(() => TestBed.overrideProvider(ToastService, { useValue: { showErrorMessage: async (text: string) => void toasts.push(text) } }));
+    f.service.start.mockRejectedValueOnce(failure);
+    await fixture.componentInstance.start();
+    expect([toasts, f.logger.entries.filter((entry) => entry.level === 'error').map((entry) => entry.text)]).toEqual([shown, ['Ride could not be started.']]);
   });
 
   it('logs a failed action instead of leaving it unhandled', async () => {

@@ -2,7 +2,7 @@ import { LogLevel } from '../core/logging/log-level';
 
 export type SyncPhase = 'check_stolen' | 'pre_sync' | 'task' | 'finish' | 'complete';
 export type SyncOutcome = 'success' | 'partial' | 'canceled' | 'error';
-export type AbortReason = 'user' | 'logged_out';
+export type AbortReason = 'user' | 'logged_out' | 'device_wipe';
 
 const PHASE_TEXT: Record<SyncPhase, string> = {
   check_stolen: 'Stolen device check',

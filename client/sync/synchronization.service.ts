@@ -161,6 +161,21 @@ export class SynchronizationService {
   }
 
   /**
+   * Cancels the run going, for a wipe of the device, and resolves once it has ended or after
+   * `timeoutMs`, whichever comes first; true when no run is going any more.
+   */
+  async cancelForWipe(timeoutMs: number): Promise<boolean> {
+    if (!this.progress.synchronizationProgress()) return true;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const ended = new Promise<boolean>((resolve) => this.runEnded.push(() => resolve(true)));
+    this.requestCancel('device_wipe');
+    const result = await Promise.race([ended, new Promise<boolean>((resolve) => (timer = setTimeout(() => resolve(false), timeoutMs)))]);
+    clearTimeout(timer);
+    if (!result) this.logger.warn(CONTEXT, 'The synchronization did not end in time for the wipe; the wipe goes on.', { timeoutMs });
+    return result;
+  }
+
+  /**
    * The main sequence in its order. Each task is created when its turn comes, after the
    * cancellation check, with the personalisation data of that moment.
    */

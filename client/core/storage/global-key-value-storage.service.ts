@@ -1,6 +1,8 @@
 import { Injectable, inject } from '@angular/core';
 import { Storage } from '@ionic/storage-angular';
 
+import { StorageWriteBlock } from './storage-write-block';
+
 /**
  * The client's key-value store as it is: device-wide keys. Values are kept by structured clone,
  * so records, lists and dates read back as they were stored.
@@ -8,6 +10,7 @@ import { Storage } from '@ionic/storage-angular';
 @Injectable({ providedIn: 'root' })
 export class GlobalKeyValueStorageService {
   private readonly storage = inject(Storage);
+  private readonly writeBlock = inject(StorageWriteBlock);
   private readonly created: Promise<Storage> = this.storage.create();
 
   /** Settles once the storage exists; rejects, as every operation then does, when it cannot be created. */
@@ -24,8 +27,13 @@ export class GlobalKeyValueStorageService {
     return (value ?? undefined) as T | undefined;
   }
 
+  /** Fails while a wipe runs: see `StorageWriteBlock`. */
   async set(key: string, value: unknown): Promise<void> {
-    await (await this.created).set(key, value);
+    this.writeBlock.checkKey(key);
+    const storage = await this.created;
+    // Checked again: the wipe may have begun while the storage was being opened.
+    this.writeBlock.checkKey(key);
+    await storage.set(key, value);
   }
 
   async remove(key: string): Promise<void> {

@@ -3,6 +3,7 @@ import { inject } from '@angular/core';
 import type { DiagnosticRecord } from '../../core/diagnostics/diagnostic-record';
 import { invokeHost } from '../../core/host-bridge';
 import { appDataFileExists, resolveAppDataPath } from '../../core/platform/app-data-path';
+import { StorageWriteBlock } from '../../core/storage/storage-write-block';
 import type { FileStorageService } from './file-storage.service';
 import { FileTransferService, type TransferProgress } from './file-transfer.service';
 
@@ -12,8 +13,10 @@ interface EntryInfo {
 
 export class DesktopFileStorageService implements FileStorageService {
   private readonly transfer = inject(FileTransferService);
+  private readonly writeBlock = inject(StorageWriteBlock);
 
   async initDirectory(path: string): Promise<void> {
+    this.writeBlock.check(`folder ${path}`);
     await invokeHost('plugin:fs|mkdir', { path: await resolveAppDataPath(path), options: { recursive: true } });
   }
 

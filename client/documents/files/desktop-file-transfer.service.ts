@@ -14,6 +14,7 @@ import {
   hostFetchIntoFile,
 } from '../../core/host-http/host-fetch';
 import { LoggerService } from '../../core/logging/logger.service';
+import { StorageWriteBlock } from '../../core/storage/storage-write-block';
 import type { FileTransferService, TransferProgress } from './file-transfer.service';
 import { DownloadStatusError, INCOMPLETE_BODY, NO_WRITE_PROGRESS, expectedLength, hasBody, knownSize } from './transfer-errors';
 
@@ -23,6 +24,7 @@ const ignore = () => undefined;
 
 export class DesktopFileTransferService implements FileTransferService {
   private readonly logger = inject(LoggerService);
+  private readonly writeBlock = inject(StorageWriteBlock);
   /** Until the host says otherwise, it writes bodies into their files itself. */
   private hostWritesFiles = true;
 
@@ -34,6 +36,7 @@ export class DesktopFileTransferService implements FileTransferService {
     onReceived?: () => void,
     size?: number,
   ): Promise<string> {
+    this.writeBlock.check(`download ${target}`);
     const record = createHttpDiagnosticsLogger(this.logger, 'FileTransferService', 'GET', url, 'desktop', diagnostic);
     const temporary = `${target}.${uuidV4()}.download`;
     const inAppData = { baseDir: APP_DATA_DIRECTORY };
@@ -140,6 +143,7 @@ export class DesktopFileTransferService implements FileTransferService {
           file = undefined;
           await invokeHost('plugin:resources|close', { rid: open });
         }
+        this.writeBlock.check(`download ${target}`);
         await invokeHost('plugin:fs|rename', {
           oldPath: temporary,
           newPath: target,

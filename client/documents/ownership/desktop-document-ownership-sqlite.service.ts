@@ -4,6 +4,7 @@ import * as z from 'zod/mini';
 import { APP_DATA_DIRECTORY, invokeHost } from '../../core/host-bridge';
 import { LoggerService } from '../../core/logging/logger.service';
 import { appDataFileExists, resolveAppDataPath } from '../../core/platform/app-data-path';
+import { StorageWriteBlock } from '../../core/storage/storage-write-block';
 import { SerialChain } from '../../core/store/serial-chain';
 import { type DocumentOwnershipRow, documentOwnershipRowsSchema } from './document-ownership-row';
 import type { DocumentOwnershipRepository, OwnershipBooking } from './document-ownership.repository';
@@ -16,6 +17,7 @@ const checksumRowsSchema = z.array(z.object({ checksum: z.string() }));
 
 export class DesktopDocumentOwnershipSqliteService implements DocumentOwnershipRepository {
   private readonly logger = inject(LoggerService);
+  private readonly writeBlock = inject(StorageWriteBlock);
   private readonly chain = new SerialChain();
   private connection: string | undefined;
 
@@ -106,6 +108,8 @@ export class DesktopDocumentOwnershipSqliteService implements DocumentOwnershipR
   /** Runs on the chain only, so two openings never overlap. */
   private async open(): Promise<string> {
     if (this.connection !== undefined) return this.connection;
+    // Opening creates the file: not again once a wipe has deleted it.
+    this.writeBlock.check('ownership database');
     let loaded: string | undefined;
     try {
       await invokeHost('plugin:fs|mkdir', { path: await resolveAppDataPath(sql.DATABASE_FOLDER), options: { recursive: true } });

@@ -10,7 +10,6 @@ import { DossierStore } from '../../documents/dossiers/dossier.store';
 import { FavoritesStore } from '../../documents/favorites/favorites.store';
 import { DeviceWipeService } from '../../sync/stolen/device-wipe.service';
 import { RESTART_AT_ROOT } from '../../sync/stolen/restart-at-root.token';
-import { SynchronizationService } from '../../sync/synchronization.service';
 import { RecordingLogger } from '../../testing/recording-logger';
 import { CleanUpDataService, WipeFailedError } from './clean-up-data.service';
 
@@ -21,7 +20,6 @@ let favorites: ReturnType<typeof signal<readonly string[] | undefined>>;
 let dossiers: ReturnType<typeof signal<readonly { dossierItems: readonly unknown[] }[]>>;
 let user: ReturnType<typeof signal<unknown>>;
 let reply: () => Observable<unknown>;
-let syncRunning: ReturnType<typeof signal<boolean>>;
 let logger: RecordingLogger;
 let failAt: string | undefined;
 
@@ -39,16 +37,6 @@ function service(): CleanUpDataService {
         provide: SyncHttpService,
         useValue: { doPostRequest: (url: string, fields: unknown) => (steps.push(`post ${url} ${JSON.stringify(fields)}`), reply()) },
       },
-      {
-        provide: SynchronizationService,
-        useValue: {
-          syncRunning,
-          cancelSynchronisation: async () => {
-            steps.push('cancel');
-            setTimeout(() => syncRunning.set(false), 150);
-          },
-        },
-      },
       { provide: DeviceWipeService, useValue: { wipeLocalData: step('wipeLocalData') } },
       { provide: RESTART_AT_ROOT, useValue: () => steps.push('restart') },
       { provide: LoggerService, useValue: logger },
@@ -63,7 +51,6 @@ beforeEach(() => {
   dossiers = signal<readonly { dossierItems: readonly unknown[] }[]>([{ dossierItems: [1, 2] }, { dossierItems: [] }, { dossierItems: [3] }]);
   user = signal<unknown>({ syncDevice: { serverUrl: 'sync.tamor-sync.test', syncSecret: SECRET } });
   reply = () => of({ success: true, data: 'ok' });
-  syncRunning = signal(false);
   logger = new RecordingLogger();
   failAt = undefined;
 });
@@ -111,10 +98,9 @@ describe('CleanUpDataService', () => {
   describe('wipeDevice', () => {
     const post = (list: string[]) => list.filter((s) => !s.startsWith('post'));
 
-    it('asks the server, ends a running synchronisation, deletes, and restarts at the root, in this order', async () => {
-      syncRunning.set(true);
+    it('asks the server, wipes the device, and restarts at the root, in this order', async () => {
       await service().wipeDevice();
-      expect(post(steps)).toEqual(['cancel', 'wipeLocalData', 'restart']);
+      expect(post(steps)).toEqual(['wipeLocalData', 'restart']);
       expect(steps[0]).toMatch(/^post /);
     });
 

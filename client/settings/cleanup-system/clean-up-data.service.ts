@@ -2,7 +2,6 @@ import { Injectable, computed, inject } from '@angular/core';
 import { firstValueFrom } from 'rxjs';
 
 import { LoggerService } from '../../core/logging/logger.service';
-import { waitUntil } from '../../core/store/wait-until';
 import { SyncHttpService } from '../../core/sync-http/sync-http.service';
 import { syncServerUrl } from '../../core/sync-http/sync-server-url';
 import { UserStore } from '../../core/user/user.store';
@@ -11,11 +10,8 @@ import { FavoritesStore } from '../../documents/favorites/favorites.store';
 import { readEnvelope } from '../../sync/sync-envelope';
 import { DeviceWipeService } from '../../sync/stolen/device-wipe.service';
 import { RESTART_AT_ROOT } from '../../sync/stolen/restart-at-root.token';
-import { SynchronizationService } from '../../sync/synchronization.service';
 
 const CONTEXT = 'CleanUpDataService';
-/** A run that does not reach its end after cancelling within this is not waited for any longer. */
-export const RUN_END_TIMEOUT_MS = 120_000;
 
 /** A wipe that stopped; `messageKey` is the text the user is shown. */
 export class WipeFailedError extends Error {
@@ -35,7 +31,6 @@ export class CleanUpDataService {
   private readonly dossiers = inject(DossierStore);
   private readonly users = inject(UserStore);
   private readonly http = inject(SyncHttpService);
-  private readonly synchronization = inject(SynchronizationService);
   private readonly deviceWipe = inject(DeviceWipeService);
   private readonly restartAtRoot = inject(RESTART_AT_ROOT);
   private readonly logger = inject(LoggerService);
@@ -68,26 +63,18 @@ export class CleanUpDataService {
   }
 
   /**
-   * Asks the server first and deletes nothing without its consent; then ends a running
-   * synchronisation, deletes everything and starts the client afresh at its root. A failed
+   * Asks the server first and deletes nothing without its consent; then wipes the device (which
+   * ends a running synchronisation first) and starts the client afresh at its root. A failed
    * step stops the wipe; what was deleted stays deleted.
    */
   async wipeDevice(): Promise<void> {
     if (!(await this.dePersonalizeDevice())) throw new WipeFailedError('settingsPage.cleanupSystem.dePersonalizeDeviceFailed');
     try {
-      // Else a download or a key of the run could land after the deletion.
-      await this.endSynchronization();
       await this.deviceWipe.wipeLocalData();
     } catch (error) {
       this.logger.error(CONTEXT, 'The local data could not all be removed', error);
       throw new WipeFailedError('settingsPage.cleanupSystem.localCleanupFailed', { cause: error });
     }
     this.restartAtRoot();
-  }
-
-  private async endSynchronization(): Promise<void> {
-    if (!this.synchronization.syncRunning()) return;
-    await this.synchronization.cancelSynchronisation();
-    await waitUntil(() => !this.synchronization.syncRunning(), RUN_END_TIMEOUT_MS, 100);
   }
 }

@@ -3,6 +3,7 @@ import { firstValueFrom } from 'rxjs';
 
 import { DeviceStore } from '../../core/device/device.store';
 import { LoggerService } from '../../core/logging/logger.service';
+import { GlobalStorageKeys } from '../../core/storage/storage-keys';
 import { SyncHttpService } from '../../core/sync-http/sync-http.service';
 import { syncServerUrl } from '../../core/sync-http/sync-server-url';
 import { readEnvelope } from '../sync-envelope';
@@ -26,7 +27,8 @@ export class DepersonalizeService {
 
   async depersonalize(): Promise<void> {
     const registration = this.devices.preRegisteredSyncDevice();
-    await this.wipe.wipeLocalData();
+    // Ordered by the pre-synchronisation of a run: that run ends with it.
+    await this.wipe.wipeLocalData({ withinRun: true, keep: [GlobalStorageKeys.preRegisteredSyncDevice] });
     if (registration) {
       await this.devices.setPreRegisteredDevice(registration);
       try {

@@ -1,14 +1,17 @@
 import { Provider, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { DateService } from '../../core/clock/date.service';
 import { DocumentOwnershipTrackerService } from '../../documents/ownership/document-ownership-tracker.service';
 import { acceptingServer, setUpSyncTestBed } from '../testing/sync-test-bed';
+import { SyncTask, type SyncTaskClass } from '../sync-task';
+import { MAIN_SYNC_TASKS, SynchronizationService } from '../synchronization.service';
 import { DepersonalizeService } from './depersonalize.service';
+import { RUN_END_TIMEOUT_MS } from './device-wipe.service';
 import { DeviceStolenCheckStore, isStolenReply, stolenCheckInterval } from './device-stolen-check.store';
 
-const WIPE = ['clear ownership', 'delete files', 'remove keys'];
+const WIPE = ['halt ride', 'stop positions', 'clear ownership', 'delete files', 'remove keys'];
 
 function setUp(checkStolen: unknown = { success: true, data: 'no' }, providers: Provider[] = []) {
   const date = signal(new Date(2026, 0, 5, 8));
@@ -90,7 +93,7 @@ describe('stolen-device check', () => {
 
     await expect(store.checkStolen(bed.user()!.syncDevice!)).rejects.toThrow('busy');
 
-    expect(bed.events).toEqual(['clear ownership']);
+    expect(bed.events).toEqual(['halt ride', 'stop positions', 'clear ownership']);
     expect(bed.restartAtRoot).not.toHaveBeenCalled();
   });
 
@@ -153,6 +156,44 @@ describe('stolen-device check', () => {
     tick(600);
     await settle();
     expect(checks()).toBe(2);
+  });
+});
+
+describe('a stolen-device wipe during a run', () => {
+  let events: string[] = [];
+  /** The run's one task: it ends at its next check point after the cancellation, or never. */
+  const runningTask = (endsWhenCancelled: boolean): SyncTaskClass =>
+    class extends SyncTask {
+      static readonly taskName = 'ConfigurationSyncTask';
+      getTaskName(): string {
+        return 'ConfigurationSyncTask';
+      }
+      async executeSyncTask(): Promise<void> {
+        events.push('task starts');
+        while (!(endsWhenCancelled && this.synchronizationUtil.isCanceled)) await new Promise((resolve) => setTimeout(resolve, 5));
+        events.push('task ends');
+      }
+    };
+
+  it.each([
+    { name: 'waits for the run to end at its next check point', endsWhenCancelled: true, ended: ['task ends'], warned: false },
+    { name: 'goes on once the run has not ended within the limit', endsWhenCancelled: false, ended: [], warned: true },
+  ])('$name, then wipes', async ({ endsWhenCancelled, ended, warned }) => {
+    let checks = 0;
+    const { bed, store } = setUp(() => ({ success: true, data: checks++ === 0 ? 'no' : 'yes!' }), [
+      { provide: MAIN_SYNC_TASKS, useValue: [runningTask(endsWhenCancelled)] },
+      { provide: RUN_END_TIMEOUT_MS, useValue: 200 },
+    ]);
+    events = bed.events;
+    const run = TestBed.inject(SynchronizationService).startSynchronization();
+    await vi.waitFor(() => expect(events).toContain('task starts'));
+    events.length = 0;
+
+    await expect(store.checkStolen(bed.user()!.syncDevice!)).resolves.toBe(true);
+
+    expect(events).toEqual(['halt ride', 'stop positions', ...ended, ...WIPE.slice(2), 'restart at /']);
+    expect(bed.log.entries.some((entry) => entry.text.startsWith('The synchronization did not end in time'))).toBe(warned);
+    if (endsWhenCancelled) expect([...(await run).failedSyncTasks.keys()]).toEqual(['ConfigurationSyncTask']);
   });
 });
 

@@ -50,16 +50,17 @@ export const DeviceStolenCheckStore = signalStore(
     (store, http = inject(SyncHttpService), wipe = inject(DeviceWipeService), restartAtRoot = inject(RESTART_AT_ROOT)) => ({
       /**
        * True after a stolen device was wiped and sent to its root; fails as the request or the
-       * wipe fails. A run passes its diagnostic context for the request's record.
+       * wipe fails. A run passes its diagnostic context for the request's record, and `withinRun`:
+       * the wipe then does not wait for the run that asks.
        */
-      async checkStolen(device: SyncDevice, context?: DiagnosticRecord): Promise<boolean> {
+      async checkStolen(device: SyncDevice, context?: DiagnosticRecord, withinRun = false): Promise<boolean> {
         try {
           const url = syncServerUrl(device.serverUrl ?? '', 'syncregisterng', 'checkStolen');
           const reply = await firstValueFrom(http.doPostRequest<unknown>(url, { syncSecret: device.syncSecret }, context && { context }));
           const stolen = isStolenReply(reply);
           if (stolen) {
             store._warn('The device is reported stolen: deleting all local data.');
-            await wipe.wipeLocalData();
+            await wipe.wipeLocalData({ withinRun });
             restartAtRoot();
           }
           return stolen;

@@ -10,6 +10,6 @@ export class CheckStolenTask extends SyncTask {
   }
 
   async executeSyncTask(): Promise<void> {
-    if (await this.injector.get(DeviceStolenCheckStore).checkStolen(this.syncDevice, this.diagnosticContext())) throw new Error('Device is stolen!');
+    if (await this.injector.get(DeviceStolenCheckStore).checkStolen(this.syncDevice, this.diagnosticContext(), true)) throw new Error('Device is stolen!');
   }
 }

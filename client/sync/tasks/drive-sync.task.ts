@@ -1,6 +1,6 @@
 import { DiagnosticError } from '../../core/diagnostics/diagnostic-error';
 import { DriveStore } from '../../drive/drive.store';
-import { RideStore } from '../../geolocation/ride.store';
+import { RideStore, RidesNotLoadedError } from '../../geolocation/ride.store';
 import { SynchronizationCancelledError } from '../sync-errors';
 import { SyncTask } from '../sync-task';
 
@@ -49,7 +49,7 @@ export class DriveSyncTask extends SyncTask {
       if (error instanceof SynchronizationCancelledError) throw error;
       this.addSyncError(
         RIDE_CATEGORY,
-        this.translateSyncError('rideSyncFailed'),
+        this.translateSyncError(error instanceof RidesNotLoadedError ? 'ridesNotLoaded' : 'rideSyncFailed'),
         new DiagnosticError('Ride synchronization failed.', { operation: 'upload_ride', phase: 'sync' }, error),
         heading,
       );

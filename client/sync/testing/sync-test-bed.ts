@@ -13,6 +13,8 @@ import type { HttpDiagnosticsOptions } from '../../core/diagnostics/http-diagnos
 import { LogLevel } from '../../core/logging/log-level';
 import { LoggerService } from '../../core/logging/logger.service';
 import { AlmanacStore } from '../../documents/catalogue/almanac.store';
+import { GeolocationService } from '../../geolocation/geolocation.service';
+import { RideStore } from '../../geolocation/ride.store';
 import { DocumentOwnershipTrackerService } from '../../documents/ownership/document-ownership-tracker.service';
 import { type FormFields, formPairs } from '../../core/sync-http/form-encoding';
 import { SyncHttpService } from '../../core/sync-http/sync-http.service';
@@ -218,6 +220,8 @@ export function setUpSyncTestBed({ server = acceptingServer(), user = ANN, langu
       { provide: RESTART_AT_ROOT, useValue: bed.restartAtRoot },
       { provide: CleanUpFilesService, useValue: bed.cleanUp },
       { provide: DocumentOwnershipTrackerService, useValue: bed.ownership },
+      { provide: RideStore, useValue: { haltRecording: () => void events.push('halt ride') } },
+      { provide: GeolocationService, useValue: { haltUntilReload: step('stop positions') } },
       // No task of these tests reads the almanacs.
       { provide: AlmanacStore, useValue: {} },
       { provide: UserStore, useValue: { currentUser: userSignal, userProfile: profileOf(userSignal), ...bed.userStore } },

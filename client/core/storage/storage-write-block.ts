@@ -1,0 +1,40 @@
+import { Injectable } from '@angular/core';
+
+/** A write refused because the device is being wiped; the page reloads when the wipe ends. */
+export class StorageWritesBlockedError extends Error {
+  constructor(what: string) {
+    super(`Nothing is stored while the device is wiped: ${what}`);
+    this.name = 'StorageWritesBlockedError';
+  }
+}
+
+/**
+ * Closes this page's storage for writing, from the start of a wipe until the reload after it: a
+ * write that lands between the wipe's listing and the reload would survive it. Deleting stays
+ * open, and so do the keys the wipe itself keeps.
+ */
+@Injectable({ providedIn: 'root' })
+export class StorageWriteBlock {
+  private blocked = false;
+  private kept: ReadonlySet<string> = new Set();
+
+  /** For good: only a reload opens the storage again. `keep`: key-value keys still written. */
+  block(keep: readonly string[] = []): void {
+    this.blocked = true;
+    this.kept = new Set(keep);
+  }
+
+  get isBlocked(): boolean {
+    return this.blocked;
+  }
+
+  /** Fails while blocked, naming what was to be written. */
+  check(what: string): void {
+    if (this.blocked) throw new StorageWritesBlockedError(what);
+  }
+
+  /** `check` for a key of the key-value store. */
+  checkKey(key: string): void {
+    if (!this.kept.has(key)) this.check(`key ${key}`);
+  }
+}
