@@ -14,6 +14,7 @@ import { FakeKeyValueStore, provideFakeKeyValueStore } from '../testing/fake-key
 import { provideTextsAsKeys } from '../testing/texts-as-keys';
 import { LoginService, ServerNotReachedError, UnexpectedServerReplyError } from './login.service';
 import { INVALID_SERVER_ADDRESS } from './server-host';
+import { UserDeletions } from './user-cleanup/user-deletions';
 import { FakeSyncServer } from './testing/fake-sync-server';
 
 const SERVER = 'sync.tamor-sync.test';
@@ -214,6 +215,23 @@ describe('LoginService login', () => {
       syncDevice: { customerId: 3, userId: 7, isBeta: false, syncVersion: '5.0.0', ...registration },
     });
     expect([users.customerProfile()?.customerId, users.userProfile()]).toEqual([3, { userId: 7, customerId: 3 }]);
+  });
+
+  it('holds the login of a user whose data a clean-up deletes until that deletion has ended', async () => {
+    const { service, users } = await setUp({ preRegistered: registration });
+    let endDeletion = () => undefined as void;
+    const asked: unknown[] = [];
+    const deletions = TestBed.inject(UserDeletions);
+    deletions.ended = (id) => (asked.push(id), new Promise<void>((resolve) => (endDeletion = resolve)));
+
+    const login = service.doLogin('ann@tamor-sync.test', 'pw');
+    await vi.waitFor(() => expect(asked).toEqual([7]));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    const whileDeleting = users.currentUser();
+    endDeletion();
+    await login;
+
+    expect([whileDeleting, users.currentUser()?.id]).toEqual([null, 7]);
   });
 
   const synced = new Date('2025-03-01T06:00:00Z');

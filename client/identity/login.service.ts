@@ -17,6 +17,7 @@ import type { SyncDevice, User } from '../core/user/user';
 import { UserStore } from '../core/user/user.store';
 import { UnexpectedShapeError, readChecked } from '../core/validation/read-checked';
 import { isPlainHostName, requirePlainHostName } from './server-host';
+import { UserDeletions } from './user-cleanup/user-deletions';
 
 const CONTEXT = 'LoginService';
 
@@ -102,6 +103,7 @@ export class LoginService {
   private readonly clock = inject(DateService);
   private readonly logger = inject(LoggerService);
   private readonly appName = inject(appName);
+  private readonly deletions = inject(UserDeletions);
 
   private readonly registrationUsable = computed(() => usableRegistrationSchema.safeParse(this.device.preRegisteredSyncDevice()).success);
 
@@ -255,6 +257,8 @@ export class LoginService {
       lastLoginAt: this.clock.currentDate().toISOString(),
       syncDevice,
     };
+    // A clean-up deleting this user's data (as away too long) ends first: it finds no current user then.
+    await this.deletions.ended(user.id);
     await this.users.setUser(user);
     await this.users.setCustomerProfile({ name: CUSTOMER_PROFILE_NAME, customerId: result.customerId });
   }

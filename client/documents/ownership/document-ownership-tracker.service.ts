@@ -105,6 +105,13 @@ export class DocumentOwnershipTrackerService {
     return (this.rows.get(checksum)?.get(ownershipScope(profile)) ?? 0) > 0;
   }
 
+  /** From the copy: whether a scope other than the profile's uses the checksum; waits for the first read. */
+  async ownedByOthers(checksum: string, profile: UserProfile): Promise<boolean> {
+    await this.ready();
+    const own = ownershipScope(profile);
+    return [...(this.rows.get(checksum) ?? [])].some(([scope, count]) => scope !== own && count > 0);
+  }
+
   getOrphanedFileChecksumsForUser(profile: UserProfile): Promise<string[]> {
     return this.change(async () => {
       try {

@@ -148,6 +148,8 @@ export class DocumentStorageService {
       if (!CHECKSUM.test(checksum)) continue; // a stored row never names a path outside data
       const path = this.generateFilePathFromChecksum(checksum);
       await this.locks.run(checksum, async () => {
+        // Decided under the lock: another user's download may have booked the file since the list.
+        if (await this.ownership.ownedByOthers(checksum, profile)) return;
         if (!(await this.files.fileExists(path))) return;
         try {
           await this.files.deleteFile(path);

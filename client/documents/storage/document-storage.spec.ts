@@ -201,6 +201,24 @@ describe('releasing stored documents', () => {
     expect(count(tracker, 'A', bob)).toBe(1);
   });
 
+  it('keeps a file another user’s download booked after the list of the user’s files was made', async () => {
+    const { storage, tracker } = services();
+    await storage.downloadFileFrom('A', url('A'), ann);
+    const list = tracker.getOrphanedFileChecksumsForUser.bind(tracker);
+    let booking: Promise<void> | undefined;
+    tracker.getOrphanedFileChecksumsForUser = async (profile) => {
+      const orphans = await list(profile);
+      booking = storage.downloadFileFrom('A', url('A'), bob);
+      return orphans;
+    };
+
+    await storage.removeFilesForUser(ann);
+    await booking;
+
+    expect(dataFiles()).toEqual(['data/', 'data/A']);
+    expect([count(tracker, 'A', ann), count(tracker, 'A', bob)]).toEqual([undefined, 1]);
+  });
+
   it('stops, keeping the rows, when a file that still exists cannot be deleted', async () => {
     const { storage, tracker } = services();
     for (const c of ['A', 'B']) await storage.downloadFileFrom(c, url(c), ann);

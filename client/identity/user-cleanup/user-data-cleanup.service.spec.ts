@@ -11,6 +11,7 @@ import { RecordingLogger } from '../../testing/recording-logger';
 import type { RemoteIdentity } from '../identity.model';
 import { deletionDate, inactivityLimit, lastActivity, showDeletionWarning } from './inactive-user';
 import { UserDataCleanupService } from './user-data-cleanup.service';
+import { UserDeletions } from './user-deletions';
 import { UserScopeDataService } from './user-scope-data.service';
 
 // Local time of the pinned zone (Europe/Berlin): summer time starts on 29 March 2026.
@@ -176,6 +177,17 @@ describe('the clean-up of inactive users', () => {
       throw new Error('storage closed');
     };
     expect(listed(await cleanup.cleanupInactiveUsers())).toEqual([[1, undefined, false]]);
+  });
+
+  it('tells when a deletion under way has ended, failed or not', async () => {
+    const user = knownUser(1, { lastLoginAt: daysAgo(31).toISOString() }, 30);
+    world.failing.add('keys 1_7');
+    const deletion = cleanup.deleteUser(user);
+    const ended = TestBed.inject(UserDeletions).ended(1).then(() => world.steps.length);
+
+    await expect(deletion).rejects.toThrow('keys 1_7 failed');
+    expect(await ended).toBe(3);
+    await expect(TestBed.inject(UserDeletions).ended(1)).resolves.toBeUndefined();
   });
 
   it('refuses to delete the current user and deletes nothing of it', async () => {

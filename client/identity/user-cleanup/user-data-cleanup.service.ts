@@ -6,6 +6,7 @@ import type { User } from '../../core/user/user';
 import { UserStore } from '../../core/user/user.store';
 import { DocumentStorageService } from '../../documents/storage/document-storage.service';
 import { deletionDate, inactivityLimit, lastActivity, showDeletionWarning, userScopes } from './inactive-user';
+import { UserDeletions } from './user-deletions';
 import { UserScopeDataService } from './user-scope-data.service';
 
 const CONTEXT = 'UserDataCleanupService';
@@ -26,6 +27,7 @@ export class UserDataCleanupService {
   private readonly scopes = inject(UserScopeDataService);
   private readonly documents = inject(DocumentStorageService);
   private readonly logger = inject(LoggerService);
+  private readonly deletions = inject(UserDeletions);
 
   /** Deletes the users that are due and lists the others with their deletion dates. */
   async cleanupInactiveUsers(): Promise<UserProfileEntry[]> {
@@ -61,9 +63,13 @@ export class UserDataCleanupService {
     return entries;
   }
 
-  /** Deletes one known user's files, ownership rows and keys; never the current user. */
-  async deleteUser(user: User): Promise<void> {
-    if (this.users.currentUser()?.id === user.id) throw new Error('The current user cannot be deleted.');
+  /** Deletes one known user's files, ownership rows and keys; never the current user, and a login of the user waits for it. */
+  deleteUser(user: User): Promise<void> {
+    if (this.users.currentUser()?.id === user.id) return Promise.reject(new Error('The current user cannot be deleted.'));
+    return this.deletions.track(user.id, this.deleteData(user));
+  }
+
+  private async deleteData(user: User): Promise<void> {
     // From here on every later run finishes the deletion, whatever the dates say.
     if (!user.dataCleanupPending) await this.users.updateKnownUser({ ...user, dataCleanupPending: true });
     const scopes = userScopes(user);
