@@ -1,4 +1,4 @@
-import { EnvironmentInjector, Injectable, Injector, effect, inject, untracked } from '@angular/core';
+import { type DestroyableInjector, EnvironmentInjector, Injectable, Injector, effect, inject, untracked } from '@angular/core';
 
 import { sameUserProfile } from '../../core/user/user-profile';
 import { UserStore } from '../../core/user/user.store';
@@ -11,7 +11,7 @@ import { DocumentsSelectionService, PAGE_UUID } from './documents-selection.serv
 @Injectable({ providedIn: 'root' })
 export class DocumentsSelectionServiceRegistry {
   private readonly root = inject(EnvironmentInjector);
-  private readonly services = new Map<string, DocumentsSelectionService>();
+  private readonly services = new Map<string, { readonly service: DocumentsSelectionService; readonly injector: DestroyableInjector }>();
 
   constructor() {
     const users = inject(UserStore);
@@ -19,22 +19,28 @@ export class DocumentsSelectionServiceRegistry {
     effect(() => {
       const profile = users.userProfile();
       untracked(() => {
-        if (!sameUserProfile(profile, previous)) this.services.clear();
+        if (!sameUserProfile(profile, previous)) this.dropAll();
         previous = profile;
       });
     });
   }
 
   getOrCreate(pageUid: string): DocumentsSelectionService {
-    let service = this.services.get(pageUid);
-    if (!service) {
+    let held = this.services.get(pageUid);
+    if (!held) {
       const injector = Injector.create({
         providers: [{ provide: PAGE_UUID, useValue: pageUid }, DocumentsSelectionService],
         parent: this.root,
       });
-      service = injector.get(DocumentsSelectionService);
-      this.services.set(pageUid, service);
+      held = { service: injector.get(DocumentsSelectionService), injector };
+      this.services.set(pageUid, held);
     }
-    return service;
+    return held.service;
+  }
+
+  /** Destroyed with their injectors: their subscriptions (the language) end with them. */
+  private dropAll(): void {
+    for (const { injector } of this.services.values()) injector.destroy();
+    this.services.clear();
   }
 }

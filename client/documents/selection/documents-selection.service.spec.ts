@@ -1,4 +1,4 @@
-import { signal } from '@angular/core';
+import { DestroyRef, Injector, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 import { AlertController } from '@ionic/angular/standalone';
@@ -16,6 +16,7 @@ import { FilesStore } from '../catalogue/files.store';
 import { DossierStore } from '../dossiers/dossier.store';
 import { DocumentStorageService } from '../storage/document-storage.service';
 import { DocumentsSelectionServiceRegistry } from './documents-selection.registry';
+import { PAGE_UUID } from './documents-selection.service';
 
 const ann: User = { id: 1, syncDevice: {} };
 const key = (name: string) => `1_7_${name}`;
@@ -76,6 +77,25 @@ describe('the actions of a document page', () => {
     const edit = vi.spyOn(dossiers, 'editDossier');
     await page.promptAndRenameDossier(folder);
     expect([edit.mock.calls.length, page.translatedTitle()]).toEqual([0, 'Mappe']);
+  });
+
+  it('destroys the pages of a profile, with their subscriptions, once another profile is current', async () => {
+    const create = vi.spyOn(Injector, 'create');
+    const { users, registry } = await setUp();
+    const page = registry.getOrCreate('favorites');
+    const ended: string[] = [];
+    create.mock.calls.forEach(([options], index) => {
+      const page = (options as { providers: { provide?: unknown; useValue?: unknown }[] }).providers.find((p) => p.provide === PAGE_UUID);
+      const injector = create.mock.results[index].value as Injector;
+      if (page) injector.get(DestroyRef).onDestroy(() => ended.push(String(page.useValue)));
+    });
+
+    await users.setUser({ id: 2, syncDevice: {} });
+    await users.setCustomerProfile({ customerId: 7 });
+    TestBed.tick();
+
+    expect(ended.sort()).toEqual(['dossiers', 'favorites']);
+    expect(registry.getOrCreate('favorites')).not.toBe(page);
   });
 
   it('renames the work folder and the open folder with it', async () => {
