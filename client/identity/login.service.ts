@@ -13,6 +13,7 @@ import { sessionIdOf } from '../core/sync-http/session-login';
 import { type SyncEnvelopeReply, backendErrorOf, syncEnvelopeSchema } from '../core/sync-http/sync-reply';
 import { loginDataUrl, syncServerUrl } from '../core/sync-http/sync-server-url';
 import { challengeHash } from '../core/user/challenge-hash';
+import { loginChallengeSchema } from '../core/user/login-challenge';
 import type { SyncDevice, User } from '../core/user/user';
 import { UserStore } from '../core/user/user.store';
 import { UnexpectedShapeError, readChecked } from '../core/validation/read-checked';
@@ -34,8 +35,6 @@ const optionalText = z.pipe(
 );
 
 const preRegistrationSchema = z.looseObject({ syncSecret: z.string().check(z.minLength(1)), deviceId: z.optional(id) });
-
-const loginDataSchema = z.looseObject({ bcryptSalt: z.string(), challenge: z.string() });
 
 // A registration an earlier client stored may hold an address with a port or a scheme: it reaches
 // no server, so it counts as none and the registration is offered again.
@@ -212,7 +211,7 @@ export class LoginService {
 
     const loginData = await this.post(loginDataUrl(server), { email: name, generateNewChallenge: 'true' });
     if (loginData.success !== true) throw new Error(`User login date request failed. ${backendErrorOf(loginData)}`);
-    const { bcryptSalt, challenge } = this.read(loginDataSchema, loginData.result, 'login data');
+    const { bcryptSalt, challenge } = this.read(loginChallengeSchema, loginData.result, 'login data');
 
     let passwordHash: string;
     try {

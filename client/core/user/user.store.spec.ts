@@ -302,6 +302,13 @@ describe('UserStore server calls', () => {
     ]);
   });
 
+  it.each([{ reply: { body: null } }, { reply: { body: '<html>' } }])('fails the language change answered $reply.body', async ({ reply }) => {
+    host.http.reply(reply);
+    const { store } = await withDevice(signedIn);
+
+    await expect(store.changeUserLanguageOnServer('de')).rejects.toBeDefined();
+  });
+
   it('returns false and sends nothing without a current user', async () => {
     const { store } = await withDevice({ deviceId: 'dev-1' });
 
@@ -319,6 +326,7 @@ describe('UserStore server calls', () => {
     },
     { reply: { success: false, result: { errors: { newpassword: ['too short'] } } }, outcome: 'Unknown error' },
     { reply: { success: false }, outcome: 'Unknown error' },
+    { reply: { success: false, result: { errors: null } }, outcome: 'Unknown error' },
   ])('password change answered $reply gives $outcome', async ({ reply, outcome }) => {
     host.http.reply((request) => {
       if (request.url.endsWith('/ionicsync/login')) return { body: { success: true, result: 'session-9' } };
@@ -357,6 +365,20 @@ describe('UserStore server calls', () => {
     const { store } = await withDevice(signedIn);
 
     await expect(store.changeUserPassword('old', 'new')).resolves.toBe('Error on creating hash for password');
+  });
+
+  it.each([
+    { name: 'a salt that is a number', loginData: { success: true, result: { bcryptSalt: 4, challenge: 'c' } } },
+    { name: 'no result', loginData: { success: true } },
+    { name: 'a list', loginData: [] },
+  ])('gives the hash error for login data with $name and sends no change', async ({ loginData }) => {
+    host.http.reply((request) => ({
+      body: request.url.endsWith('/ionicsync/login') ? { success: true, result: 'session-9' } : request.url.endsWith('/getLoginData') ? loginData : { success: true, result: 'Ok' },
+    }));
+    const { store } = await withDevice(signedIn);
+
+    await expect(store.changeUserPassword('old', 'new')).resolves.toBe('Error on creating hash for password');
+    expect(host.http.requests.some((request) => request.url.endsWith('/changePassword'))).toBe(false);
   });
 
   it.each([

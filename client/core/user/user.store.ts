@@ -18,10 +18,11 @@ import { withLogger } from '../store/logger.feature';
 import { runFirstLoad } from '../store/run-first-load';
 import { SyncHttpService } from '../sync-http/sync-http.service';
 import { sessionIdOf } from '../sync-http/session-login';
-import type { SyncReply } from '../sync-http/sync-reply';
+import { acceptedResult, backendErrorOf, syncEnvelopeSchema } from '../sync-http/sync-reply';
 import { loginDataUrl, syncServerUrl } from '../sync-http/sync-server-url';
-import { readStored } from '../validation/read-checked';
+import { readChecked, readStored } from '../validation/read-checked';
 import { challengeHash } from './challenge-hash';
+import { loginChallengeSchema } from './login-challenge';
 import type { CustomerProfile, User } from './user';
 import type { ProfileWrites } from './profile-writes';
 import { UserProfile, sameUserProfile } from './user-profile';
@@ -46,6 +47,8 @@ export interface PasswordRuleResult {
   readonly type: 'correct' | 'error';
   readonly msg: string;
 }
+
+const HASH_FAILED = 'Error on creating hash for password';
 
 const passwordRuleResults = z.array(z.object({ type: z.enum(['correct', 'error']), msg: z.string() }));
 
@@ -216,14 +219,14 @@ export const UserStore = signalStore(
         if (!device || !deviceIdCode) return false;
         try {
           const reply = await firstValueFrom(
-            http().doPostRequest(syncServerUrl(device.serverUrl ?? '', 'syncusersettings', 'changeLanguage'), {
+            http().doPostRequest<unknown>(syncServerUrl(device.serverUrl ?? '', 'syncusersettings', 'changeLanguage'), {
               syncSecret: device.syncSecret,
               deviceIdCode,
               emailOrIdCode: '',
               languageCode,
             }),
           );
-          return reply.success === true;
+          return readChecked(syncEnvelopeSchema, reply, 'Could not change the language on the server', (text) => store._warn(text), 'language change reply').success === true;
         } catch (error) {
           store._error('', error);
           throw error;
@@ -243,34 +246,32 @@ export const UserStore = signalStore(
           );
           http().setSessionId(sessionIdOf(session, (text) => store._warn(text)));
           const loginData = await firstValueFrom(
-            http().doPostRequest<SyncReply<{ bcryptSalt?: string; challenge?: string } | null>>(
-              loginDataUrl(server),
-              { email: user.email ?? '', generateNewChallenge: 'true' },
-            ),
+            http().doPostRequest<unknown>(loginDataUrl(server), { email: user.email ?? '', generateNewChallenge: 'true' }),
           );
-          if (loginData.success !== true) return 'Error on creating hash for password';
           let hash: string;
           try {
+            const { bcryptSalt, challenge } = acceptedResult(loginChallengeSchema, loginData, HASH_FAILED, (text) => store._warn(text), 'login data');
             // Trimmed as the login trims it: the server only ever saw the trimmed password.
-            hash = await challengeHash(oldPassword.trim(), String(loginData.result?.bcryptSalt), String(loginData.result?.challenge ?? ''));
+            hash = await challengeHash(oldPassword.trim(), bcryptSalt, challenge);
           } catch {
-            return 'Error on creating hash for password';
+            return HASH_FAILED;
           }
-          const reply = await firstValueFrom(
-            http().doPostRequest(syncServerUrl(server, 'syncusersettings', 'changePassword'), {
+          const answer = await firstValueFrom(
+            http().doPostRequest<unknown>(syncServerUrl(server, 'syncusersettings', 'changePassword'), {
               syncSecret: device.syncSecret,
               deviceIdCode,
               oldPassword: hash,
               newPassword,
             }),
           );
+          const reply = readChecked(syncEnvelopeSchema, answer, 'Unknown error', (text) => store._warn(text), 'password change reply');
           if (reply.result === 'Ok') return undefined;
           const objections = (reply.result as { errors?: { newpassword?: unknown } } | null | undefined)?.errors?.newpassword;
           if (objections !== undefined) {
             const rules = passwordRuleResults.safeParse(objections);
             return rules.success ? rules.data : 'Unknown error';
           }
-          return reply.backendError || 'Unknown error';
+          return backendErrorOf(reply) ?? 'Unknown error';
         } catch (error) {
           store._error('', error);
           throw error;
