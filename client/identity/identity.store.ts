@@ -1,6 +1,5 @@
 import { computed, effect, inject, untracked } from '@angular/core';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withState } from '@ngrx/signals';
-import * as z from 'zod/mini';
 
 import { ScopedKeyValueStorageService } from '../core/storage/scoped-key-value-storage.service';
 import { UserStorageKeys } from '../core/storage/storage-keys';
@@ -8,7 +7,6 @@ import { withCurrentUser } from '../core/store/current-user.feature';
 import { withLogger } from '../core/store/logger.feature';
 import type { ProfileWrites } from '../core/user/profile-writes';
 import { UserProfile, sameUserProfile } from '../core/user/user-profile';
-import { readStored } from '../core/validation/read-checked';
 import { TRAIN_SCHEDULES_KEY, isTrainSchedulesPath, normalizeAlmanacPath } from './almanac-path';
 import { folderKind, normalizeTitle, resolvePlaceholders } from './identity-helpers';
 import type {
@@ -20,6 +18,7 @@ import type {
   RemoteIdentityStatus,
 } from './identity.model';
 import { PageType } from './predefined-pages';
+import { readStoredIdentity } from './stored-identity';
 
 /** The options as read: `preventDisplayStandby` is false unless the server says otherwise. */
 export type ResolvedIdentityOptions = IdentityOptions & { readonly preventDisplayStandby: boolean };
@@ -36,13 +35,6 @@ const GROUP_OF_KIND: Record<ReturnType<typeof folderKind>, AssignedGroup> = {
   [PageType.ReceiveForGroup]: 'group',
   [PageType.ReceiveForEveryone]: 'everyone',
 };
-
-// A local change stores options without pages; whatever is there must be objects, or the record
-// counts as none.
-const storedIdentitySchema = z.looseObject({
-  pages: z.optional(z.array(z.looseObject({}))),
-  options: z.optional(z.looseObject({})),
-});
 
 export const IdentityStore = signalStore(
   { providedIn: 'root' },
@@ -97,8 +89,7 @@ export const IdentityStore = signalStore(
         patchState(store, { remoteIdentityStatus: store.remoteIdentity() ? 'reloading' : 'loading' });
         try {
           const value = await storage.get<unknown>(UserStorageKeys.remoteIdentity, profile);
-          const readable = readStored(storedIdentitySchema, value, (text) => store._warn(text), 'stored remote identity');
-          const stored = readable ? (value as RemoteIdentity) : undefined;
+          const stored = readStoredIdentity(value, (text) => store._warn(text));
           if (!stillCurrent(profile)) return;
           // Nothing stored yet keeps what is shown until the first synchronisation brings one.
           patchState(store, stored ? { remoteIdentity: stored, remoteIdentityStatus: 'resolved' } : { remoteIdentityStatus: 'resolved' });
