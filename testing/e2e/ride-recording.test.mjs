@@ -15,7 +15,7 @@ import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
 import { address, click, waitForAddress } from './login-steps.mjs';
 import { KV, seedPersonalizedDevice } from './seed.mjs';
-import { chooseLocoTypes, continueDialog, passingTrack, rideStatus, startRide as startOnPage, stopRide as stopOnPage } from './track-ride-steps.mjs';
+import { chooseLocoTypes, continueDialog, passingTrack, rideStatus, startRide as startOnPage, stopRide as stopOnPage, streamStartsAnew } from './track-ride-steps.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
 const DEVICE_ID = 'e2e-ride-device-1';
@@ -130,6 +130,32 @@ describe('ride recording', LIMIT, () => {
     const { coordinates } = await rideStatus(app);
     await stopRide();
     await assertWholeAtFake(coordinates);
+  });
+
+  test('"remove everything" during a ride leaves nothing of the user, no ride, and no position stream', async () => {
+    await startOnTrackRide('ride-wipe');
+    await startRide(4712);
+    await coordinatesStored(4);
+    // In the client, not a new load: the ride goes on recording on the other page.
+    await app.driver.executeScript(`history.pushState({}, '', '/settings/cleanup-system'); dispatchEvent(new PopStateEvent('popstate'));`);
+    await waitForAddress(app, '/settings/cleanup-system');
+    const recorded = await storedKeys(app);
+    assert.ok(recorded.some((key) => key.startsWith(`${SCOPE}trackedRideCoordinates_`)), recorded.join(' '));
+
+    await click(app, '[data-box="everything"] ion-button');
+    await click(app, 'ion-alert button.confirm-button');
+    await waitForAddress(app, '/login/server');
+
+    // Past the ride's next position and its 30-s window: a write the wipe missed would be here by now.
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    const keys = await storedKeys(app);
+    assert.deepEqual(
+      keys.filter((key) => key.startsWith(SCOPE) || /ride/i.test(key) || ['currentUser', 'knownUsers', 'customerProfile'].includes(key)),
+      [],
+    );
+    assert.equal(fake.requests('syncregisterng/dePersonalizeDevice').length, 1);
+    assert.deepEqual((await app.invoke('get_pending_locations', { afterSequence: 0 })).value, []);
+    assert.equal(await streamStartsAnew(app), true, 'the position stream was stopped');
   });
 
   test('a ride stopped while the server refuses stays, and the next synchronisation run sends it', async () => {

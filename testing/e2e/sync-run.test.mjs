@@ -15,7 +15,7 @@ import { demoData } from '../sync-fake/demo-data.mjs';
 import { withHomeData } from '../sync-fake/demo-documents.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
-import { address, click, quit, registerAndLogIn as logIn, waitForAddress } from './login-steps.mjs';
+import { address, click, profileRows, quit, registerAndLogIn as logIn, submit, typeInto, waitForAddress } from './login-steps.mjs';
 import { KV, seedPersonalizedDevice } from './seed.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
@@ -138,6 +138,62 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
     await click(app, '.col-list-back-button');
     await waitFor('a run after leaving', async () => fake.requests('syncregisterng/checkStolen').length > before, { alive: app.running });
     await waitFor('that run to finish', async () => fake.requests('clientsync/finished').length === 2, { alive: app.running });
+  });
+
+  test('a sign-out during a slow first run and another login before its transfers end: nothing of the first user reaches the second', async () => {
+    fake.data = await withHomeData(demoData());
+    // Only Dana is given documents; every transfer of hers takes a while.
+    for (const almanac of fake.data.almanacs) almanac.users = [dana().id];
+    fake.data.downloadMode = { delayMs: 15_000 };
+    const emil = fake.data.users[1];
+    emil.passwordChangeRequired = false;
+    for (const user of [dana(), emil]) user.identity.options = { ...user.identity.options, multiUserSupportAvailable: true, multiUserSupportEnabled: true };
+    app = await startHost({ name: 'sync-run-switch' });
+    await registerAndLogIn();
+    await settledOn(app, '/initial-sync');
+    await waitFor("Dana's transfers", () => fake.requests('clientsync/downloadFile').length > 0, { alive: app.running, limitMs: 60_000 });
+
+    await app.driver.executeScript(`history.pushState({}, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`);
+    await waitForAddress(app, '/settings');
+    await click(app, 'client-pages-settings-page ion-item[data-title-key="pageHeader.logout"]');
+    await click(app, 'ion-alert button.confirm-button');
+    await waitForAddress(app, '/login/selection');
+    const rows = await profileRows(app);
+    await click(app, `client-pages-user-selection-list-item:nth-of-type(${rows.length}) ion-item`);
+    await waitForAddress(app, '/login/user?email=');
+    await typeInto(app, 'email', emil.email);
+    await typeInto(app, 'password', emil.password);
+    await submit(app);
+    await settledOn(app, '/initial-sync');
+    assert.ok(fake.requests('clientsync/downloadFile').length < 20, "Emil is in before Dana's transfers have ended");
+
+    // Dana's run ends in this page once her last transfer is answered; then a new start runs Emil's own first run.
+    let asked = 0;
+    let lastAskedAt = Date.now();
+    await waitFor("the end of Dana's transfers", () => {
+      const count = fake.requests('clientsync/downloadFile').length;
+      if (count !== asked) [asked, lastAskedAt] = [count, Date.now()];
+      return Date.now() - lastAskedAt > 18_000;
+    }, { alive: app.running, limitMs: 120_000 });
+    await app.driver.get(`${OWN_ORIGIN}/initial-sync`);
+    await settledOn(app, '/home');
+    const danas = ['Sicherheitsregeln', 'Fahrdienstvorschrift', 'Neuigkeiten', 'news_crew-north', 'logo.svg', 'Dana'];
+    const shown = async () => app.driver.executeScript('return document.body.innerText;');
+    const onHome = await shown();
+    assert.deepEqual(danas.filter((text) => onHome.includes(text)), [], onHome.slice(0, 400));
+
+    await app.driver.executeScript(`history.pushState({}, '', '/settings/sync-reports'); dispatchEvent(new PopStateEvent('popstate'));`);
+    await waitForAddress(app, '/settings/sync-reports');
+    const onReports = await shown();
+    assert.deepEqual(danas.filter((text) => onReports.includes(text)), [], onReports.slice(0, 400));
+    const keys = await storedKeys(app);
+    // Dana's run had got to her documents: what it wrote is hers alone.
+    assert.ok(keys.includes(`${dana().id}_7_files`), keys.join(' '));
+    const emils = keys.filter((key) => key.startsWith(`${emil.id}_`));
+    assert.deepEqual(emils.filter((key) => /^\d+_\d+_(files|synchronizationReport|almanac)/.test(key) && key !== `${emil.id}_7_almanacIdentifiers`), []);
+    const emilUser = await readKey(app, 'currentUser');
+    assert.equal(emilUser.email, emil.email);
+    assert.equal(emilUser.name, `${emil.firstName} ${emil.lastName}`);
   });
 
   test('a pre-synchronisation that fails leaves no last synchronisation time: the next start shows the first run again', async () => {

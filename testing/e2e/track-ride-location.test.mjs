@@ -12,7 +12,7 @@ import { promisify } from 'node:util';
 import { inPage, startHost, waitFor } from './harness.mjs';
 import { click, waitForAddress } from './login-steps.mjs';
 import { KV, seedAndReload, seededIdentity, seededUser } from './seed.mjs';
-import { continueDialog, rideStatus, startRide } from './track-ride-steps.mjs';
+import { continueDialog, rideStatus, startRide, streamStartsAnew } from './track-ride-steps.mjs';
 
 const LIMIT = { timeout: 240_000 };
 const run = promisify(execFile);
@@ -165,14 +165,7 @@ describe('the track-ride page over the location service', LIMIT, () => {
     await waitFor('the drain after the stop', async () => (await buffered(app)) === 0, { alive: app.running, limitMs: 10_000 });
     await new Promise((resolve) => setTimeout(resolve, 1500));
     assert.equal(await buffered(app), 0);
-    // A stream that still ran would keep its numbering on this start; a stopped one starts from 1.
-    await app.invoke('start_location_stream');
-    const [first] = await waitFor('a position of our own stream', async () => {
-      const records = (await app.invoke('get_pending_locations', { afterSequence: 0 })).value;
-      return records.length > 0 ? records : false;
-    });
-    await app.invoke('stop_location_stream');
-    assert.equal(first.sequence, 1);
+    assert.equal(await streamStartsAnew(app), true);
   });
 
   test('denied: opens the location settings, and the page follows once the window regains focus', async () => {

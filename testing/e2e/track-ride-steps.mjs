@@ -113,3 +113,17 @@ export async function closeSelectPopover(app) {
   await app.driver.executeScript(`document.querySelector('ion-popover.select-popover')?.dismiss();`);
   await waitFor('the popover to close', async () => !(await app.driver.executeScript(`return !!document.querySelector('ion-popover.select-popover');`)), { alive: app.running });
 }
+
+/**
+ * Whether the host's position stream was stopped: a stream that still ran would keep its
+ * numbering on this start, a stopped one starts from 1. Leaves it stopped.
+ */
+export async function streamStartsAnew(app) {
+  await app.invoke('start_location_stream');
+  const [first] = await waitFor('a position of our own stream', async () => {
+    const records = (await app.invoke('get_pending_locations', { afterSequence: 0 })).value;
+    return records.length > 0 ? records : false;
+  });
+  await app.invoke('stop_location_stream');
+  return first.sequence === 1;
+}
