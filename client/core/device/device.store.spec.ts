@@ -72,6 +72,18 @@ describe('DeviceStore device identifier', () => {
 describe('DeviceStore registration', () => {
   const registration = { syncSecret: 'sync-4711', registrationPassword: 'reg-0815', serverUrl: 'tamor-sync.test' };
 
+  it.each([
+    { name: 'a text', stored: 'tamor-sync.test' },
+    { name: 'a number as address', stored: { ...registration, serverUrl: 443 } },
+    { name: 'a list', stored: [registration] },
+  ])('counts a stored registration that is $name as none, logged', async ({ stored }) => {
+    const { store, logger } = await deviceStore(new FakeKeyValueStore({ preRegisteredSyncDevice: stored }));
+    await vi.waitFor(() => expect(store.initialized()).toBe(true));
+
+    expect([store.preRegisteredSyncDevice(), store.error()]).toEqual([undefined, null]);
+    expect(logger.warn).toHaveBeenCalledWith('DeviceStore', expect.stringContaining('stored registration'), null);
+  });
+
   it('stores the registration with its secrets protected and reads it back on the next start', async () => {
     const kv = new FakeKeyValueStore();
     await (await deviceStore(kv)).store.setPreRegisteredDevice(registration);

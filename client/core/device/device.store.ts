@@ -2,6 +2,7 @@ import { inject } from '@angular/core';
 import { Device, type DeviceInfo } from '@capacitor/device';
 import { TranslocoService } from '@jsverse/transloco';
 import { patchState, signalStore, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
+import * as z from 'zod/mini';
 
 import { resolveLanguage } from '../i18n/resolve-language';
 import { LoggerService } from '../logging/logger.service';
@@ -13,6 +14,7 @@ import { setError, withCallState } from '../store/call-state.feature';
 import { withLogger } from '../store/logger.feature';
 import { runFirstLoad } from '../store/run-first-load';
 import type { SyncDevice } from '../user/user';
+import { readStored } from '../validation/read-checked';
 import { BatteryInfo, DeviceService } from './device.service';
 
 export interface LanguageInfo {
@@ -35,6 +37,14 @@ function validBattery(info: BatteryInfo | undefined): BatteryInfo | undefined {
   const level = info?.batteryLevel;
   return typeof level === 'number' && Number.isFinite(level) && level >= 0 && level <= 1 ? info : undefined;
 }
+
+// The secrets are protected records until revealed; the rest is checked here. A registration that
+// cannot be read counts as none, so the registration is offered again (the stored users stay).
+const storedRegistrationSchema = z.looseObject({
+  serverUrl: z.optional(z.string()),
+  id: z.optional(z.union([z.string(), z.number()])),
+  migratedToLink5Device: z.optional(z.boolean()),
+});
 
 export const DeviceStore = signalStore(
   { providedIn: 'root' },
@@ -146,7 +156,13 @@ export const DeviceStore = signalStore(
             }
           }
 
-          const preRegisteredSyncDevice = await revealSyncDevice(box, await storage.get<SyncDevice>(GlobalStorageKeys.preRegisteredSyncDevice));
+          const stored = readStored(
+            storedRegistrationSchema,
+            await storage.get<unknown>(GlobalStorageKeys.preRegisteredSyncDevice),
+            (text) => store._warn(text),
+            'stored registration',
+          );
+          const preRegisteredSyncDevice = await revealSyncDevice(box, stored as SyncDevice | undefined);
           return { deviceInfo, deviceIdCode, languageInfo, preRegisteredSyncDevice };
         },
         { state: 'Could not init device store', log: 'Could not init store' },
