@@ -54,11 +54,12 @@ export const DEFAULT_UI_CONFIGURATION: UiConfiguration = {
   verticalSecondSplitAreaSize: 36,
 };
 
+// An earlier version may have stored only some members; those there must be of their kind.
 const storedUiSchema = z.looseObject({
-  firstSplitAreaSize: z.number(),
-  secondSplitAreaSize: z.number(),
-  verticalFirstSplitAreaSize: z.number(),
-  verticalSecondSplitAreaSize: z.number(),
+  firstSplitAreaSize: z.optional(z.number()),
+  secondSplitAreaSize: z.optional(z.number()),
+  verticalFirstSplitAreaSize: z.optional(z.number()),
+  verticalSecondSplitAreaSize: z.optional(z.number()),
   fullscreen: z.optional(z.boolean()),
 });
 
@@ -123,8 +124,9 @@ export const ConfigurationStore = signalStore(
 
     // Settings that cannot be read are the defaults (logged), never spread into a new record.
     const readUi = async (profile: UserProfile): Promise<UiConfiguration> =>
-      readStored(storedUiSchema, await storage.get<unknown>(UserStorageKeys.uiConfiguration, profile), (text) => store._warn(text), 'stored UI settings') ??
-      DEFAULT_UI_CONFIGURATION;
+      (readStored(storedUiSchema, await storage.get<unknown>(UserStorageKeys.uiConfiguration, profile), (text) => store._warn(text), 'stored UI settings') as
+        | UiConfiguration
+        | undefined) ?? DEFAULT_UI_CONFIGURATION;
 
     const storeUi = async (patch: Partial<UiConfiguration>) => {
       const profile = store._currentUserProfile();
