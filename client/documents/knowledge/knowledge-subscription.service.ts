@@ -2,6 +2,7 @@ import { Injectable, computed, effect, inject, signal, untracked } from '@angula
 import { firstValueFrom } from 'rxjs';
 import * as z from 'zod/mini';
 
+import { userAction } from '../../core/actions/user-action';
 import { DeviceStore } from '../../core/device/device.store';
 import { LoggerService } from '../../core/logging/logger.service';
 import { SyncHttpService } from '../../core/sync-http/sync-http.service';
@@ -84,6 +85,20 @@ export class KnowledgeSubscriptionService {
   }
 
   /** True when the server switched it and the list was loaded again. */
+  private readonly switching = userAction(
+    async (knowledgeId: KnowledgeId, subscribe: boolean) => {
+      if (!(await this.updateSubscription(knowledgeId, subscribe))) throw new Error('The server did not take the switch.');
+    },
+    { context: 'KnowledgeSubscriptionService', failureKey: 'subscribeKnowledge.updateFailed' },
+  );
+  /** From the tap on a collection's switch until the server has answered. */
+  readonly switchingSubscription = this.switching.busy;
+
+  /** The tap on a collection's switch: one at a time; a switch the server did not take says so. */
+  async toggleSubscription(knowledgeId: KnowledgeId, subscribe: boolean): Promise<void> {
+    await this.switching.run(knowledgeId, subscribe);
+  }
+
   async updateSubscription(knowledgeId: KnowledgeId, subscribe: boolean): Promise<boolean> {
     const user = this.users.currentUser();
     const reply = await this.post(user, this.device.deviceIdCode(), subscribe ? 'subscribeUser' : 'unsubscribeUser', {

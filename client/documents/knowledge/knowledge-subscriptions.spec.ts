@@ -1,10 +1,11 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
-import { NEVER, Observable, of, throwError } from 'rxjs';
+import { NEVER, Observable, Subject, of, throwError } from 'rxjs';
 import { describe, expect, it, vi } from 'vitest';
 
 import { DeviceStore } from '../../core/device/device.store';
+import { ToastService } from '../../core/dialogs/toast.service';
 import { LoggerService } from '../../core/logging/logger.service';
 import { SynchronizationService } from '../../sync/synchronization.service';
 import { SyncHttpService } from '../../core/sync-http/sync-http.service';
@@ -134,6 +135,26 @@ describe('KnowledgeSubscriptionService', () => {
     const subscribed = service.knowledgesForSelectedGroup().find((k) => k.id === 13)?.isSubscribed;
     expect([result, subscribed, fake.calls.filter((c) => c.action === 'getUserKnowledges').length - 1]).toEqual([switched, switched, reloads]);
     expect(fake.calls[1]).toEqual({ action: 'subscribeUser', fields: { syncSecret: 's-1', deviceIdCode: 'dev-1', emailOrIdCode: '', syncKnowledgeId: '13' } });
+  });
+
+  it('a second tap on a switch while the first is on its way sends nothing; a switch not taken says so and is logged', async () => {
+    const { service, fake } = await loadedService();
+    const toasts: string[] = [];
+    const errors: string[] = [];
+    TestBed.inject(ToastService).showErrorMessage = async (header: string) => void toasts.push(header);
+    (TestBed.inject(LoggerService).error as ReturnType<typeof vi.fn>).mockImplementation((_: string, text: string) => errors.push(text));
+    const answer = new Subject<unknown>();
+    fake.answerToggles(() => answer);
+
+    const first = service.toggleSubscription(13, true);
+    expect(service.switchingSubscription()).toBe(true);
+    await service.toggleSubscription(13, true);
+    answer.next({ success: true, result: 'refused' });
+    answer.complete();
+    await first;
+
+    expect(fake.calls.filter((c) => c.action === 'subscribeUser')).toHaveLength(1);
+    expect([toasts, errors]).toEqual([['subscribeKnowledge.updateFailed'], ['Action failed: subscribeKnowledge.updateFailed']]);
   });
 
   it.each<{ name: string; toggles: [number, boolean][]; changed: boolean }>([

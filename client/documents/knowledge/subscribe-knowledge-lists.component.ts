@@ -54,7 +54,9 @@ export class SubscribeKnowledgeGroupsListComponent {
             detail="false"
             class="knowledge"
             [attr.data-subscribed]="knowledge.isSubscribed"
-            (click)="service.updateSubscription(knowledge.id, !knowledge.isSubscribed)"
+            [disabled]="service.switchingSubscription()"
+            [attr.aria-busy]="service.switchingSubscription() || null"
+            (click)="service.toggleSubscription(knowledge.id, !knowledge.isSubscribed)"
           >
             <ion-label class="knowledge-name">{{ knowledge.name }}</ion-label>
             @if (knowledge.isSubscribed) {
