@@ -1,6 +1,7 @@
 // A tracked ride repaired and added to the knowledge in the real program against the fake's
 // backend: the junction gap closed from a gold junction, two loco types and one of the ride's
-// stations added with it, the ride gone from the list and its segments known; and the ride map.
+// stations added with it by a double-clicked Save on a slow link (one run, one result), the ride
+// gone from the list and its segments known; and the ride map.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -64,7 +65,23 @@ describe('a tracked ride', LIMIT, () => {
     await waitFor('the third loco type disabled', async () => JSON.stringify(await options()) === JSON.stringify([[true, false], [true, false], [false, true]]), { alive: app.running });
     await app.driver.executeScript(`document.querySelector('ion-popover.select-popover')?.dismiss();`);
 
-    await clickCss(app, 'ion-button.ride-action-save');
+    // Save double-clicked on a slow link: it runs once, with one result shown, and is busy meanwhile.
+    await app.driver.executeScript(`
+      window.__toastHeaders = [];
+      new MutationObserver(() => {
+        for (const toast of document.querySelectorAll('ion-toast:not([data-seen])')) {
+          toast.setAttribute('data-seen', '');
+          window.__toastHeaders.push(toast.header);
+        }
+      }).observe(document.body, { childList: true, subtree: true });`);
+    fake.slow('trackedride/finishTrackedRide', 1500);
+    const save = await waitFor('the Save button', () => app.driver.executeScript(`return document.querySelector('ion-button.ride-action-save');`), { alive: app.running });
+    await app.driver.actions({ async: true }).doubleClick(save).perform();
+    await waitFor(
+      'Save busy',
+      () => app.driver.executeScript(`const b = document.querySelector('ion-button.ride-action-save'); return b?.disabled === true && b.getAttribute('aria-busy') === 'true';`),
+      { alive: app.running },
+    );
     const stationAlert = `const alert = [...document.querySelectorAll('ion-alert')].find((a) => a.presented && !a.classList.contains('overlay-hidden'));`;
     await clickWhen(app, 'a station box', `${stationAlert} return alert?.querySelector('.alert-checkbox-group button') ?? null;`);
     await waitFor('the box ticked', () => app.driver.executeScript(`${stationAlert} return alert?.querySelector('.alert-checkbox-group button')?.getAttribute('aria-checked') === 'true';`), { alive: app.running });
@@ -73,8 +90,10 @@ describe('a tracked ride', LIMIT, () => {
     await waitForAddress(app, '/railway-knowledge/tracked-rides');
     await waitFor('two rides', async () => (await count(app, 'tr.tracked-ride-row')) === 2, { alive: app.running });
 
+    fake.slow('trackedride/finishTrackedRide', 0);
     assert.equal(fake.requests('trackedride/finishTrackedRide').length, 1);
     assert.equal(fake.requests('locotypeknowledge/addUserLocoTypeKnowledge').length, 2);
+    assert.deepEqual(await app.driver.executeScript(`return window.__toastHeaders;`), ['Aufgezeichnete Fahrt erfolgreich gespeichert']);
     assert.deepEqual(fake.requests('stationknowledge/addStationKnowledge').map((r) => JSON.parse(r.form.data).stationIds.length), [1]);
     for (const key of ['3-9', '9-10']) assert.ok(backend.data.segmentKnowledge[1001][backend.data.segments.get(key).segmentId], key);
   });

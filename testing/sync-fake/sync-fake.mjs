@@ -135,6 +135,8 @@ export class SyncFake extends EventEmitter {
   /** @type {RecordedRequest[]} */
   #requests = [];
   #timers = new Set();
+  /** @type {Map<string, number>} */
+  #slow = new Map();
   #server;
   #origins;
 
@@ -208,6 +210,17 @@ export class SyncFake extends EventEmitter {
     const queue = this.#scripts.get(name) ?? [];
     queue.push({ given, left: times });
     this.#scripts.set(name, queue);
+    return this;
+  }
+
+  /**
+   * Makes an action or route take this long before its handler or script runs (0: at once), as a
+   * busy server would: a client that sends twice meanwhile is seen doing so.
+   * @param {string} name
+   * @param {number} ms
+   */
+  slow(name, ms) {
+    this.#slow.set(name, ms);
     return this;
   }
 
@@ -311,6 +324,8 @@ export class SyncFake extends EventEmitter {
     }
 
     let answer;
+    const slowMs = name === null ? 0 : (this.#slow.get(name) ?? 0);
+    if (slowMs > 0) await this.#pause(slowMs);
     const scripted = name === null ? undefined : this.#takeScript(name);
     try {
       if (scripted !== undefined) answer = typeof scripted === 'function' ? await scripted(request, this) : reply(scripted);
