@@ -3,7 +3,7 @@
 // dragged onto it.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { readFile, readdir, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
@@ -19,26 +19,15 @@ import {
   waitFor,
   waitForStartPage,
 } from './harness.mjs';
+import { processesBelow } from './process-tree.mjs';
 
 const LIMIT = { timeout: 180_000 };
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 const run = promisify(execFile);
 
-/** The web processes below the program, found by walking parent links in /proc. */
+/** The web processes below the program. */
 async function webProcesses(root) {
-  const parents = new Map();
-  const names = new Map();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => null);
-    if (!stat) continue;
-    const close = stat.lastIndexOf(')');
-    names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, close));
-    parents.set(Number(entry), Number(stat.slice(close + 2).split(' ')[1]));
-  }
-  const below = [root];
-  for (let i = 0; i < below.length; i++) for (const [pid, parent] of parents) if (parent === below[i]) below.push(pid);
-  return below.filter((pid) => names.get(pid)?.startsWith('WebKitWebProces'));
+  return (await processesBelow(root)).filter(({ name }) => name.startsWith('WebKitWebProces')).map(({ pid }) => pid);
 }
 
 async function killWebProcess(app) {
@@ -97,6 +86,10 @@ describe('a lost web process', LIMIT, () => {
       await killWebProcess(app);
       await waitFor('the reload', async () => lines(app, /the client is loaded again/).length === 1, { alive: app.running });
       await waitFor('a new web process', async () => (await webProcesses(app.pid)).length === 1 || false);
+      // A web process killed while WebKit still sets it up ends the whole program inside WebKit
+      // (readPIDFromPeer); the loss to test is of a page that is back.
+      await app.reattach();
+      assert.ok(await waitForStartPage(app));
       await killWebProcess(app);
       assert.deepEqual(await app.waitForExit(), { code: 0, signal: null });
       assert.equal(lines(app, /The web process crashed again within 30 s of the last reload: the window closes\./).length, 1);

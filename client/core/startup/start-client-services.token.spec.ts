@@ -4,7 +4,7 @@ import { Subject } from 'rxjs';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { LATER_CLIENT_SERVICES } from './later-client-services';
-import { CLIENT_SERVICES, START_CLIENT_SERVICES } from './start-client-services.token';
+import { CLIENT_SERVICES, LATER_CHUNK_TRIES, START_CLIENT_SERVICES, loadWithRetries } from './start-client-services.token';
 
 /** Every long-running service replaced by a stand-in that notes its creation. */
 function startWithStandIns() {
@@ -56,5 +56,28 @@ describe('starting the long-running services', () => {
     await vi.advanceTimersByTimeAsync(100);
     expect(created).toEqual([...early, ...later]);
     expect(initialNavigation).toHaveBeenCalledOnce();
+  });
+});
+
+describe('loading the later services chunk', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it.each([
+    ['at once', 0, 'chunk'],
+    ['after a load cut short by a navigation', 1, 'chunk'],
+    ['on the last try', LATER_CHUNK_TRIES - 1, 'chunk'],
+    ['never, once every try failed', LATER_CHUNK_TRIES, 'Load failed'],
+  ])('gives the chunk %s', async (_, failures, outcome) => {
+    vi.useFakeTimers();
+    let asked = 0;
+    const load = vi.fn(async () => {
+      asked++;
+      if (asked <= failures) throw new TypeError('Load failed');
+      return 'chunk';
+    });
+    const loaded = loadWithRetries(load).catch((error: Error) => error.message);
+    await vi.runAllTimersAsync();
+    expect(await loaded).toBe(outcome);
+    expect(load).toHaveBeenCalledTimes(Math.min(failures + 1, LATER_CHUNK_TRIES));
   });
 });

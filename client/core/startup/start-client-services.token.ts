@@ -17,6 +17,26 @@ export const CLIENT_SERVICES = [NetworkStatusService, CloseAppService, Fullscree
  * Creates the long-running services once each and starts routing; the later ones follow its first
  * page. An early one that fails throws before routing; the promise fails when a later one does.
  */
+/** How often the later services' chunk is asked for before the start counts as failed. */
+export const LATER_CHUNK_TRIES = 3;
+
+/**
+ * A main-frame navigation, even one the host refuses, cancels the page's loads in flight: the
+ * chunk asked for just then fails although nothing is wrong with it, so it is asked for again.
+ */
+export async function loadWithRetries<T>(load: () => Promise<T>, tries = LATER_CHUNK_TRIES): Promise<T> {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await load();
+    } catch (error) {
+      if (attempt >= tries) {
+        throw error;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 200 * attempt));
+    }
+  }
+}
+
 export const START_CLIENT_SERVICES = new InjectionToken<() => Promise<void>>('START_CLIENT_SERVICES', {
   providedIn: 'root',
   factory: () => {
@@ -32,7 +52,7 @@ export const START_CLIENT_SERVICES = new InjectionToken<() => Promise<void>>('ST
       }
       const router = injector.get(Router);
       started = firstPageDrawn(router)
-        .then(() => import('./later-client-services'))
+        .then(() => loadWithRetries(() => import('./later-client-services')))
         .then(({ LATER_CLIENT_SERVICES }) => {
           for (const service of LATER_CLIENT_SERVICES) {
             injector.get<unknown>(service);
