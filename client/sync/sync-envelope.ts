@@ -1,4 +1,4 @@
-import * as z from 'zod/mini';
+import { backendErrorOf, syncEnvelopeSchema } from '../core/sync-http/sync-reply';
 
 /** The sync server's reply as the run reads it. */
 export interface SyncEnvelope {
@@ -8,27 +8,15 @@ export interface SyncEnvelope {
   readonly backendError: string | undefined;
 }
 
-const envelopeSchema = z.looseObject({
-  success: z.optional(z.unknown()),
-  result: z.optional(z.unknown()),
-  data: z.optional(z.unknown()),
-  backendError: z.optional(z.unknown()),
-});
-
 export const NO_VALID_REPLY = 'The sync server sent no valid reply.';
 export const REQUEST_REFUSED = 'The sync server refused the request.';
 
 /** Fails with `NO_VALID_REPLY` when the reply is not an object. */
 export function readEnvelope(reply: unknown): SyncEnvelope {
-  const parsed = envelopeSchema.safeParse(reply);
+  const parsed = syncEnvelopeSchema.safeParse(reply);
   if (!parsed.success) throw new Error(NO_VALID_REPLY);
-  const { success, result, data, backendError } = parsed.data;
-  return {
-    success: success === true,
-    result,
-    data,
-    backendError: typeof backendError === 'string' && backendError.trim() !== '' ? backendError : undefined,
-  };
+  const { success, result, data } = parsed.data;
+  return { success: success === true, result, data, backendError: backendErrorOf(parsed.data) };
 }
 
 /** The error of a refused request: the server's message, else a text that says so. */
