@@ -1,5 +1,5 @@
 import { InjectionToken, inject } from '@angular/core';
-import { type ManagerOptions, type Socket, type SocketOptions, io } from 'socket.io-client';
+import type { ManagerOptions, Socket, SocketOptions } from 'socket.io-client';
 
 import { appEnvironment } from '../../core/platform/app-environment';
 
@@ -20,9 +20,13 @@ export type SupportSocket = Pick<Socket, 'on' | 'once' | 'off' | 'close' | 'conn
   readonly io: Pick<Socket['io'], 'on'>;
 };
 
-export type SupportSocketFactory = (url: string, options: Partial<ManagerOptions & SocketOptions>) => SupportSocket;
+export type SupportSocketFactory = (
+  url: string,
+  options: Partial<ManagerOptions & SocketOptions>,
+) => SupportSocket | Promise<SupportSocket>;
 
+/** socket.io loads with the first socket: most starts never open one. */
 export const SUPPORT_SOCKET_FACTORY = new InjectionToken<SupportSocketFactory>('SUPPORT_SOCKET_FACTORY', {
   providedIn: 'root',
-  factory: () => (url, options) => io(url, options),
+  factory: () => async (url, options) => (await import('socket.io-client')).io(url, options),
 });

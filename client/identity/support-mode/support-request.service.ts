@@ -145,12 +145,12 @@ export class SupportRequestService {
   }
 
   private async openSocket(deviceId: string): Promise<void> {
-    this.closeSocket();
     const address = supportSocketAddress(this.base);
-    const socket = this.openSocketWith(address.url, {
+    const socket = await this.openSocketWith(address.url, {
       path: address.path,
       auth: { deviceId, token: this.clientToken },
     });
+    this.closeSocket();
     this.socket = socket;
     this.socketDeviceId = deviceId;
     socket.on('support-request.decided', (payload: unknown) => this.onDecided(payload));
