@@ -257,6 +257,8 @@ std::string GtkHost::setup_main_window() {
   if (app_.windows.empty()) return "window configuration is missing";
   WindowConfig config = app_.windows.front();
   config.url = kStartPage;  // always the own scheme, whatever the record names
+  // The window goes on the screen first; WebKit starting its processes takes a few hundred ms.
+  ::GtkWindow* window = MainWindow::open(config);
   create_context();
 
   WebKitSettings* settings = webkit_settings_new();
@@ -276,7 +278,7 @@ std::string GtkHost::setup_main_window() {
   g_signal_connect(view, "notify::uri", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer self) {
     static_cast<GtkHost*>(self)->page_local_ = is_own_page(webkit_web_view_get_uri(v));
   }), this);
-  main_ = MainWindow::create(*this, config, view);
+  main_ = MainWindow::create(*this, config, window, view);
   return {};
 }
 

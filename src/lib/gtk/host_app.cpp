@@ -1,5 +1,5 @@
-// Start-up of the GTK/WebKit host: the configuration, the command sets, then the main window
-// once the event loop runs. Everything it decides is in the platform-free core.
+// Start-up of the GTK/WebKit host: the configuration, then, once the event loop runs, the main
+// window and the command sets. Everything it decides is in the platform-free core.
 #include "host_app.hpp"
 
 #include <gtk/gtk.h>
@@ -87,21 +87,25 @@ int run() {
     std::fprintf(stderr, "%s\n", e.what());
   }
   auto host = std::make_unique<gtk::GtkHost>(std::move(context));
-  register_core_commands(host->router());
-  CommandSetOptions set_options;
-  // Only a test run may show the program power supplies of its own.
-  if (const char* automation = std::getenv("TAMORLINK_AUTOMATION"); automation && std::string(automation) == "1") {
-    if (const char* root = std::getenv("TAMORLINK_TEST_SYSFS_ROOT"); root && *root) set_options.sysfs_root = root;
-  }
-  register_command_sets(host->router(), set_options);
-  start_command_sets(host->app());
 
-  // The setup hook runs once the event loop is ready.
+  // The setup hook runs once the event loop is ready. The window and the page's load come first,
+  // the commands right after, in the same turn of the loop: every page call reaches the host
+  // through the loop (script and user messages, scheme requests, the call socket handed out on a
+  // user message), so none can arrive before they are all registered, and WebKit starts its
+  // processes meanwhile.
   g_idle_add_full(G_PRIORITY_HIGH, [](gpointer data) -> gboolean {
     auto* h = static_cast<gtk::GtkHost*>(data);
     const std::string error = gtk::at_edge("the setup hook", [h] { return h->setup_main_window(); },
                                            [] { return std::string("the window could not be built"); });
     if (!error.empty()) fatal("Failed to setup app: error encountered during setup hook: " + error);
+    register_core_commands(h->router());
+    CommandSetOptions set_options;
+    // Only a test run may show the program power supplies of its own.
+    if (const char* automation = std::getenv("TAMORLINK_AUTOMATION"); automation && std::string(automation) == "1") {
+      if (const char* root = std::getenv("TAMORLINK_TEST_SYSFS_ROOT"); root && *root) set_options.sysfs_root = root;
+    }
+    register_command_sets(h->router(), set_options);
+    start_command_sets(h->app());
     return G_SOURCE_REMOVE;
   }, host.get(), nullptr);
   gtk_main();

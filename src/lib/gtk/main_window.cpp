@@ -23,22 +23,11 @@ bool desktop_prefers_dark() {
   return dark;
 }
 
-void paint_like_the_page(::GtkWindow* window, WebKitWebView* view) {
-  const char* colour = desktop_prefers_dark() ? kDarkBackground : kLightBackground;
-  GdkRGBA rgba;
-  gdk_rgba_parse(&rgba, colour);
-  webkit_web_view_set_background_color(view, &rgba);
-  GtkCssProvider* css = gtk_css_provider_new();
-  const std::string rule = std::string("window { background-color: ") + colour + "; }";
-  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
-}
+const char* page_background() { return desktop_prefers_dark() ? kDarkBackground : kLightBackground; }
 
 }  // namespace
 
-std::unique_ptr<MainWindow> MainWindow::create(GtkHost& host, const WindowConfig& config, WebKitWebView* view) {
+::GtkWindow* MainWindow::open(const WindowConfig& config) {
   ::GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, static_cast<int>(config.width), static_cast<int>(config.height));
@@ -49,8 +38,34 @@ std::unique_ptr<MainWindow> MainWindow::create(GtkHost& host, const WindowConfig
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorations);
   gtk_window_set_accept_focus(window, config.focus);
-  paint_like_the_page(window, view);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  const char* colour = page_background();
+  GtkCssProvider* css = gtk_css_provider_new();
+  const std::string rule = std::string("window { background-color: ") + colour + "; }";
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+  if (config.fullscreen) gtk_window_fullscreen(window);
+  if (config.maximized) gtk_window_maximize(window);
+  if (!config.visible) return window;
+  // The loop does not turn until WebKit has started its processes, so the toolkit cannot draw the
+  // window yet: the display server fills it with the page's background instead of black.
+  gtk_widget_realize(GTK_WIDGET(window));
+  GdkRGBA rgba;
+  gdk_rgba_parse(&rgba, colour);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gtk_widget_get_window(GTK_WIDGET(window)), &rgba);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_widget_show(GTK_WIDGET(window));
+  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
+  return window;
+}
+
+std::unique_ptr<MainWindow> MainWindow::create(GtkHost& host, const WindowConfig& config, ::GtkWindow* window,
+                                               WebKitWebView* view) {
+  GdkRGBA rgba;
+  gdk_rgba_parse(&rgba, page_background());
+  webkit_web_view_set_background_color(view, &rgba);
   std::unique_ptr<MainWindow> main(new MainWindow(host, config.label, window, view));
 
   if (!config.zoom_hotkeys) {
@@ -76,9 +91,10 @@ std::unique_ptr<MainWindow> MainWindow::create(GtkHost& host, const WindowConfig
     at_edge("the end of the window", [self] { static_cast<GtkHost*>(self)->main_window_destroyed(); });
   }), &host);
 
-  if (config.fullscreen) gtk_window_fullscreen(window);
-  if (config.maximized) gtk_window_maximize(window);
+  // Loaded before the view is in the window: a page that starts in a shown window first sets up
+  // its drawing, which put its request some 80 ms later.
   webkit_web_view_load_uri(view, config.url.c_str());
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_grab_focus(GTK_WIDGET(view));
   if (config.visible) gtk_widget_show_all(GTK_WIDGET(window));
   return main;

@@ -15,9 +15,12 @@ class GtkHost;
 
 class MainWindow final : public WindowOps {
  public:
-  // Builds the window around `view` as the configuration says and loads `url`; shown when the
-  // configuration says so.
-  static std::unique_ptr<MainWindow> create(GtkHost& host, const WindowConfig& config, WebKitWebView* view);
+  // The empty window as the configuration says, in the page's background colour; shown (and sent
+  // to the display) when the configuration says so, before WebKit starts.
+  static ::GtkWindow* open(const WindowConfig& config);
+  // Puts `view` into `window` (from open) and loads the configuration's url.
+  static std::unique_ptr<MainWindow> create(GtkHost& host, const WindowConfig& config, ::GtkWindow* window,
+                                            WebKitWebView* view);
 
   std::string label() const override { return label_; }
   std::string title() const override;
