@@ -14,7 +14,7 @@ import {
   withDisabledInitialNavigation,
   withPreloading,
 } from '@angular/router';
-import { IonicRouteStrategy, provideIonicAngular } from '@ionic/angular/standalone';
+import { IonicRouteStrategy, provideIonicAngular } from './ionic/ionic';
 
 import { routes } from './app.routes';
 import { LoggingInterceptor } from './diagnostics/logging.interceptor';

@@ -1,6 +1,6 @@
 // What the real DriveStore needs around it in a page test: no user, no device, a fixed day.
 import { type EnvironmentProviders, type Provider, type WritableSignal, signal } from '@angular/core';
-import { provideIonicAngular } from '@ionic/angular/standalone';
+import { provideIonicAngular } from '../core/ionic/ionic';
 
 import { DateService } from '../core/clock/date.service';
 import { DeviceStore } from '../core/device/device.store';

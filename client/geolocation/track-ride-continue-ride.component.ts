@@ -1,6 +1,6 @@
 import { DatePipe } from '@angular/common';
 import { ChangeDetectionStrategy, Component, inject, input } from '@angular/core';
-import { IonButton, IonContent, ModalController } from '@ionic/angular/standalone';
+import { IonButton, IonContent, ModalController } from '../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import type { Ride } from './ride';

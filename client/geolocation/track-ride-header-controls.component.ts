@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
-import { AlertController, IonButton, IonIcon, IonToolbar } from '@ionic/angular/standalone';
+import { AlertController, IonButton, IonIcon, IonToolbar } from '../core/ionic/ionic';
 import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 
 import { ToastService } from '../core/dialogs/toast.service';

@@ -1,6 +1,6 @@
 import { Component, input, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { AlertController, ModalController } from '@ionic/angular/standalone';
+import { AlertController, ModalController } from '../core/ionic/ionic';
 import { TranslocoService } from '@jsverse/transloco';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 

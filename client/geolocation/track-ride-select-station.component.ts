@@ -11,9 +11,9 @@ import {
   IonItemDivider,
   IonLabel,
   IonList,
-  IonSearchbar,
   ModalController,
-} from '@ionic/angular/standalone';
+} from '../core/ionic/ionic';
+import { IonSearchbar } from 'ionic-standalone-part/directives/searchbar';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { HighlightSearchTermPipe } from '../core/pipes/highlight-search-term.pipe';

@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { ModalController, provideIonicAngular } from '@ionic/angular/standalone';
+import { ModalController, provideIonicAngular } from '../core/ionic/ionic';
 import * as L from 'leaflet';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
-import { IonContent, IonHeader } from '@ionic/angular/standalone';
+import { IonContent, IonHeader } from '../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { DRIVE_PAGE_STYLES } from '../drive/drive-page-styles';

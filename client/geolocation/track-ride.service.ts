@@ -1,5 +1,5 @@
 import { Injectable, computed, effect, inject, signal, untracked } from '@angular/core';
-import { AlertController, ModalController } from '@ionic/angular/standalone';
+import { AlertController, ModalController } from '../core/ionic/ionic';
 import { TranslocoService } from '@jsverse/transloco';
 
 import { LoggerService } from '../core/logging/logger.service';

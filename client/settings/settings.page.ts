@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { RouterLink, RouterLinkActive, RouterOutlet } from '@angular/router';
-import { IonItem, IonLabel, IonList } from '@ionic/angular/standalone';
+import { IonItem, IonLabel, IonList } from '../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { ColListComponent } from '../ui-components/col-list/col-list.component';

@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, DOCUMENT, ErrorHandler, OnDestroy, computed, inject } from '@angular/core';
 import { Router } from '@angular/router';
-import { IonButton, IonContent, IonIcon } from '@ionic/angular/standalone';
+import { IonButton, IonContent, IonIcon } from '../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { userAction } from '../core/actions/user-action';

@@ -1,5 +1,5 @@
 import { TestBed } from '@angular/core/testing';
-import { AlertController, LoadingController, ToastController } from '@ionic/angular/standalone';
+import { AlertController, LoadingController, ToastController } from '../ionic/ionic';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';

@@ -1,5 +1,5 @@
 import { Injectable, inject } from '@angular/core';
-import { AlertController, LoadingController } from '@ionic/angular/standalone';
+import { AlertController, LoadingController } from '../ionic/ionic';
 import { TranslocoService } from '@jsverse/transloco';
 
 const ALERT_CLASS = 'confirmation-alert';

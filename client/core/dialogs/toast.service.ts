@@ -1,5 +1,5 @@
 import { Injectable, inject } from '@angular/core';
-import { ToastController } from '@ionic/angular/standalone';
+import { ToastController } from '../ionic/ionic';
 
 /** Short messages at the top of the window. Texts arrive translated by the caller. */
 @Injectable({ providedIn: 'root' })

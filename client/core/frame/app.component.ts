@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { NavigationEnd, Router } from '@angular/router';
-import { IonApp, IonRouterOutlet, IonSplitPane } from '@ionic/angular/standalone';
+import { IonApp, IonRouterOutlet, IonSplitPane } from '../ionic/ionic';
 import { filter, map } from 'rxjs';
 
 import { SideMenuComponent } from '../side-menu/side-menu.component';

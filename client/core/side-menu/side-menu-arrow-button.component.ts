@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
-import { IonIcon } from '@ionic/angular/standalone';
+import { IonIcon } from '../ionic/ionic';
 
 /** Round scroll button on an edge of the entry list; invisible and inert while not needed. */
 @Component({

@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
 import { RouterLink } from '@angular/router';
-import { IonIcon, IonItem, IonLabel, IonMenuToggle, IonRouterLink } from '@ionic/angular/standalone';
+import { IonIcon, IonItem, IonLabel, IonMenuToggle, IonRouterLink } from '../ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { UserStore } from '../user/user.store';

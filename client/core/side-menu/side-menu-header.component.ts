@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
-import { IonButton, IonButtons, IonIcon, IonToolbar } from '@ionic/angular/standalone';
+import { IonButton, IonButtons, IonIcon, IonToolbar } from '../ionic/ionic';
 
 import { SideMenuSearchButtonComponent } from './side-menu-search-button.component';
 import { SideMenuService } from './side-menu.service';

@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, Signal, computed, inject, input } from '@angular/core';
 import { NgTemplateOutlet } from '@angular/common';
 import { RouterLink } from '@angular/router';
-import { IonItem, IonLabel, IonMenuToggle, IonRouterLink } from '@ionic/angular/standalone';
+import { IonItem, IonLabel, IonMenuToggle, IonRouterLink } from '../ionic/ionic';
 
 import { MenuBadgeState } from '../../identity/predefined-pages';
 import { IconComponent } from '../../ui-components/icon/icon.component';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, viewChild } from '@angular/core';
-import { IonContent, IonHeader, IonMenu } from '@ionic/angular/standalone';
+import { IonContent, IonHeader, IonMenu } from '../ionic/ionic';
 
 import { SideMenuArrowButtonComponent } from './side-menu-arrow-button.component';
 import { SideMenuFooterComponent } from './side-menu-footer.component';

@@ -1,7 +1,7 @@
 import { Component, input, signal } from '@angular/core';
 import { ComponentFixture, TestBed } from '@angular/core/testing';
 import { Router, provideRouter } from '@angular/router';
-import { IonApp, IonContent, IonMenu, IonSplitPane, provideIonicAngular } from '@ionic/angular/standalone';
+import { IonApp, IonContent, IonMenu, IonSplitPane, provideIonicAngular } from '../ionic/ionic';
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { MenuBadgeState } from '../../identity/predefined-pages';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, OnInit, computed, inject, signal } from '@angular/core';
-import { IonApp, IonButton, IonContent, IonSpinner } from '@ionic/angular/standalone';
+import { IonApp, IonButton, IonContent, IonSpinner } from '../ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { DeviceStore } from '../device/device.store';

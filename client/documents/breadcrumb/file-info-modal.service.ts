@@ -1,5 +1,5 @@
 import { Injectable, inject } from '@angular/core';
-import { ModalController } from '@ionic/angular/standalone';
+import { ModalController } from '../../core/ionic/ionic';
 
 import type { FileEntry } from '../catalogue/file-entry';
 import type { BreadcrumbItem } from '../lists/file-list-entry';

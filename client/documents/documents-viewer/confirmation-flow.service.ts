@@ -1,5 +1,5 @@
 import { Injectable, inject } from '@angular/core';
-import { AlertController, ModalController } from '@ionic/angular/standalone';
+import { AlertController, ModalController } from '../../core/ionic/ionic';
 import { TranslocoService } from '@jsverse/transloco';
 
 import { userAction } from '../../core/actions/user-action';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
-import { IonButton, IonHeader, IonIcon } from '@ionic/angular/standalone';
+import { IonButton, IonHeader, IonIcon } from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { DriveStore } from '../../drive/drive.store';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
-import { IonCol, IonContent, IonGrid, IonHeader, IonRow } from '@ionic/angular/standalone';
+import { IonCol, IonContent, IonGrid, IonHeader, IonRow } from '../../core/ionic/ionic';
 import { TranslocoService } from '@jsverse/transloco';
 
 import { SyncWidgetComponent } from '../../sync/components/sync-widget.component';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, inject, input } from '@angular/core';
-import { IonIcon } from '@ionic/angular/standalone';
+import { IonIcon } from '../../core/ionic/ionic';
 
 import type { FileEntry } from '../catalogue/file-entry';
 import { FileBreadcrumbService } from '../breadcrumb/file-breadcrumb.service';

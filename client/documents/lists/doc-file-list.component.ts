@@ -1,6 +1,6 @@
 import { NgTemplateOutlet } from '@angular/common';
 import { ChangeDetectionStrategy, Component, ElementRef, computed, contentChildren, inject, input, linkedSignal, output, viewChild } from '@angular/core';
-import { IonInfiniteScroll, IonInfiniteScrollContent, IonItemDivider, IonLabel, IonList } from '@ionic/angular/standalone';
+import { IonInfiniteScroll, IonInfiniteScrollContent, IonItemDivider, IonLabel, IonList } from '../../core/ionic/ionic';
 
 import type { ViewerSelection } from '../viewers/viewer-selection';
 import { TemplateNameDirective, templatesByName } from '../../ui-components/template-name/template-name.directive';

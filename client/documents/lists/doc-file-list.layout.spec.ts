@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { IonContent } from '@ionic/angular/standalone';
+import { IonContent } from '../../core/ionic/ionic';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { registerAppIcons } from '../../core/icons/app-icons';

@@ -1,5 +1,5 @@
 import type { EnvironmentProviders, Provider } from '@angular/core';
-import { provideIonicAngular } from '@ionic/angular/standalone';
+import { provideIonicAngular } from '../../core/ionic/ionic';
 
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
 import { FileBreadcrumbService } from '../breadcrumb/file-breadcrumb.service';

@@ -1,6 +1,6 @@
 import { Injectable, InjectionToken, computed, inject, signal } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
-import { AlertController } from '@ionic/angular/standalone';
+import { AlertController } from '../../core/ionic/ionic';
 import { TranslocoService } from '@jsverse/transloco';
 
 import { DateService } from '../../core/clock/date.service';

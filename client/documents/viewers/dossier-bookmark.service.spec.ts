@@ -1,6 +1,6 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { AlertController } from '@ionic/angular/standalone';
+import { AlertController } from '../../core/ionic/ionic';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { ToastService } from '../../core/dialogs/toast.service';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
-import { AlertController, IonButton, IonIcon, IonToolbar } from '@ionic/angular/standalone';
+import { AlertController, IonButton, IonIcon, IonToolbar } from '../../core/ionic/ionic';
 import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 import { addIcons } from 'ionicons';
 import { play, stop } from 'ionicons/icons';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component } from '@angular/core';
-import { IonCheckbox } from '@ionic/angular/standalone';
+import { IonCheckbox } from 'ionic-standalone-part/directives/checkbox';
 
 import { FieldLabelComponent } from './field-label.component';
 import { FormFieldBase } from './form-field-base';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, input } from '@angular/core';
-import { IonSelect, IonSelectOption } from '@ionic/angular/standalone';
+import { IonSelect, IonSelectOption } from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import type { SyncFormFieldOption } from '../forms.model';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, inject, input } from '@angular/core';
-import { IonCol, IonGrid, IonRow } from '@ionic/angular/standalone';
+import { IonCol, IonGrid, IonRow } from '../../core/ionic/ionic';
 
 import { slotOf } from '../form-model';
 import type { SyncFormGroup } from '../forms.model';

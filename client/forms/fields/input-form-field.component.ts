@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component } from '@angular/core';
-import { IonInput } from '@ionic/angular/standalone';
+import { IonInput } from '../../core/ionic/ionic';
 
 import { FieldLabelComponent } from './field-label.component';
 import { FormFieldBase } from './form-field-base';

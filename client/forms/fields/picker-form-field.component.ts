@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, input, output, signal } from '@angular/core';
-import { IonButton, IonButtons, IonDatetime, IonIcon, IonInput, IonModal } from '@ionic/angular/standalone';
+import { IonButton, IonButtons, IonIcon, IonInput, IonModal } from '../../core/ionic/ionic';
+import { IonDatetime } from 'ionic-standalone-part/directives/datetime';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { FieldLabelComponent } from './field-label.component';

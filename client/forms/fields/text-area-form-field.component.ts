@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed } from '@angular/core';
-import { IonTextarea } from '@ionic/angular/standalone';
+import { IonTextarea } from 'ionic-standalone-part/directives/textarea';
 
 import { FieldLabelComponent } from './field-label.component';
 import { FormFieldBase } from './form-field-base';

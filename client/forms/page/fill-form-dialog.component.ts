@@ -1,6 +1,6 @@
 import { DatePipe } from '@angular/common';
 import { ChangeDetectionStrategy, Component, computed, inject, input, signal } from '@angular/core';
-import { IonButton, IonCol, IonContent, IonGrid, IonIcon, IonRow, ModalController } from '@ionic/angular/standalone';
+import { IonButton, IonCol, IonContent, IonGrid, IonIcon, IonRow, ModalController } from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import type { FormFillSelectionItem, FormId } from '../forms.model';

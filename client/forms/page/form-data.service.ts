@@ -1,5 +1,5 @@
 import { DestroyRef, Injectable, Injector, computed, effect, inject, signal, untracked } from '@angular/core';
-import { AlertController, ModalController } from '@ionic/angular/standalone';
+import { AlertController, ModalController } from '../../core/ionic/ionic';
 import { TranslocoService } from '@jsverse/transloco';
 
 import { ToastService } from '../../core/dialogs/toast.service';

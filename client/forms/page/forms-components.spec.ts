@@ -1,6 +1,6 @@
 import { Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { ModalController } from '@ionic/angular/standalone';
+import { ModalController } from '../../core/ionic/ionic';
 import { describe, expect, it, vi } from 'vitest';
 
 import { ToastService } from '../../core/dialogs/toast.service';

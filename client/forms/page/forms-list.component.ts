@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
-import { IonItemDivider, IonItemGroup, IonLabel, IonList, IonNote } from '@ionic/angular/standalone';
+import { IonItemDivider, IonItemGroup, IonLabel, IonList, IonNote } from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import type { FormListGroup, FormListItem } from './form-list-items';

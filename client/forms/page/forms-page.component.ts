@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
-import { IonContent, IonHeader, ModalController } from '@ionic/angular/standalone';
+import { IonContent, IonHeader, ModalController } from '../../core/ionic/ionic';
 
 import { PageHeaderComponent } from '../../ui-components/page-header/page-header.component';
 import { FormViewComponent } from '../fields/form-view.component';

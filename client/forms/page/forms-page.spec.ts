@@ -1,5 +1,5 @@
 import { TestBed } from '@angular/core/testing';
-import { AlertController, ModalController } from '@ionic/angular/standalone';
+import { AlertController, ModalController } from '../../core/ionic/ionic';
 import { describe, expect, it, vi } from 'vitest';
 
 import { ToastService } from '../../core/dialogs/toast.service';

@@ -1,6 +1,6 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { ModalController } from '@ionic/angular/standalone';
+import { ModalController } from '../../core/ionic/ionic';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { ConfigurationStore } from '../../core/configuration/configuration.store';

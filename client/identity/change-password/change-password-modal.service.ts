@@ -1,5 +1,5 @@
 import { Injectable, effect, inject, untracked } from '@angular/core';
-import { ModalController } from '@ionic/angular/standalone';
+import { ModalController } from '../../core/ionic/ionic';
 
 import { ConfigurationStore } from '../../core/configuration/configuration.store';
 import { LoggerService } from '../../core/logging/logger.service';

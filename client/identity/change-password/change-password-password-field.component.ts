@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, input, model } from '@angular/core';
-import { IonInput, IonInputPasswordToggle } from '@ionic/angular/standalone';
+import { IonInput, IonInputPasswordToggle } from '../../core/ionic/ionic';
 import { TranslocoPipe, translateSignal } from '@jsverse/transloco';
 
 import { ChangePasswordFormErrorsComponent } from './change-password-form-errors.component';

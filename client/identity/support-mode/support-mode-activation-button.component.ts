@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, ElementRef, booleanAttribute, inject, input, viewChild } from '@angular/core';
-import { IonButton, IonToggle } from '@ionic/angular/standalone';
+import { IonButton } from '../../core/ionic/ionic';
+import { IonToggle } from 'ionic-standalone-part/directives/toggle';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { userAction } from '../../core/actions/user-action';

@@ -1,5 +1,5 @@
 import { Injectable, inject } from '@angular/core';
-import { AlertController } from '@ionic/angular/standalone';
+import { AlertController } from '../../core/ionic/ionic';
 import { TranslocoService } from '@jsverse/transloco';
 
 import type { TextParams } from '../../core/dialogs/dialog.service';

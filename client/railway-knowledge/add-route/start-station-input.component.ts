@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, effect, inject, signal } from '@angular/core';
-import { IonButton, IonItem, IonLabel, IonList, IonPopover, IonSearchbar } from '@ionic/angular/standalone';
+import { IonButton, IonItem, IonLabel, IonList, IonPopover } from '../../core/ionic/ionic';
+import { IonSearchbar } from 'ionic-standalone-part/directives/searchbar';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import type { RailwayStation } from '../backend/railway-models';

@@ -10,7 +10,7 @@ import {
   viewChild,
 } from '@angular/core';
 import { Router } from '@angular/router';
-import { IonBadge, IonButton, IonIcon, IonItem, IonLabel, IonList, IonPopover } from '@ionic/angular/standalone';
+import { IonBadge, IonButton, IonIcon, IonItem, IonLabel, IonList, IonPopover } from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { isAtOrBelow, injectCurrentUrl } from '../../core/side-menu/current-url';

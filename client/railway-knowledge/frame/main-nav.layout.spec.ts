@@ -1,7 +1,7 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
-import { provideIonicAngular } from '@ionic/angular/standalone';
+import { provideIonicAngular } from '../../core/ionic/ionic';
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { registerAppIcons } from '../../core/icons/app-icons';

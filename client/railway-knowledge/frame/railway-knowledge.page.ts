@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, ViewEncapsulation, computed, inject } from '@angular/core';
 import { RouterOutlet } from '@angular/router';
-import { IonButton, IonHeader } from '@ionic/angular/standalone';
+import { IonButton, IonHeader } from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { PageHeaderComponent } from '../../ui-components/page-header/page-header.component';

@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, effect, inject, input, untracked } from '@angular/core';
-import { IonButton, IonCheckbox } from '@ionic/angular/standalone';
+import { IonButton } from '../../core/ionic/ionic';
+import { IonCheckbox } from 'ionic-standalone-part/directives/checkbox';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import type { LineInformation, UserSegmentKnowledge } from '../backend/railway-models';

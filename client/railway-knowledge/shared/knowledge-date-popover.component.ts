@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, output, signal } from '@angular/core';
-import { IonButton, IonDatetime, IonPopover } from '@ionic/angular/standalone';
+import { IonButton, IonPopover } from '../../core/ionic/ionic';
+import { IonDatetime } from 'ionic-standalone-part/directives/datetime';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { toLocalDateString } from '../../core/clock/calendar';

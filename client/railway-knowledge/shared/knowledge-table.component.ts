@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
-import { IonCheckbox } from '@ionic/angular/standalone';
+import { IonCheckbox } from 'ionic-standalone-part/directives/checkbox';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { KNOWLEDGE_TABLE } from './knowledge-table';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
-import { IonButton, IonSelect, IonSelectOption } from '@ionic/angular/standalone';
+import { IonButton, IonSelect, IonSelectOption } from '../../core/ionic/ionic';
 import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 
 import { injectTextsVersion } from '../../core/i18n/texts-version';

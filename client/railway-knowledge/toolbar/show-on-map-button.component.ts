@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { Router } from '@angular/router';
-import { IonButton } from '@ionic/angular/standalone';
+import { IonButton } from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 @Component({

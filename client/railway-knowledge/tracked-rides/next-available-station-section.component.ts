@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, inject, input, output } from '@angular/core';
-import { IonButton } from '@ionic/angular/standalone';
+import { IonButton } from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import type { TrackedRide } from '../backend/railway-models';

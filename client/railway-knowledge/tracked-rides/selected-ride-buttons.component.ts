@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
-import { IonButton } from '@ionic/angular/standalone';
+import { IonButton } from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 export type SelectedRideButtonAction = 'Delete' | 'Revert' | 'Save' | 'Cancel';

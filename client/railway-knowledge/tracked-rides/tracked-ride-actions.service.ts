@@ -1,6 +1,6 @@
 import { Injectable, inject } from '@angular/core';
 import { Router } from '@angular/router';
-import { AlertController } from '@ionic/angular/standalone';
+import { AlertController } from '../../core/ionic/ionic';
 import { TranslocoService } from '@jsverse/transloco';
 
 import { ActionLane, userAction } from '../../core/actions/user-action';

@@ -1,6 +1,6 @@
 import { TestBed } from '@angular/core/testing';
 import { Router } from '@angular/router';
-import { AlertController } from '@ionic/angular/standalone';
+import { AlertController } from '../../core/ionic/ionic';
 import type * as L from 'leaflet';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 

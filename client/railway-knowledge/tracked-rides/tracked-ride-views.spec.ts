@@ -1,6 +1,6 @@
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
-import { provideIonicAngular } from '@ionic/angular/standalone';
+import { provideIonicAngular } from '../../core/ionic/ionic';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { registerAppIcons } from '../../core/icons/app-icons';

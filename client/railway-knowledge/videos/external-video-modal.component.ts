@@ -1,5 +1,17 @@
 import { ChangeDetectionStrategy, Component, inject, input } from '@angular/core';
-import { IonAccordion, IonAccordionGroup, IonButton, IonCol, IonContent, IonGrid, IonIcon, IonItem, IonLabel, IonRow, ModalController } from '@ionic/angular/standalone';
+import {
+  IonAccordion,
+  IonAccordionGroup,
+  IonButton,
+  IonCol,
+  IonContent,
+  IonGrid,
+  IonIcon,
+  IonItem,
+  IonLabel,
+  IonRow,
+  ModalController,
+} from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import type { ExternalVideoMetaData } from '../backend/railway-models';

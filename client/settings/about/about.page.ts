@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, inject, signal } from '@angular/core';
 import { RouterLink } from '@angular/router';
-import { IonItem, IonLabel, IonList, IonListHeader } from '@ionic/angular/standalone';
+import { IonItem, IonLabel, IonList, IonListHeader } from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { DeviceStore } from '../../core/device/device.store';

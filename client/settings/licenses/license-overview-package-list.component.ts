@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
-import { IonItem, IonLabel, IonList } from '@ionic/angular/standalone';
+import { IonItem, IonLabel, IonList } from '../../core/ionic/ionic';
 
 import type { LicensePackage } from './license-report';
 import { LicenseViewerService } from './license-viewer.service';

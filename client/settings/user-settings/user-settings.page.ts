@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
-import { IonItem, IonLabel, IonList, IonToggle } from '@ionic/angular/standalone';
+import { IonItem, IonLabel, IonList } from '../../core/ionic/ionic';
+import { IonToggle } from 'ionic-standalone-part/directives/toggle';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { FullscreenService } from '../../core/window/fullscreen.service';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, input } from '@angular/core';
-import { IonItem, IonItemDivider, IonItemGroup, IonLabel, IonList } from '@ionic/angular/standalone';
+import { IonItem, IonItemDivider, IonItemGroup, IonLabel, IonList } from '../../core/ionic/ionic';
 
 import type { RunErrors } from '../sync-errors';
 

@@ -1,6 +1,6 @@
 import { formatNumber } from '@angular/common';
 import { ChangeDetectionStrategy, Component, DestroyRef, computed, effect, inject, input, signal, untracked } from '@angular/core';
-import { IonProgressBar } from '@ionic/angular/standalone';
+import { IonProgressBar } from '../../core/ionic/ionic';
 import { TranslocoService } from '@jsverse/transloco';
 
 import { injectTextsVersion } from '../../core/i18n/texts-version';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, inject, model } from '@angular/core';
-import { IonSelect, IonSelectOption } from '@ionic/angular/standalone';
+import { IonSelect, IonSelectOption } from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 import { format } from 'date-fns';
 

@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, OnDestroy, computed, inject, signal } from '@angular/core';
 import { Router } from '@angular/router';
-import { IonButton, IonContent, IonHeader, ModalController } from '@ionic/angular/standalone';
+import { IonButton, IonContent, IonHeader, ModalController } from '../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { DocFileListComponent } from '../../documents/lists/doc-file-list.component';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, input } from '@angular/core';
-import { IonCard, IonCardContent, IonCardHeader } from '@ionic/angular/standalone';
+import { IonCard, IonCardContent, IonCardHeader } from '../../core/ionic/ionic';
 
 /** A titled card that fills the height it is given; its body scrolls. */
 @Component({

@@ -1,6 +1,7 @@
 import { NgTemplateOutlet } from '@angular/common';
 import { ChangeDetectionStrategy, Component, TemplateRef, ViewEncapsulation, contentChild, input, model, output } from '@angular/core';
-import { IonButton, IonContent, IonIcon, IonSearchbar, IonToolbar } from '@ionic/angular/standalone';
+import { IonButton, IonContent, IonIcon, IonToolbar } from '../../core/ionic/ionic';
+import { IonSearchbar } from 'ionic-standalone-part/directives/searchbar';
 import { TranslocoPipe } from '@jsverse/transloco';
 import { addIcons } from 'ionicons';
 import { chevronBackOutline, closeCircleOutline, funnelOutline } from 'ionicons/icons';

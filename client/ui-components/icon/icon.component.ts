@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, input } from '@angular/core';
-import { IonIcon } from '@ionic/angular/standalone';
+import { IonIcon } from '../../core/ionic/ionic';
 
 /**
  * One icon: by name from the general set, or with `externalIcon` the SVG at the address `icon`.

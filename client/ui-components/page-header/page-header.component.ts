@@ -17,7 +17,7 @@ import {
   untracked,
   viewChild,
 } from '@angular/core';
-import { IonButton, IonIcon, IonMenuButton, IonPopover, IonToolbar } from '@ionic/angular/standalone';
+import { IonButton, IonIcon, IonMenuButton, IonPopover, IonToolbar } from '../../core/ionic/ionic';
 
 import { NetworkStatusService } from '../../core/device/network-status.service';
 import { DriveStatusIconsComponent } from '../../drive/drive-status-icons.component';

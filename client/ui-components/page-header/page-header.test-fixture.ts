@@ -1,7 +1,7 @@
 // A page with a header and the fakes of what the header reads, for the header's tests.
 import { ChangeDetectionStrategy, Component, OnInit, WritableSignal, input, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { provideIonicAngular } from '@ionic/angular/standalone';
+import { provideIonicAngular } from '../../core/ionic/ionic';
 
 import { registerAppIcons } from '../../core/icons/app-icons';
 import { NetworkStatusService } from '../../core/device/network-status.service';

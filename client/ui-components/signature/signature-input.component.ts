@@ -9,7 +9,7 @@ import {
   input,
   viewChild,
 } from '@angular/core';
-import { IonIcon } from '@ionic/angular/standalone';
+import { IonIcon } from '../../core/ionic/ionic';
 import SignaturePad from 'signature_pad';
 
 export const NO_CANVAS = 'No Canvas Element has been found to draw the Signature Pad on!';

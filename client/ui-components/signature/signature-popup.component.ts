@@ -10,7 +10,7 @@ import {
   signal,
   viewChild,
 } from '@angular/core';
-import { IonButton, ModalController } from '@ionic/angular/standalone';
+import { IonButton, ModalController } from '../../core/ionic/ionic';
 import { TranslocoService } from '@jsverse/transloco';
 
 import { SignatureInputComponent } from './signature-input.component';

@@ -1,5 +1,5 @@
 import { Injectable, inject } from '@angular/core';
-import { ModalController } from '@ionic/angular/standalone';
+import { ModalController } from '../../core/ionic/ionic';
 
 import { SIGNATURE_SAVE, SignaturePopupComponent } from './signature-popup.component';
 

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
-import { IonButton, IonIcon, IonInput, IonSelect, IonSelectOption } from '@ionic/angular/standalone';
+import { IonButton, IonIcon, IonInput, IonSelect, IonSelectOption } from '../../../core/ionic/ionic';
 import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 
 import { TranslatableTitlePipe } from '../../../core/pipes/translatable-title.pipe';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
-import { IonIcon, IonItem, IonItemDivider, IonLabel, IonList } from '@ionic/angular/standalone';
+import { IonIcon, IonItem, IonItemDivider, IonLabel, IonList } from '../../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { SearchStore } from '../search.store';

@@ -7,7 +7,7 @@ import {
   IonLabel,
   IonList,
   IonSpinner,
-} from '@ionic/angular/standalone';
+} from '../../../core/ionic/ionic';
 import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 
 import { TranslatableTitlePipe, titleInLanguage } from '../../../core/pipes/translatable-title.pipe';

@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
-import { IonContent, provideIonicAngular } from '@ionic/angular/standalone';
+import { IonContent, provideIonicAngular } from '../../../core/ionic/ionic';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { registerAppIcons } from '../../../core/icons/app-icons';

@@ -1,6 +1,6 @@
 import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { provideIonicAngular } from '@ionic/angular/standalone';
+import { provideIonicAngular } from '../../../core/ionic/ionic';
 import { describe, expect, it } from 'vitest';
 
 import { DateService } from '../../../core/clock/date.service';

@@ -1,5 +1,5 @@
 import { TestBed } from '@angular/core/testing';
-import { provideIonicAngular } from '@ionic/angular/standalone';
+import { provideIonicAngular } from '../../../core/ionic/ionic';
 import { describe, expect, it } from 'vitest';
 
 import { provideTextsAsKeys } from '../../../testing/texts-as-keys';

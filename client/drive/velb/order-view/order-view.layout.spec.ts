@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { provideIonicAngular } from '@ionic/angular/standalone';
+import { provideIonicAngular } from '../../../core/ionic/ionic';
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { ConfigurationStore } from '../../../core/configuration/configuration.store';

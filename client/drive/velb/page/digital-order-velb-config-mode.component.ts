@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, DestroyRef, effect, inject, untracked } from '@angular/core';
 import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
-import { IonSelect, IonSelectOption } from '@ionic/angular/standalone';
+import { IonSelect, IonSelectOption } from '../../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { ConfigurationStore } from '../../../core/configuration/configuration.store';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
-import { IonContent, IonHeader } from '@ionic/angular/standalone';
+import { IonContent, IonHeader } from '../../../core/ionic/ionic';
 
 import { PageHeaderComponent } from '../../../ui-components/page-header/page-header.component';
 import { DriveStore } from '../../drive.store';

@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, ChangeDetectorRef, Component, DestroyRef, OnInit, inject, input, output } from '@angular/core';
 import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
 import { FormControl, FormGroup, ReactiveFormsModule, ValidatorFn, Validators } from '@angular/forms';
-import { IonButton, IonInput, IonInputPasswordToggle, IonNote } from '@ionic/angular/standalone';
+import { IonButton, IonInput, IonInputPasswordToggle, IonNote } from '../../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { enterInTextField } from '../../../ui-components/enter-in-text-field';

@@ -1,6 +1,6 @@
 import { DatePipe } from '@angular/common';
 import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
-import { IonAvatar, IonIcon, IonItem, IonLabel } from '@ionic/angular/standalone';
+import { IonAvatar, IonIcon, IonItem, IonLabel } from '../../../core/ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { InitialsPipe } from '../../../core/pipes/initials.pipe';

@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
-import { IonList } from '@ionic/angular/standalone';
+import { IonList } from '../../../core/ionic/ionic';
 
 import type { UserProfileEntry } from '../../user-cleanup/user-data-cleanup.service';
 import { UserSelectionListItemComponent } from './user-selection-list-item.component';
