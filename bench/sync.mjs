@@ -16,7 +16,7 @@ import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
-import { startHost, waitFor } from '../testing/e2e/harness.mjs';
+import { inPage, startHost, waitFor } from '../testing/e2e/harness.mjs';
 import { registerAndLogIn } from '../testing/e2e/login-steps.mjs';
 import { allActions } from '../testing/sync-fake/actions/index.mjs';
 import { MANIFEST_PATH } from '../testing/sync-fake/actions/documents.mjs';
@@ -134,6 +134,8 @@ async function programRound(counting) {
     await registerAndLogIn(app, fake, user);
     await waitFor('the first run to finish', () => (arrivals.get('clientsync/finished') ?? []).length > 0, { alive: app.running, limitMs: 30 * 60_000, stepMs: 20 });
     const ms = arrivals.get('clientsync/finished')[0] - arrivals.get('syncregisterng/checkStolen')[0];
+    // What the run does before its first document, which curl does not do.
+    const firstDownloadMs = (arrivals.get('clientsync/downloadFile')?.[0] ?? NaN) - arrivals.get('syncregisterng/checkStolen')[0];
     const cpu = minus(cpuOf(hostGroup), cpuAtStart);
     await profiler?.stop();
     profiler = undefined;
@@ -145,8 +147,16 @@ async function programRound(counting) {
     if (process.env.BENCH_TIMELINE) {
       const t0 = arrivals.get('syncregisterng/checkStolen')[0];
       for (const [name, times] of arrivals) console.log(`  ${name.padEnd(40)} ${times.length} first ${(times[0] - t0).toFixed(0)} last ${(times.at(-1) - t0).toFixed(0)} ms`);
+      // The page's own marks of the run's steps, from the mark of its stolen-device check.
+      const marks = await inPage(app.driver, `return performance.getEntriesByType('mark').filter((m) => m.name.startsWith('sync:')).map((m) => [m.name.slice(5), m.startTime]);`);
+      const m0 = marks.find(([name]) => name === 'check_stolen')?.[1] ?? 0;
+      let last = m0;
+      for (const [name, at] of marks) {
+        console.log(`  page ${name.padEnd(35)} ${(at - m0).toFixed(0).padStart(6)} ms  (+${(at - last).toFixed(0)})`);
+        last = at;
+      }
     }
-    return { ms, calls, cpu };
+    return { ms, firstDownloadMs, calls, cpu };
   } finally {
     await app.stop();
   }
@@ -191,6 +201,7 @@ try {
   console.log(`seconds          ${(programMs / 1000).toFixed(2).padStart(12)} ${(curlMs / 1000).toFixed(2).padStart(11)} ${(programMs / curlMs).toFixed(2).padStart(16)}`);
   console.log(`MiB/s            ${rate(programMs).padStart(12)} ${rate(curlMs).padStart(11)}`);
   console.log(`rounds (s): tamorlink ${programs.map((p) => (p.ms / 1000).toFixed(2)).join(' ')}; curl ${curls.map((ms) => (ms / 1000).toFixed(2)).join(' ')}`);
+  console.log(`first document asked for (ms after the stolen-device check): ${programs.map((p) => p.firstDownloadMs.toFixed(0)).join(' ')}`);
   const calls = programs[0].calls ?? {};
   const perDocument = Object.entries(calls)
     .map(([command, n]) => [command, n / count])
@@ -201,7 +212,7 @@ try {
   console.log(`host command calls per document, counted by the host (first round): ${perDocument.reduce((sum, [, n]) => sum + n, 0).toFixed(1)}`);
   for (const [command, n] of perDocument) console.log(`  ${command.padEnd(32)} ${n.toFixed(2)}`);
   if (profiling) await printProfile();
-  console.log(JSON.stringify({ documents: count, mib: totalBytes / 2 ** 20, cores: cpus().length, load: loadavg(), sync_s: { tamorlink: programMs / 1000, curl: curlMs / 1000, ratio: programMs / curlMs }, calls_per_document: Object.fromEntries(perDocument), cpu_s: programs[0].cpu }));
+  console.log(JSON.stringify({ documents: count, mib: totalBytes / 2 ** 20, cores: cpus().length, load: loadavg(), sync_s: { tamorlink: programMs / 1000, curl: curlMs / 1000, ratio: programMs / curlMs }, first_download_ms: programs.map((p) => p.firstDownloadMs), calls_per_document: Object.fromEntries(perDocument), cpu_s: programs[0].cpu }));
 } finally {
   await fake.close();
   await rm(countsFile, { force: true });

@@ -10,6 +10,7 @@ import { MONOTONIC_CLOCK, SynchronizationProgressService } from './progress/sync
 import { type RunErrors, SynchronizationCancelledError, type TaskErrors, appendError, errorText } from './sync-errors';
 import { type AbortReason, type PhaseDetails, type SyncOutcome, type SyncPhase, phaseRecord } from './sync-phase-log';
 import type { Personalization, SyncTask, SyncTaskClass } from './sync-task';
+import { clearSyncMarks, markSyncStep } from './sync-marks';
 import { SynchronizationUtil } from './synchronization-util';
 import { AlmanacSynchronizationTask } from './tasks/almanac-sync.task';
 import { CheckStolenTask } from './tasks/check-stolen.task';
@@ -113,6 +114,8 @@ export class SynchronizationService {
     );
     const util = new SynchronizationUtil(() => this.canceledState() || !writes.isCurrent(), writes);
     const startedAt = this.clock();
+    clearSyncMarks();
+    markSyncStep('start');
     let outcome: SyncOutcome = 'error';
     this.logger.info(CONTEXT, 'Synchronization started.', { syncRunId: util.syncRunId, phase: 'start' });
     this.configuration.setSyncRunning(true);
@@ -134,6 +137,7 @@ export class SynchronizationService {
       return result.result;
     } finally {
       util.earlyManifests.cancelAll();
+      markSyncStep('complete');
       this.log(util, 'complete', outcome, startedAt);
       this.canCancelState.set(false);
       if (showErrors && errors.size > 0) this.syncErrorsState.set(errors);
@@ -235,6 +239,7 @@ export class SynchronizationService {
     failure: (error: Error) => RunFailure,
   ): Promise<void> {
     const startedAt = this.clock();
+    markSyncStep(phase);
     try {
       await create().executeSyncTask();
     } catch (error) {
@@ -259,6 +264,7 @@ export class SynchronizationService {
         canceled = true;
         break;
       }
+      markSyncStep(name);
       const task = this.createTask(Task, util);
       await this.progress.updateTaskDescription(`syncTask.${name}`);
       let raised: { error: unknown } | undefined;
@@ -307,6 +313,7 @@ export class SynchronizationService {
     }
     let finishFailed = false;
     if (!canceled) {
+      markSyncStep('finish');
       const finish = this.createTask(FinishSynchronizationTask, util);
       try {
         await finish.executeSyncTask();

@@ -6,6 +6,7 @@ import { TRAIN_SCHEDULES_KEY, almanacLookupKey, normalizeAlmanacPath } from '../
 import { stripConfirmationFields } from '../../identity/identity-helpers';
 import type { AssignedAlmanacIdentity } from '../../identity/identity.model';
 import type { PageTitle } from '../../identity/predefined-pages';
+import { markSyncStep } from '../sync-marks';
 import { getAlmanacGroup, isKnowledgeAlmanac } from './almanac-choice';
 
 export const YIELD_INTERVAL = 500;
@@ -97,6 +98,7 @@ export async function updateAlmanacFileStorageEntries(manifest: AlmanacManifest,
     await turns.step();
   }
 
+  markSyncStep('almanac: entries copied');
   const settings = settingsOf(manifest, context);
   const folderPaths = new Map<string, string>();
   const folderPath = async (identifier: string): Promise<string> => {

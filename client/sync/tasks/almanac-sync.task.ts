@@ -22,6 +22,7 @@ import { SyncReportBuilder } from '../reports/sync-report-builder';
 import { SynchronizationReportStore } from '../reports/synchronization-report.store';
 import type { SynchronizationProgressService } from '../progress/synchronization-progress.service';
 import { SynchronizationCancelledError, errorText } from '../sync-errors';
+import { markSyncStep } from '../sync-marks';
 import { type Personalization, SyncTask } from '../sync-task';
 import type { SynchronizationUtil } from '../synchronization-util';
 
@@ -208,6 +209,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
     // Compared and written against lists not loaded yet, every entry would count as new and a write
     // would replace the stored list with this run's entries alone.
     await waitUntil(() => this.almanacStore.almanacs() !== undefined && this.files.loaded(), STORES_LOAD_MS);
+    markSyncStep('almanac: stores loaded');
     const stored = new Map(this.almanacStore.almanacs() ?? []);
     const remote = this.synchronizationUtil.getAlmanacInfos();
     const toDownload = getAlmanacsToDownload(stored, remote);
@@ -231,13 +233,17 @@ export class AlmanacSynchronizationTask extends SyncTask {
         await this.syncAlmanac(identifier, stored.get(identifier), report);
       }
 
+      markSyncStep('almanac: download phase');
       await this.progress.updateTaskDescription('syncTask.DocumentDownloadTask');
       await this.progress.updateTotal(0, 0);
       const first = await this.findMissing(this.files.files().filter((entry) => !entry.parentUuid));
+      markSyncStep('almanac: first check');
       await this.downloadFiles(first);
+      markSyncStep('almanac: first pass');
       const fetched = new Set<string | undefined>(first.map((entry) => entry.checksum));
       const second = await this.findMissing(this.files.files().filter((entry) => !entry.onDemand && !fetched.has(entry.checksum)));
       await this.downloadFiles(second);
+      markSyncStep('almanac: second pass');
     } catch (error) {
       if (error instanceof SynchronizationCancelledError) throw error;
       this.addSyncError(
@@ -279,20 +285,24 @@ export class AlmanacSynchronizationTask extends SyncTask {
       const name = this.almanacName(info ?? { path: stored?.path ?? '' });
       await this.progress.updateCurrentFileLabel(name);
       const fetched = await this.downloadAlmanac(identifier, info?.path);
+      markSyncStep('almanac: manifest taken');
       this.checkIfCanceled();
       await this.progress.increaseCurrentFileCount();
 
       phase = 'reconcile_manifest';
       const reconciled = await updateAlmanacFileStorageEntries(fetched, this.reconcileContext());
+      markSyncStep('almanac: reconciled');
       this.downloadedAlmanacs.set(identifier, reconciled);
       this.checkIfCanceled();
       const { addedEntries, removedEntries, metadataChangedEntries } = await compareAlmanacs(stored?.files ?? [], reconciled.files, () =>
         this.cancellableTurn(),
       );
+      markSyncStep('almanac: compared');
       this.checkIfCanceled();
 
       phase = 'register_file_references';
       await this.registerAddedEntries(identifier, addedEntries);
+      markSyncStep('almanac: added entries written');
       this.checkIfCanceled();
 
       phase = 'remove_file_entries';
@@ -302,10 +312,12 @@ export class AlmanacSynchronizationTask extends SyncTask {
 
       phase = 'persist_file_entries';
       await this.writeChangedEntries(identifier, metadataChangedEntries);
+      markSyncStep('almanac: changed entries written');
 
       phase = 'persist_manifest';
       this.checkProfile('manifest');
       await this.almanacStore.addAlmanac(reconciled);
+      markSyncStep('almanac: manifest stored');
 
       if (!ALMANACS_TO_IGNORE.has(identifier)) {
         const documents = (entries: readonly FileEntry[]) => entries.filter((entry) => !isFolder(entry));
@@ -419,6 +431,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
       added.filter(isDocument).map((entry) => entry.checksum),
       this.profile,
     );
+    markSyncStep('almanac: owned checksums read');
     const done: FileEntry[] = [];
     const turns = new LoopTurns(() => this.checkIfCanceled());
     try {
@@ -432,6 +445,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
         await turns.step();
       }
     } finally {
+      markSyncStep('almanac: added entries booked');
       await this.writeEntries(identifier, done);
     }
   }
@@ -593,6 +607,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
       downloads.reduce((sum, { entry }) => sum + (Number.isFinite(entry.size) ? (entry.size ?? 0) : 0), 0),
     );
 
+    markSyncStep('almanac: downloads');
     let next = 0;
     let stopped = false;
     let failure: { error: unknown } | undefined;
