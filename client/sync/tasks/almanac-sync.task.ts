@@ -21,6 +21,7 @@ import { type ReconcileContext, YIELD_INTERVAL, updateAlmanacFileStorageEntries 
 import { SyncReportBuilder } from '../reports/sync-report-builder';
 import { SynchronizationReportStore } from '../reports/synchronization-report.store';
 import type { SynchronizationProgressService } from '../progress/synchronization-progress.service';
+import { loopTurn } from '../loop-turn';
 import { SynchronizationCancelledError, errorText } from '../sync-errors';
 import { markSyncStep } from '../sync-marks';
 import { type Personalization, SyncTask } from '../sync-task';
@@ -57,7 +58,6 @@ type Phase =
 
 const isFolder = (entry: FileEntry) => entry.fileType === 'dir';
 const isDocument = (entry: FileEntry): entry is FileEntry & { checksum: string } => !isFolder(entry) && !!entry.checksum;
-const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 const causeText = (error: unknown) => (error instanceof DiagnosticError && error.cause !== undefined ? errorText(error.cause) : errorText(error));
 
 /** Gives the event loop a turn every 500 steps; steps that arrive during a turn wait for it. */
@@ -72,7 +72,7 @@ class LoopTurns {
     if (this.count % YIELD_INTERVAL === 0 && !this.pending) {
       this.pending = (async () => {
         this.check?.();
-        await nextTurn();
+        await loopTurn();
         this.check?.();
       })().finally(() => (this.pending = undefined));
     }
@@ -406,7 +406,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
       knowledgePaths: this.knowledgePaths(),
       knowledgeTitle: { de: knowledge.de, en: knowledge.en },
       checkCanceled: () => this.checkIfCanceled(),
-      nextTurn,
+      nextTurn: loopTurn,
     };
   }
 
@@ -729,7 +729,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
 
   private async cancellableTurn(): Promise<void> {
     this.checkIfCanceled();
-    await nextTurn();
+    await loopTurn();
     this.checkIfCanceled();
   }
 
