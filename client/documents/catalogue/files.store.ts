@@ -76,16 +76,11 @@ export const FilesStore = signalStore(
     });
     const owned = computed<ReadonlySet<string>>(
       () => {
-        const frozen = store.frozen();
-        if (!store._configuration.syncRunning() || !frozen) return ownedBy(store._tracker.documentOwnershipRepository(), scope());
-        const base = frozen.scope === scope() ? frozen.owned : EMPTY;
-        const changed = store.changedDuringRun();
-        // Not tied to the live rows while nothing changed: the run's bookings, a few per document,
-        // would otherwise copy and compare every row each time.
-        if (changed.size === 0) return base;
         const live = ownedBy(store._tracker.documentOwnershipRepository(), scope());
-        const shown = new Set(base);
-        for (const checksum of changed) {
+        const frozen = store.frozen();
+        if (!store._configuration.syncRunning() || !frozen) return live;
+        const shown = new Set(frozen.scope === scope() ? frozen.owned : EMPTY);
+        for (const checksum of store.changedDuringRun()) {
           if (live.has(checksum)) shown.add(checksum);
           else shown.delete(checksum);
         }
