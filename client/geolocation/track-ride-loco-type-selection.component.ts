@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, inject, input, model } from '@angular/core';
-import { IonSelect, IonSelectOption } from '../core/ionic/ionic';
+import { IonSelectOption } from '../core/ionic/ionic';
+import { IonSelect } from 'ionic-standalone-part/directives/select';
 
 import { DriveStore, type LocoType } from '../drive/drive.store';
 

@@ -1,11 +1,12 @@
 // Ionic's Angular parts, taken from the package's separate modules instead of its one index: the
 // bundler puts every module that a chunk's modules import into that chunk or one it loads first,
-// and the index imports each form component (date picker, text area, toggle, check box, search
-// bar), so importing it from the first page put them all into the first chunk. The client imports
-// Ionic from here; those five come from their own modules, `ionic-standalone-part/directives/
-// <name>`, in the pages that use them. `ionic-standalone-part/*` (tsconfig.json) takes the types
-// from the package's declarations and the code from its esm2022 modules, which the build's
-// `esm2022` condition makes the package's only copy.
+// and the index imports each form component (input, select, date picker, text area, toggle, check
+// box, search bar), so importing it from the first page put them all into the first chunk. The
+// client imports Ionic from here; those seven come from their own modules,
+// `ionic-standalone-part/directives/<name>`, in the pages that use them. The path
+// `ionic-standalone-part/*` (tsconfig.json) takes the types from the package's declarations and
+// the code from its esm2022 modules, which the build's `esm2022` condition makes the package's
+// only copy.
 export {
   IonAccordion,
   IonAccordionGroup,
@@ -48,8 +49,6 @@ export {
   IonToolbar,
 } from 'ionic-standalone-part/directives/proxies';
 export { IonIcon } from 'ionic-standalone-part/directives/icon';
-export { IonInput } from 'ionic-standalone-part/directives/input';
-export { IonSelect } from 'ionic-standalone-part/directives/select';
 export { IonRouterOutlet } from 'ionic-standalone-part/navigation/router-outlet';
 export { IonRouterLink } from 'ionic-standalone-part/navigation/router-link-delegate';
 export { IonModal } from 'ionic-standalone-part/overlays/modal';

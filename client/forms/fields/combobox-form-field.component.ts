@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, input } from '@angular/core';
-import { IonSelect, IonSelectOption } from '../../core/ionic/ionic';
+import { IonSelectOption } from '../../core/ionic/ionic';
+import { IonSelect } from 'ionic-standalone-part/directives/select';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import type { SyncFormFieldOption } from '../forms.model';

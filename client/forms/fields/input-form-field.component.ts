@@ -1,5 +1,5 @@
 import { ChangeDetectionStrategy, Component } from '@angular/core';
-import { IonInput } from '../../core/ionic/ionic';
+import { IonInput } from 'ionic-standalone-part/directives/input';
 
 import { FieldLabelComponent } from './field-label.component';
 import { FormFieldBase } from './form-field-base';

@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, input, output, signal } from '@angular/core';
-import { IonButton, IonButtons, IonIcon, IonInput, IonModal } from '../../core/ionic/ionic';
+import { IonButton, IonButtons, IonIcon, IonModal } from '../../core/ionic/ionic';
+import { IonInput } from 'ionic-standalone-part/directives/input';
 import { IonDatetime } from 'ionic-standalone-part/directives/datetime';
 import { TranslocoPipe } from '@jsverse/transloco';
 

@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, input, model } from '@angular/core';
-import { IonInput, IonInputPasswordToggle } from '../../core/ionic/ionic';
+import { IonInputPasswordToggle } from '../../core/ionic/ionic';
+import { IonInput } from 'ionic-standalone-part/directives/input';
 import { TranslocoPipe, translateSignal } from '@jsverse/transloco';
 
 import { ChangePasswordFormErrorsComponent } from './change-password-form-errors.component';

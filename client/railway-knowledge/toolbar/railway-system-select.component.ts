@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
-import { IonButton, IonSelect, IonSelectOption } from '../../core/ionic/ionic';
+import { IonButton, IonSelectOption } from '../../core/ionic/ionic';
+import { IonSelect } from 'ionic-standalone-part/directives/select';
 import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 
 import { injectTextsVersion } from '../../core/i18n/texts-version';

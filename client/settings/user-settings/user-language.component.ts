@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, ElementRef, inject, linkedSignal, viewChild } from '@angular/core';
-import { IonItem, IonSelect, IonSelectOption } from '../../core/ionic/ionic';
+import { IonItem, IonSelectOption } from '../../core/ionic/ionic';
+import { IonSelect } from 'ionic-standalone-part/directives/select';
 import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 import { firstValueFrom } from 'rxjs';
 

@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, inject, model } from '@angular/core';
-import { IonSelect, IonSelectOption } from '../../core/ionic/ionic';
+import { IonSelectOption } from '../../core/ionic/ionic';
+import { IonSelect } from 'ionic-standalone-part/directives/select';
 import { TranslocoPipe } from '@jsverse/transloco';
 import { format } from 'date-fns';
 

@@ -1,7 +1,8 @@
 import { DatePipe } from '@angular/common';
 import { ChangeDetectionStrategy, Component, computed, effect, forwardRef, inject, input, signal, untracked } from '@angular/core';
 import { type ControlValueAccessor, NG_VALUE_ACCESSOR } from '@angular/forms';
-import { IonSelect, IonSelectOption } from '../../core/ionic/ionic';
+import { IonSelectOption } from '../../core/ionic/ionic';
+import { IonSelect } from 'ionic-standalone-part/directives/select';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { DateService } from '../../core/clock/date.service';

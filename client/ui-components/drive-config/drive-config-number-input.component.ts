@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, forwardRef, input, signal } from '@angular/core';
 import { type ControlValueAccessor, NG_VALUE_ACCESSOR } from '@angular/forms';
-import { IonInput } from '../../core/ionic/ionic';
+import { IonInput } from 'ionic-standalone-part/directives/input';
 
 import { parseTrainNumber } from './drive-config-values';
 

@@ -1,5 +1,7 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
-import { IonButton, IonIcon, IonInput, IonSelect, IonSelectOption } from '../../../core/ionic/ionic';
+import { IonButton, IonIcon, IonSelectOption } from '../../../core/ionic/ionic';
+import { IonInput } from 'ionic-standalone-part/directives/input';
+import { IonSelect } from 'ionic-standalone-part/directives/select';
 import { TranslocoPipe, TranslocoService } from '@jsverse/transloco';
 
 import { TranslatableTitlePipe } from '../../../core/pipes/translatable-title.pipe';

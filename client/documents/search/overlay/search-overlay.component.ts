@@ -36,14 +36,17 @@ import { SearchResultsComponent } from './search-results.component';
           <ion-icon slot="end" name="close-outline" />
         </ion-button>
       </div>
-      <tamorlink-ui-components-search-input />
-      <ion-content class="search-overlay-content">
-        @if (search.searchTerm() === '') {
-          <tamorlink-ui-components-search-last-terms />
-        } @else {
-          <tamorlink-ui-components-search-results />
-        }
-      </ion-content>
+      <!-- The field, the last terms and the hits (with Ionic's input and select) load with the first search. -->
+      @defer (on immediate) {
+        <tamorlink-ui-components-search-input />
+        <ion-content class="search-overlay-content">
+          @if (search.searchTerm() === '') {
+            <tamorlink-ui-components-search-last-terms />
+          } @else {
+            <tamorlink-ui-components-search-results />
+          }
+        </ion-content>
+      }
     }
   `,
   styles: `

@@ -1,6 +1,7 @@
 import { ChangeDetectionStrategy, Component, DestroyRef, effect, inject, untracked } from '@angular/core';
 import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
-import { IonSelect, IonSelectOption } from '../../../core/ionic/ionic';
+import { IonSelectOption } from '../../../core/ionic/ionic';
+import { IonSelect } from 'ionic-standalone-part/directives/select';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { ConfigurationStore } from '../../../core/configuration/configuration.store';

@@ -1,7 +1,8 @@
 import { ChangeDetectionStrategy, ChangeDetectorRef, Component, DestroyRef, OnInit, inject, input, output } from '@angular/core';
 import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
 import { FormControl, FormGroup, ReactiveFormsModule, ValidatorFn, Validators } from '@angular/forms';
-import { IonButton, IonInput, IonInputPasswordToggle, IonNote } from '../../../core/ionic/ionic';
+import { IonButton, IonInputPasswordToggle, IonNote } from '../../../core/ionic/ionic';
+import { IonInput } from 'ionic-standalone-part/directives/input';
 import { TranslocoPipe } from '@jsverse/transloco';
 
 import { enterInTextField } from '../../../ui-components/enter-in-text-field';
