@@ -77,18 +77,19 @@ async function connect(port, alive) {
 }
 
 /**
- * Starts a build of the program (the one under test unless named) with private folders and the
- * inspector's server, and connects to its page. `stop()` ends it and removes its folders.
+ * Starts a build of the program (the one under test unless named) with private folders (those of
+ * an earlier start when `root` names them) and the inspector's server, and connects to its page.
+ * `stop()` ends it and removes its folders; `stop({ keep: true })` keeps them for the next start.
  */
-export async function launchInspectable(binary = hostBinary()) {
+export async function launchInspectable(binary = hostBinary(), { root: reuse } = {}) {
   const port = await freePort();
-  const root = await mkdtemp(join(tmpdir(), 'tamorlink-inspect-'));
+  const root = reuse ?? (await mkdtemp(join(tmpdir(), 'tamorlink-inspect-')));
   const env = { ...process.env, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`, NO_AT_BRIDGE: '1' };
   for (const [key, folder] of [['XDG_DATA_HOME', 'd'], ['XDG_STATE_HOME', 's'], ['XDG_CACHE_HOME', 'c'], ['XDG_CONFIG_HOME', 'g']]) env[key] = join(root, folder);
   const program = spawn(binary, [], { env, stdio: 'ignore', detached: true });
   const alive = () => program.exitCode === null;
   let page;
-  const stop = async () => {
+  const stop = async ({ keep = false } = {}) => {
     page?.close();
     try {
       process.kill(-program.pid, 'SIGTERM');
@@ -96,7 +97,7 @@ export async function launchInspectable(binary = hostBinary()) {
       /* gone */
     }
     await new Promise((resolve) => (program.exitCode !== null ? resolve() : program.once('exit', resolve)));
-    await rm(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    if (!keep) await rm(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
   try {
     page = await connect(port, alive);
@@ -104,7 +105,7 @@ export async function launchInspectable(binary = hostBinary()) {
     await stop();
     throw error;
   }
-  return { program, page, alive, stop };
+  return { program, page, alive, stop, root };
 }
 
 /**

@@ -18,6 +18,7 @@ import { installBodyClasses, installLanguageAttributes, installNavigationRule } 
 import { LoadingComponent } from './loading.component';
 import { NavigationState, navigationStateOf, showsSideMenu } from './navigation-rule';
 import { StoresLoadingService } from './stores-loading.service';
+import { markStartup } from '../startup/startup-marks';
 
 /**
  * The frame around the pages. Which page may be shown follows from the stores alone: the
@@ -100,6 +101,7 @@ export class AppComponent {
   readonly showMenu = computed(() => showsSideMenu(this.navigationState(), this.shownUrl()));
 
   constructor() {
+    markStartup('frame');
     registerAppIcons();
     installNavigationRule(this.navigationState, this.className);
     installLanguageAttributes();

@@ -4,6 +4,7 @@ import { Router } from '@angular/router';
 import { TranslocoService } from '@jsverse/transloco';
 
 import { LoggerService } from '../logging/logger.service';
+import { markStartup } from '../startup/startup-marks';
 import { FrameBars, frameBodyClasses } from './frame-body-classes';
 import { NavigationState, navigationTarget } from './navigation-rule';
 
@@ -18,6 +19,7 @@ export function installNavigationRule(state: Signal<NavigationState>, context: s
   const logger = inject(LoggerService);
   effect(() => {
     const current = state();
+    markStartup(`state:${current}`);
     untracked(() => {
       const target = navigationTarget(current, location.path());
       if (!target) return;
