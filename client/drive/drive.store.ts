@@ -1,4 +1,4 @@
-import { computed, effect, inject, untracked } from '@angular/core';
+import { Injector, computed, effect, inject, untracked } from '@angular/core';
 import type { AbstractControl } from '@angular/forms';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withState } from '@ngrx/signals';
 import { firstValueFrom } from 'rxjs';
@@ -91,14 +91,18 @@ export const DriveStore = signalStore(
     _stations: new Set(),
     _stationsVersion: undefined,
   })),
-  withComputed((store, rides = inject(RideStore)) => ({
-    rideRunning: rides.rideRunning,
-    // The QXB order uses none of the selection.
-    running: computed(() => rides.rideRunning() || store.runningDigitalOrderVelb() || store.runningDriveAdvisory()),
-    runningDigitalOrder: computed(() => store.runningDigitalOrderQxb() || store.runningDigitalOrderVelb()),
-    locoTypes: computed(() => [...store._locoTypes()]),
-    stations: computed(() => [...store._stations()]),
-  })),
+  withComputed((store, injector = inject(Injector)) => {
+    // Taken when first read: the stored rides load with the services that follow the first page.
+    const rideRunning = computed(() => injector.get(RideStore).rideRunning());
+    return {
+      rideRunning,
+      // The QXB order uses none of the selection.
+      running: computed(() => rideRunning() || store.runningDigitalOrderVelb() || store.runningDriveAdvisory()),
+      runningDigitalOrder: computed(() => store.runningDigitalOrderQxb() || store.runningDigitalOrderVelb()),
+      locoTypes: computed(() => [...store._locoTypes()]),
+      stations: computed(() => [...store._stations()]),
+    };
+  }),
   withMethods((store, http = inject(SyncHttpService), device = inject(DeviceStore), storage = inject(ScopedKeyValueStorageService)) => {
     const logSkipped = (what: string, skipped: number) => {
       if (skipped > 0) store._warn(`Skipped ${skipped} unusable ${what} entries.`);

@@ -1,13 +1,15 @@
-import { EnvironmentProviders, provideAppInitializer } from '@angular/core';
+import { Location } from '@angular/common';
+import { EnvironmentProviders, effect, inject, provideAppInitializer, untracked } from '@angular/core';
 import { Route, Routes } from '@angular/router';
 import { firstValueFrom, isObservable } from 'rxjs';
 
 import { routes } from '../app.routes';
+import { navigationStateOf, navigationTarget } from '../frame/navigation-rule';
+import { UserStore } from '../user/user.store';
 
 /**
- * The login pages, where a start lands when nobody is logged in. Not the home page: the first
- * navigation goes there, and finding it loaded would let it show before the navigation rule
- * moves a start without a logged-in user on to the login.
+ * The login pages, where a start lands when nobody is logged in. Not the home page: a start
+ * without a logged-in user never goes there.
  */
 export const START_PAGE_PATHS: readonly string[] = ['login'];
 
@@ -25,13 +27,38 @@ export async function prefetchRoute(route: Route): Promise<void> {
  * them one import after the other once it navigates. A failed load is left to the router, which
  * tries again when it navigates.
  */
-export function prefetchStartPages(table: Routes = routes): void {
+export function prefetchStartPages(table: Routes = routes, paths: readonly string[] = START_PAGE_PATHS): void {
   for (const route of table) {
-    if (route.path !== undefined && START_PAGE_PATHS.includes(route.path)) prefetchRoute(route).catch(() => {});
+    if (route.path !== undefined && paths.includes(route.path)) prefetchRoute(route).catch(() => {});
   }
 }
 
-/** The start pages' chunks load while the start-up steps run. */
+/**
+ * The top-level route a logged-in user's start at `url` goes to (home for the root, the first
+ * synchronisation before there was one); undefined while nobody is logged in.
+ */
+export function loggedInStartPath(users: Pick<InstanceType<typeof UserStore>, 'currentUser' | 'userProfile'>, url: string): string | undefined {
+  const state = navigationStateOf({ loading: false, currentUser: users.currentUser(), userProfile: users.userProfile() });
+  if (state !== 'ready' && state !== 'initial-sync') return undefined;
+  return navigationTarget(state, url)?.[0];
+}
+
+/**
+ * The login pages' chunks load while the start-up steps run; for a logged-in user also the chunk
+ * of the page the start goes to, as soon as the stored users are read.
+ */
 export function provideStartPagePrefetch(): EnvironmentProviders {
-  return provideAppInitializer(() => prefetchStartPages());
+  return provideAppInitializer(() => {
+    prefetchStartPages();
+    const users = inject(UserStore);
+    const location = inject(Location);
+    const watch = effect(() => {
+      if (!users.initialized()) return;
+      untracked(() => {
+        watch.destroy();
+        const path = loggedInStartPath(users, location.path());
+        if (path !== undefined) prefetchStartPages(routes, [path]);
+      });
+    });
+  });
 }

@@ -1,27 +1,31 @@
+import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { type Event, NavigationCancel, NavigationCancellationCode, NavigationEnd, NavigationError, Router } from '@angular/router';
 import { Subject } from 'rxjs';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { UserStore } from '../user/user.store';
 import { LATER_CLIENT_SERVICES } from './later-client-services';
 import { CLIENT_SERVICES, LATER_CHUNK_TRIES, START_CLIENT_SERVICES, loadWithRetries } from './start-client-services.token';
 
-/** Every long-running service replaced by a stand-in that notes its creation. */
-function startWithStandIns() {
+/** Every long-running service replaced by a stand-in that notes its creation; someone logged in unless told. */
+function startWithStandIns(loggedIn = true) {
   const created: string[] = [];
   const events = new Subject<Event>();
   const initialNavigation = vi.fn();
+  const setUpLocationChangeListener = vi.fn();
   TestBed.configureTestingModule({
     providers: [
       ...[...CLIENT_SERVICES, ...LATER_CLIENT_SERVICES].map((service) => ({
         provide: service,
         useFactory: () => created.push(service.name),
       })),
-      { provide: Router, useValue: { events, initialNavigation } },
+      { provide: Router, useValue: { events, initialNavigation, setUpLocationChangeListener } },
+      { provide: UserStore, useValue: { currentUser: signal(loggedIn ? { id: 7 } : null) } },
     ],
   });
   TestBed.inject(START_CLIENT_SERVICES)();
-  return { created, events, initialNavigation };
+  return { created, events, initialNavigation, setUpLocationChangeListener };
 }
 
 const early = CLIENT_SERVICES.map((service) => service.name);
@@ -56,6 +60,15 @@ describe('starting the long-running services', () => {
     await vi.advanceTimersByTimeAsync(100);
     expect(created).toEqual([...early, ...later]);
     expect(initialNavigation).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['someone is logged in', true, 1, 0],
+    ['nobody is logged in, so the frame goes to the login by itself', false, 0, 1],
+  ])('navigates to the address at once only when %s', (_, loggedIn, navigations, listeners) => {
+    const { initialNavigation, setUpLocationChangeListener } = startWithStandIns(loggedIn);
+    expect(initialNavigation).toHaveBeenCalledTimes(navigations);
+    expect(setUpLocationChangeListener).toHaveBeenCalledTimes(listeners);
   });
 });
 

@@ -4,7 +4,9 @@ import { Router } from '@angular/router';
 import { CloseAppService } from '../window/close-app.service';
 import { FullscreenService } from '../window/fullscreen.service';
 import { NetworkStatusService } from '../device/network-status.service';
+import { UserStore } from '../user/user.store';
 import { firstPageDrawn } from './after-first-page-preloading';
+import { markStartNavigations, markStartup } from './startup-marks';
 
 /**
  * The long-running services created before the first page, in this order: creating one starts its
@@ -13,10 +15,6 @@ import { firstPageDrawn } from './after-first-page-preloading';
  */
 export const CLIENT_SERVICES = [NetworkStatusService, CloseAppService, FullscreenService] as const;
 
-/**
- * Creates the long-running services once each and starts routing; the later ones follow its first
- * page. An early one that fails throws before routing; the promise fails when a later one does.
- */
 /** How often the later services' chunk is asked for before the start counts as failed. */
 export const LATER_CHUNK_TRIES = 3;
 
@@ -37,6 +35,10 @@ export async function loadWithRetries<T>(load: () => Promise<T>, tries = LATER_C
   }
 }
 
+/**
+ * Creates the long-running services once each and starts routing; the later ones follow its first
+ * page. An early one that fails throws before routing; the promise fails when a later one does.
+ */
 export const START_CLIENT_SERVICES = new InjectionToken<() => Promise<void>>('START_CLIENT_SERVICES', {
   providedIn: 'root',
   factory: () => {
@@ -50,6 +52,7 @@ export const START_CLIENT_SERVICES = new InjectionToken<() => Promise<void>>('ST
       for (const service of CLIENT_SERVICES) {
         injector.get<unknown>(service);
       }
+      markStartup('early-services');
       const router = injector.get(Router);
       started = firstPageDrawn(router)
         .then(() => loadWithRetries(() => import('./later-client-services')))
@@ -57,8 +60,13 @@ export const START_CLIENT_SERVICES = new InjectionToken<() => Promise<void>>('ST
           for (const service of LATER_CLIENT_SERVICES) {
             injector.get<unknown>(service);
           }
+          markStartup('later-services');
         });
-      router.initialNavigation();
+      markStartNavigations(router);
+      // Without a logged-in user the frame's navigation rule goes to the login by itself; a first
+      // navigation to the address would only load and run the home page's chunk meanwhile.
+      if (injector.get(UserStore).currentUser()) router.initialNavigation();
+      else router.setUpLocationChangeListener();
       return started;
     };
   },

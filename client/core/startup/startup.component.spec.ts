@@ -153,8 +153,10 @@ describe('the bootstrapped client', () => {
     await vi.waitFor(() => expect(router.navigated).toBe(true), { timeout: 10_000 });
     await app.whenStable();
 
-    // After the first navigation the frame moves on to the page the stored state allows.
-    expect(events.slice(0, EARLY_NAMES.length + 1)).toEqual([...EARLY_NAMES, 'navigation']);
+    // Nobody is logged in: the first navigation is the frame's, to the login, once the early services exist.
+    expect(events.slice(0, EARLY_NAMES.length)).toEqual(EARLY_NAMES);
+    expect(events.indexOf('navigation')).toBeGreaterThanOrEqual(EARLY_NAMES.length);
+    expect(router.url).toMatch(/^\/login/);
     expect(document.querySelector('client-root client-app')).not.toBeNull();
     await vi.waitFor(() => expect(events.filter((event) => event !== 'navigation')).toEqual([...EARLY_NAMES, ...LATER_NAMES]), { timeout: 5_000 });
   }, 30_000);

@@ -6,9 +6,11 @@ import { DeviceStore } from '../device/device.store';
 import { DialogService } from '../dialogs/dialog.service';
 import { LoggerService } from '../logging/logger.service';
 import { AppComponent } from '../frame/app.component';
+import { StoresLoadingService } from '../frame/stores-loading.service';
 import { LegacyDataMigrationService } from '../../documents/legacy/legacy-data-migration.service';
 import { SyncDeviceMigration } from '../../identity/sync-device-migration';
 import { RELOAD_CLIENT } from './reload-client.token';
+import { markStartup } from './startup-marks';
 import { START_CLIENT_SERVICES } from './start-client-services.token';
 import { UserStore } from '../user/user.store';
 
@@ -55,10 +57,19 @@ export class StartupComponent implements OnInit {
       (this.device.initialized() && this.device.deviceIdCode() === undefined),
   );
 
+  constructor() {
+    // The stores the first page waits for read only their own keys, none that the conversion
+    // writes: created here, their first loads run beside the start-up steps instead of after them.
+    inject(StoresLoadingService);
+  }
+
   async ngOnInit(): Promise<void> {
+    markStartup('root');
     try {
       await this.migration.initialize();
+      markStartup('conversion');
       await this.syncDeviceMigration.migrateSyncDevices();
+      markStartup('device-migration');
       if (this.migration.failed()) {
         return;
       }
