@@ -64,6 +64,8 @@ describe('a tracked ride', LIMIT, () => {
     const options = () => app.driver.executeScript(`return [...document.querySelectorAll('ion-popover.select-popover ion-checkbox')].map((c) => [c.checked, c.disabled]);`);
     await waitFor('the third loco type disabled', async () => JSON.stringify(await options()) === JSON.stringify([[true, false], [true, false], [false, true]]), { alive: app.running });
     await app.driver.executeScript(`document.querySelector('ion-popover.select-popover')?.dismiss();`);
+    // A popover still leaving keeps its backdrop over the page and takes the clicks meant for Save.
+    await waitFor('the popover closed', () => app.driver.executeScript(`return !document.querySelector('ion-popover.select-popover');`), { alive: app.running });
 
     // Save double-clicked on a slow link: it runs once, with one result shown, and is busy meanwhile.
     await app.driver.executeScript(`
