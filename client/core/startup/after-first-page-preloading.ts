@@ -2,6 +2,9 @@ import { Injectable } from '@angular/core';
 import { NavigationCancel, NavigationEnd, NavigationError, PreloadingStrategy, Route, Router } from '@angular/router';
 import { Observable, filter, firstValueFrom, from, mergeMap } from 'rxjs';
 
+/** Longest wait for the first navigation's end: a first load that never ends must not keep the later services away. */
+export const FIRST_NAVIGATION_LIMIT_MS = 10_000;
+
 /** Longest wait for the first frame: a hidden window draws none. */
 export const FIRST_FRAME_LIMIT_MS = 1000;
 
@@ -25,14 +28,20 @@ export function nextFrameDrawn(): Promise<void> {
 
 /**
  * Resolves once the router's next navigation has ended, however, and a frame has been drawn after
- * it: asked before the first navigation, once the first page is on the screen.
+ * it: asked before the first navigation, once the first page is on the screen. A navigation that
+ * has not ended after `FIRST_NAVIGATION_LIMIT_MS` counts as ended.
  */
 export async function firstPageDrawn(router: Router): Promise<void> {
-  await firstValueFrom(
-    router.events.pipe(
-      filter((event) => event instanceof NavigationEnd || event instanceof NavigationCancel || event instanceof NavigationError),
+  let limit: ReturnType<typeof setTimeout> | undefined;
+  await Promise.race([
+    firstValueFrom(
+      router.events.pipe(
+        filter((event) => event instanceof NavigationEnd || event instanceof NavigationCancel || event instanceof NavigationError),
+      ),
     ),
-  );
+    new Promise<void>((resolve) => (limit = setTimeout(resolve, FIRST_NAVIGATION_LIMIT_MS))),
+  ]);
+  clearTimeout(limit);
   await nextFrameDrawn();
 }
 

@@ -6,6 +6,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { UserStore } from '../user/user.store';
 import { LATER_CLIENT_SERVICES } from './later-client-services';
+import { FIRST_NAVIGATION_LIMIT_MS } from './after-first-page-preloading';
 import { CLIENT_SERVICES, LATER_CHUNK_TRIES, START_CLIENT_SERVICES, loadWithRetries } from './start-client-services.token';
 
 /** Every long-running service replaced by a stand-in that notes its creation; someone logged in unless told. */
@@ -60,6 +61,22 @@ describe('starting the long-running services', () => {
     await vi.advanceTimersByTimeAsync(100);
     expect(created).toEqual([...early, ...later]);
     expect(initialNavigation).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['someone is logged in and the first navigation never ends', true],
+    ['nobody is logged in and the frame never navigates', false],
+  ])('creates the later ones after a bounded wait when %s', async (_, loggedIn) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame'] });
+    const { created } = startWithStandIns(loggedIn);
+
+    await vi.advanceTimersByTimeAsync(FIRST_NAVIGATION_LIMIT_MS - 1);
+    expect(created).toEqual(early);
+    await vi.advanceTimersByTimeAsync(1);
+    await vi.waitFor(async () => {
+      await vi.advanceTimersByTimeAsync(20);
+      expect(created).toEqual([...early, ...later]);
+    });
   });
 
   it.each([
