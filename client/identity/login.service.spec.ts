@@ -1,4 +1,4 @@
-import { signal } from '@angular/core';
+import { type Provider, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -9,11 +9,13 @@ import { LoggerService } from '../core/logging/logger.service';
 import { SyncHttpService } from '../core/sync-http/sync-http.service';
 import type { SyncDevice, User } from '../core/user/user';
 import { UserStore } from '../core/user/user.store';
+import { DocumentStorageService } from '../documents/storage/document-storage.service';
 import { FakeHost } from '../testing/fake-host';
 import { FakeKeyValueStore, provideFakeKeyValueStore } from '../testing/fake-key-value-store';
 import { provideTextsAsKeys } from '../testing/texts-as-keys';
 import { LoginService, ServerNotReachedError, UnexpectedServerReplyError } from './login.service';
 import { INVALID_SERVER_ADDRESS } from './server-host';
+import { UserDataCleanupService } from './user-cleanup/user-data-cleanup.service';
 import { UserDeletions } from './user-cleanup/user-deletions';
 import { FakeSyncServer } from './testing/fake-sync-server';
 
@@ -51,7 +53,9 @@ async function setUp({
   deviceIdCode,
   currentUser,
   knownUsers,
-}: { preRegistered?: SyncDevice; deviceIdCode?: string; currentUser?: User; knownUsers?: User[] } = {}): Promise<Setup> {
+  stored = {},
+  providers = [],
+}: { preRegistered?: SyncDevice; deviceIdCode?: string; currentUser?: User; knownUsers?: User[]; stored?: Record<string, unknown>; providers?: Provider[] } = {}): Promise<Setup> {
   const server = new FakeSyncServer();
   const device = fakeDevice(preRegistered, deviceIdCode);
   const logged: Setup['logged'] = [];
@@ -59,6 +63,7 @@ async function setUp({
   const kv = new FakeKeyValueStore({
     ...(currentUser ? { currentUser, customerProfile: { customerId: 3 } } : {}),
     ...(knownUsers ? { knownUsers } : {}),
+    ...stored,
   });
   const record = (level: string) => (...args: unknown[]) => void logged.push({ level, args });
   TestBed.configureTestingModule({
@@ -69,6 +74,7 @@ async function setUp({
       { provide: DeviceStore, useValue: device },
       { provide: DateService, useValue: { currentDate: () => NOW } },
       { provide: LoggerService, useValue: { debug: record('debug'), info: record('info'), warn: record('warn'), error: record('error'), logHttp: () => {} } },
+      ...providers,
     ],
   });
   const users = TestBed.inject(UserStore);
@@ -232,6 +238,70 @@ describe('LoginService login', () => {
     await login;
 
     expect([whileDeleting, users.currentUser()?.id]).toEqual([null, 7]);
+  });
+
+  describe('beside the clean-up of inactive users', () => {
+    const gate = () => {
+      let open!: () => void;
+      const opened = new Promise<void>((resolve) => (open = resolve));
+      return { opened, open };
+    };
+    // Ann was away longer than her server allows: the clean-up deletes her data unless she signs in.
+    const away = { id: 7, name: 'Ann', customerId: 3, lastLoginAt: '2025-01-01T08:00:00.000Z', syncDevice: { ...registration, customerId: 3, userId: 7 } };
+    const annKeys = { '7_3_remote-identity': { options: { daysUntilUserIsConsideredInactive: 30 } }, '7_3_dossiers': [{ uid: 'd1' }], '7_3_forms': ['draft'] };
+
+    it.each([
+      { name: 'starts while the login stores her', held: 'store' },
+      { name: 'is under way when the login claims her', held: 'files' },
+    ])('a deletion that $name removes none of her keys, and she is signed in', async ({ held }) => {
+      const files = gate();
+      const removed: string[] = [];
+      const documents = {
+        removeFilesForUser: async (scope: { userId: unknown; customerId: unknown }) => {
+          removed.push(`files ${scope.userId}_${scope.customerId}`);
+          if (held === 'files') await files.opened;
+        },
+      };
+      const { service, users, kv } = await setUp({
+        preRegistered: registration,
+        knownUsers: [away],
+        stored: annKeys,
+        providers: [{ provide: DocumentStorageService, useValue: documents }],
+      });
+      const storing = gate();
+      const storingStarted = gate();
+      const set = kv.set.bind(kv);
+      kv.set = async (key, value) => {
+        if (key === 'currentUser' && value && held === 'store') {
+          storingStarted.open();
+          await storing.opened;
+        }
+        return set(key, value);
+      };
+      const cleanup = TestBed.inject(UserDataCleanupService);
+
+      let login: Promise<void>;
+      let cleaned: Promise<unknown>;
+      if (held === 'store') {
+        login = service.doLogin('ann@tamor-sync.test', 'pw');
+        await storingStarted.opened;
+        cleaned = cleanup.cleanupInactiveUsers();
+        await new Promise((resolve) => setTimeout(resolve, 20));
+        storing.open();
+      } else {
+        cleaned = cleanup.cleanupInactiveUsers();
+        await vi.waitFor(() => expect(removed).toEqual(['files 7_3']));
+        login = service.doLogin('ann@tamor-sync.test', 'pw');
+        await new Promise((resolve) => setTimeout(resolve, 20));
+        files.open();
+      }
+      await login;
+      await cleaned;
+
+      expect(users.currentUser()?.id).toBe(7);
+      expect(Object.keys(annKeys).filter((key) => !kv.entries.has(key))).toEqual([]);
+      expect(removed).toEqual(held === 'files' ? ['files 7_3'] : []);
+    });
   });
 
   const synced = new Date('2025-03-01T06:00:00Z');

@@ -256,10 +256,16 @@ export class LoginService {
       lastLoginAt: this.clock.currentDate().toISOString(),
       syncDevice,
     };
-    // A clean-up deleting this user's data (as away too long) ends first: it finds no current user then.
-    await this.deletions.ended(user.id);
-    await this.users.setUser(user);
-    await this.users.setCustomerProfile({ name: CUSTOMER_PROFILE_NAME, customerId: result.customerId });
+    // Held until the user is current: a clean-up deleting this user's data (as away too long)
+    // stops at its next step, and none starts while the user is being stored.
+    const release = this.deletions.claim(user.id);
+    try {
+      await this.deletions.ended(user.id);
+      await this.users.setUser(user);
+      await this.users.setCustomerProfile({ name: CUSTOMER_PROFILE_NAME, customerId: result.customerId });
+    } finally {
+      release();
+    }
   }
 
   async signOut(): Promise<void> {

@@ -190,6 +190,32 @@ describe('the clean-up of inactive users', () => {
     await expect(TestBed.inject(UserDeletions).ended(1)).resolves.toBeUndefined();
   });
 
+  it.each([
+    ['before the clean-up reaches the user', undefined, []],
+    ['while the pending mark is stored', 'mark 1 pending', ['mark 1 pending']],
+    ['while the files go', 'files 1_7', ['mark 1 pending', 'files 1_7']],
+    ['while the keys go', 'keys 1_7', ['mark 1 pending', 'files 1_7', 'keys 1_7']],
+  ])('a login that holds the user %s stops the deletion before its next step, noted, not as a failure', async (_, claimedAt, steps) => {
+    knownUser(1, { lastLoginAt: daysAgo(31).toISOString() }, 30);
+    const deletions = TestBed.inject(UserDeletions);
+    const claimNow = () => deletions.claim(1);
+    if (claimedAt === undefined) claimNow();
+    const { updateKnownUser } = TestBed.inject(UserStore);
+    const documents = TestBed.inject(DocumentStorageService);
+    const scopes = TestBed.inject(UserScopeDataService);
+    const claimingAt = <A extends unknown[]>(name: string, work: (...args: A) => Promise<void>) => async (...args: A) => {
+      await work(...args);
+      if (name === claimedAt) claimNow();
+    };
+    Object.assign(TestBed.inject(UserStore), { updateKnownUser: claimingAt('mark 1 pending', updateKnownUser) });
+    documents.removeFilesForUser = claimingAt('files 1_7', documents.removeFilesForUser.bind(documents));
+    scopes.clear = claimingAt('keys 1_7', scopes.clear.bind(scopes));
+
+    expect(listed(await cleanup.cleanupInactiveUsers())).toEqual([]);
+    expect(world.steps).toEqual(steps);
+    expect(logger.entries.map((entry) => [entry.level, entry.text])).toEqual([['info', 'Stopped deleting the data of user 1: the user is signing in']]);
+  });
+
   it('refuses to delete the current user and deletes nothing of it', async () => {
     const user = knownUser(1, { lastLoginAt: daysAgo(31).toISOString() }, 30);
     world.current = user;

@@ -19,6 +19,14 @@ export interface UserProfileEntry {
   readonly showDeletionWarning: boolean;
 }
 
+/** The user is signed in, or a login holds them: what is left stays for a later clean-up. */
+export class DeletionStoppedError extends Error {
+  constructor(userId: User['id']) {
+    super(`Stopped deleting the data of user ${userId}: the user is signing in`);
+    this.name = 'DeletionStoppedError';
+  }
+}
+
 /** Removes the local data of known users who stayed away longer than their server allows. */
 @Injectable({ providedIn: 'root' })
 export class UserDataCleanupService {
@@ -55,7 +63,8 @@ export class UserDataCleanupService {
           continue;
         }
       } catch (error) {
-        this.logger.error(CONTEXT, `Could not clean up inactive user ${user.id}`, error);
+        if (error instanceof DeletionStoppedError) this.logger.info(CONTEXT, error.message);
+        else this.logger.error(CONTEXT, `Could not clean up inactive user ${user.id}`, error);
         if (deleting) continue;
       }
       entries.push({ user, deletionDate: deletion, showDeletionWarning: showDeletionWarning(deletion, now) });
@@ -63,18 +72,25 @@ export class UserDataCleanupService {
     return entries;
   }
 
-  /** Deletes one known user's files, ownership rows and keys; never the current user, and a login of the user waits for it. */
+  /**
+   * Deletes one known user's files, ownership rows and keys; never the current user. A login of
+   * the user waits for it, and it stops before its next step once a login holds the user.
+   */
   deleteUser(user: User): Promise<void> {
     if (this.users.currentUser()?.id === user.id) return Promise.reject(new Error('The current user cannot be deleted.'));
     return this.deletions.track(user.id, this.deleteData(user));
   }
 
   private async deleteData(user: User): Promise<void> {
+    const step = async (work: () => Promise<void>) => {
+      if (this.users.currentUser()?.id === user.id || this.deletions.claimed(user.id)) throw new DeletionStoppedError(user.id);
+      await work();
+    };
     // From here on every later run finishes the deletion, whatever the dates say.
-    if (!user.dataCleanupPending) await this.users.updateKnownUser({ ...user, dataCleanupPending: true });
+    if (!user.dataCleanupPending) await step(() => this.users.updateKnownUser({ ...user, dataCleanupPending: true }));
     const scopes = userScopes(user);
-    for (const scope of scopes) await this.documents.removeFilesForUser(scope);
-    for (const scope of scopes) await this.scopes.clear(scope);
-    await this.users.removeKnownUser(user.id);
+    for (const scope of scopes) await step(() => this.documents.removeFilesForUser(scope));
+    for (const scope of scopes) await step(() => this.scopes.clear(scope));
+    await step(() => this.users.removeKnownUser(user.id));
   }
 }
