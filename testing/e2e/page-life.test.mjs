@@ -19,26 +19,11 @@ import {
   waitFor,
   waitForStartPage,
 } from './harness.mjs';
-import { processesBelow } from './process-tree.mjs';
+import { clientBack, killWebProcess } from './web-process-steps.mjs';
 
 const LIMIT = { timeout: 180_000 };
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 const run = promisify(execFile);
-
-/** The web processes below the program. */
-async function webProcesses(root) {
-  return (await processesBelow(root)).filter(({ name }) => name.startsWith('WebKitWebProces')).map(({ pid }) => pid);
-}
-
-async function killWebProcess(app) {
-  const [pid, ...others] = await waitFor('the web process', async () => {
-    const found = await webProcesses(app.pid);
-    return found.length ? found : false;
-  });
-  assert.deepEqual(others, [], 'one web process');
-  process.kill(pid, 'SIGKILL');
-  return pid;
-}
 
 const lines = (app, pattern) => app.output().split('\n').filter((line) => pattern.test(line));
 
@@ -65,14 +50,7 @@ describe('a lost web process', LIMIT, () => {
   test('the client comes back, and a close request then asks it and closes', async () => {
     const app = await startHost({ name: 'page-life-crash' });
     try {
-      const first = await killWebProcess(app);
-      await waitFor('a new web process', async () => {
-        const now = await webProcesses(app.pid);
-        return (now.length === 1 && !now.includes(first)) || false;
-      }, { alive: app.running });
-      // The driver's session went with the web process.
-      await app.reattach();
-      assert.ok(await waitForStartPage(app));
+      await clientBack(app, await killWebProcess(app));
       assert.equal(lines(app, /The web process crashed: the client is loaded again\./).length, 1);
       await closeThroughTheClient(app);
     } finally {
@@ -80,19 +58,17 @@ describe('a lost web process', LIMIT, () => {
     }
   });
 
-  test('a second loss soon after the reload closes the window with an error', async () => {
+  test('a second loss soon after the reload closes the window with an error and a failed exit', async () => {
     const app = await startHost({ name: 'page-life-crash-loop' });
     try {
-      await killWebProcess(app);
-      await waitFor('the reload', async () => lines(app, /the client is loaded again/).length === 1, { alive: app.running });
-      await waitFor('a new web process', async () => (await webProcesses(app.pid)).length === 1 || false);
       // A web process killed while WebKit still sets it up ends the whole program inside WebKit
       // (readPIDFromPeer); the loss to test is of a page that is back.
-      await app.reattach();
-      assert.ok(await waitForStartPage(app));
+      await clientBack(app, await killWebProcess(app));
+      assert.equal(lines(app, /the client is loaded again/).length, 1);
       await killWebProcess(app);
-      assert.deepEqual(await app.waitForExit(), { code: 0, signal: null });
-      assert.equal(lines(app, /The web process crashed again within 30 s of the last reload: the window closes\./).length, 1);
+      // A launcher or service manager sees the failure; a close by the user or the page exits with 0.
+      assert.deepEqual(await app.waitForExit(), { code: 70, signal: null });
+      assert.equal(lines(app, /The web process crashed again within 30 s of the last reload: the window closes \(exit status 70\)\./).length, 1);
     } finally {
       await app.stop();
     }

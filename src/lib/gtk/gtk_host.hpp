@@ -65,6 +65,9 @@ class GtkHost final : public HostPlatform {
   void page_gone();
   // The main window is gone: no more jobs for the loop, which ends.
   void main_window_destroyed();
+  // What the program exits with: 0 unless the host closed the window for a failure.
+  int exit_status() const { return exit_status_; }
+  void set_exit_status(int status) { exit_status_ = status; }
   // After the loop: jobs still queued are dropped unrun, so whoever waits on one learns it
   // from their side instead of waiting for ever.
   void drop_queued_jobs();
@@ -94,6 +97,7 @@ class GtkHost final : public HostPlatform {
   WebKitUserContentManager* content_ = nullptr;
   std::unique_ptr<MainWindow> main_;
   bool automation_ = false;
+  int exit_status_ = 0;
 };
 
 }  // namespace tamorlink::gtk

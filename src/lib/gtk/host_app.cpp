@@ -112,7 +112,7 @@ int run() {
   gtk::close_call_channels();
   host->drop_queued_jobs();
   shutdown_command_sets(host->app());
-  return 0;
+  return host->exit_status();
 }
 
 }  // namespace tamorlink

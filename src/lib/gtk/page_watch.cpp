@@ -45,18 +45,21 @@ void watch_page_life(WebKitWebView* view, GtkHost& host) {
       if (reload)
         std::fprintf(stderr, "The web process %s: the client is loaded again.\n", termination_text(reason));
       else
-        std::fprintf(stderr, "The web process %s again within %lld s of the last reload: the window closes.\n",
-                     termination_text(reason), static_cast<long long>(ReloadGuard::kWindow.count()));
+        std::fprintf(stderr, "The web process %s again within %lld s of the last reload: the window closes (exit status %d).\n",
+                     termination_text(reason), static_cast<long long>(ReloadGuard::kWindow.count()),
+                     kExitWebProcessKeptEnding);
       // After the signal: WebKit is still handling the end of the process, and a view destroyed
       // under it crashes the program.
       std::shared_ptr<WebKitWebView> view(WEBKIT_WEB_VIEW(g_object_ref(v)), g_object_unref);
       w->host->run_soon([host = w->host, view, reload] {
         WindowOps* window = host->window("main");
         if (!window) return;  // gone meanwhile
-        if (reload)
+        if (reload) {
           webkit_web_view_load_uri(view.get(), kStartPage);
-        else
+        } else {
+          host->set_exit_status(kExitWebProcessKeptEnding);
           window->destroy();
+        }
       });
     });
   }), watch);

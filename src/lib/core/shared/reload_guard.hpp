@@ -6,6 +6,10 @@
 
 namespace tamorlink {
 
+// The program's exit status when the guard closed the window, so that a launcher or a service
+// manager sees a failure; a close by the user or the page exits with 0. (EX_SOFTWARE)
+inline constexpr int kExitWebProcessKeptEnding = 70;
+
 class ReloadGuard {
  public:
   using Clock = std::chrono::steady_clock;
