@@ -76,6 +76,8 @@ export abstract class BaseGeolocationService implements GeolocationService {
   protected abstract checkReady(): Promise<void>;
   protected abstract startNativeGeolocation(): Promise<void>;
   protected abstract stopNativeGeolocation(): Promise<void>;
+  /** Stops the platform's stream without delivering what it buffered: nobody here asked for it. */
+  protected abstract stopUnclaimedNativeStream(): Promise<void>;
   abstract requestGeolocationPermission(): Promise<void>;
 
   async getCurrentGeolocation({ acceptCachedLocation = true }: CurrentGeolocationOptions = {}): Promise<Location | null> {
@@ -189,6 +191,20 @@ export abstract class BaseGeolocationService implements GeolocationService {
     this.listeners = [];
     this.requestRunningState(false);
     await this.queueLifecycleReconciliation();
+    // Also one that an earlier page left running.
+    await this.stopUnclaimedStream();
+  }
+
+  stopUnclaimedStream(): Promise<void> {
+    // On the lifecycle chain: a start this page asks for meanwhile comes after the stop.
+    return this.lifecycleChain.run(async () => {
+      if (this.wanted || this.lifecycle() !== 'stopped') return;
+      try {
+        await this.stopUnclaimedNativeStream();
+      } catch (error) {
+        this.logger.error('BaseGeolocationService', 'Stop unclaimed stream failed.', error);
+      }
+    });
   }
 
   protected requestRunningState(wanted: boolean): void {

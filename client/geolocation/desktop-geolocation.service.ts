@@ -83,6 +83,11 @@ export class DesktopGeolocationService extends BaseGeolocationService {
     }
   }
 
+  protected override async stopUnclaimedNativeStream(): Promise<void> {
+    // The buffer stays: the next start of the stream empties it.
+    await invokeHost('stop_location_stream');
+  }
+
   protected override destroy(): void {
     super.destroy();
     this.endListening();

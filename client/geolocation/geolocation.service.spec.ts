@@ -151,6 +151,24 @@ describe('GeolocationService: delivery', () => {
 
 describe('GeolocationService: lifecycle', () => {
   it.each([
+    { page: 'that records', subscribers: ['ride'], seen: [52.001, 52.002, 52.003], running: true, stops: 0 },
+    { page: 'that records nothing', subscribers: [], seen: [], running: false, stops: 1 },
+  ])('a stream an earlier page left running: a page $page takes it up or stops it', async ({ subscribers, seen: expected, running, stops }) => {
+    // The earlier page had the first position acknowledged when it went.
+    native.running = true;
+    for (let i = 0; i < 4; i++) native.push(position(i), { announce: false });
+    native.buffer = native.buffer.slice(1);
+    const { service, seen } = await started(subscribers);
+    await service.stopUnclaimedStream();
+    await settle();
+
+    expect(seen.map((l) => l.latitude)).toEqual(expected);
+    expect([native.running, host.callsOf('stop_location_stream').length]).toEqual([running, stops]);
+    // Stopped unclaimed, what it buffered waits for the next start, which empties it.
+    expect(native.buffer.map((record) => record.sequence)).toEqual(running ? [] : [2, 3, 4]);
+  });
+
+  it.each([
     { access: 'allowed', subscribed: true, state: 'allowed', lifecycle: 'running', commands: ['check_location_access', 'check_location_access', 'start_location_stream', 'get_pending_locations'] },
     { access: 'allowed', subscribed: false, state: 'allowed', lifecycle: 'stopped', commands: ['check_location_access'] },
     { access: 'prompt-required', subscribed: true, state: 'notDetermined', lifecycle: 'stopped', commands: ['check_location_access'] },
@@ -176,6 +194,14 @@ describe('GeolocationService: lifecycle', () => {
 
     expect([service.geolocationLifecycleState(), native.running, seen]).toEqual(['stopped', false, []]);
     expect(native.commands().filter((command) => command === 'start_location_stream')).toHaveLength(1);
+  });
+
+  it('halted for a wipe, also stops a stream an earlier page left running', async () => {
+    native.running = true;
+    const { service } = await started();
+    await service.haltUntilReload();
+
+    expect(native.running).toBe(false);
   });
 
   it('stops when access is lost, and a failing query means denied', async () => {

@@ -48,6 +48,12 @@ export abstract class GeolocationService {
    */
   abstract haltUntilReload(): Promise<void>;
 
+  /**
+   * Stops a position stream that an earlier page of the program left running, unless this page
+   * runs or wants the stream itself: for a start without a ride to record. Never fails.
+   */
+  abstract stopUnclaimedStream(): Promise<void>;
+
   /** Listeners run one after the other per position; the returned function removes this one. */
   abstract addLocationUpdateListener(listener: LocationUpdateListener): () => void;
 

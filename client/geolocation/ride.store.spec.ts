@@ -301,6 +301,25 @@ describe('RideStore: loading', () => {
 
     expect([store.restoredRide(), inner(store)._ridesMap().size, navigate.mock.calls.length]).toEqual([undefined, 0, 0]);
   });
+
+  it('says whose rides it has read only once their read ended, a failed one too', async () => {
+    setUp({ [`${PREFIX}trackedRides`]: ['r1'], ...storedRide('r1', 3) });
+    const store = TestBed.inject(RideStore);
+    const before = store.ridesReadFor();
+    TestBed.tick();
+    await inner(store)._mutations.idle();
+    const read = store.ridesReadFor();
+    kv.failingReads.set(`${PREFIX}trackedRide_r1`, new Error('io'));
+    profile.set(null);
+    TestBed.tick();
+    await inner(store)._mutations.idle();
+    const signedOut = store.ridesReadFor();
+    profile.set(profileA);
+    TestBed.tick();
+    await inner(store)._mutations.idle();
+
+    expect([before, read, signedOut, store.ridesReadFor(), store.error()]).toEqual([undefined, profileA, null, profileA, 'Could not load rides.']);
+  });
 });
 
 describe('RideStore: upload', () => {

@@ -42,6 +42,8 @@ interface RideState {
   _restoredRide: string | null;
   _ridesMap: ReadonlyMap<string, Ride>;
   _httpRequestRunning: boolean;
+  /** The profile whose rides the last initialisation read; undefined before the first. */
+  _readFor: UserProfile | null | undefined;
 }
 
 const STATIONS = {
@@ -71,7 +73,7 @@ export const RideStore = signalStore(
   withCallState(),
   withLogger('RideStore'),
   withCurrentUser(),
-  withState<RideState>({ _currentRide: null, _restoredRide: null, _ridesMap: new Map(), _httpRequestRunning: false }),
+  withState<RideState>({ _currentRide: null, _restoredRide: null, _ridesMap: new Map(), _httpRequestRunning: false, _readFor: undefined }),
   withProps(() => ({
     _mutations: new SerialChain(),
     _generation: { latest: 0 },
@@ -91,6 +93,8 @@ export const RideStore = signalStore(
         return uid === null ? undefined : store._ridesMap().get(uid);
       }),
       rideRunning: computed(() => currentRide() !== undefined),
+      /** The profile whose rides are read, once their load ended (also when it failed); undefined while it runs. */
+      ridesReadFor: computed(() => (store.initialized() ? store._readFor() : undefined)),
       ridePaused: computed(() => {
         const ride = currentRide();
         return ride !== undefined && isPaused(ride);
@@ -422,18 +426,18 @@ export const RideStore = signalStore(
           if (superseded()) return;
           patchState(store, { ...setInitializing(), initialized: false });
           if (!profile) {
-            patchState(store, { _currentRide: null, _restoredRide: null, _ridesMap: new Map(), ...setLoaded(), ...setInitialized() });
+            patchState(store, { _currentRide: null, _restoredRide: null, _ridesMap: new Map(), _readFor: null, ...setLoaded(), ...setInitialized() });
             return;
           }
           try {
             const { kept, current } = await loadRides(profile);
             if (superseded() || !sameUserProfile(store._currentUserProfile(), profile)) return;
-            patchState(store, { _ridesMap: kept, _currentRide: null, _restoredRide: current, ...setLoaded(), ...setInitialized() });
+            patchState(store, { _ridesMap: kept, _currentRide: null, _restoredRide: current, _readFor: profile, ...setLoaded(), ...setInitialized() });
             if (current !== null) void navigateToTrackRide();
           } catch (error) {
             if (superseded()) return;
             // The rides stay stored; starts wait for a load that succeeds.
-            patchState(store, { _ridesMap: new Map(), _currentRide: null, _restoredRide: null, ...setError('Could not load rides.'), ...setInitialized() });
+            patchState(store, { _ridesMap: new Map(), _currentRide: null, _restoredRide: null, _readFor: profile, ...setError('Could not load rides.'), ...setInitialized() });
             store._error('Could not load stored rides.', error);
           }
         });

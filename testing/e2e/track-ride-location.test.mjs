@@ -1,6 +1,6 @@
 // The location service through the "Track ride" page of the real program, over replayed tracks:
 // asking for access, the denied path through the settings and a focus change, the stream running
-// only while a ride records, and a reload while streaming.
+// only while a ride records, and the page lost while streaming, with a ride and without.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { mkdtemp, writeFile } from 'node:fs/promises';
@@ -13,8 +13,9 @@ import { inPage, startHost, waitFor } from './harness.mjs';
 import { click, waitForAddress } from './login-steps.mjs';
 import { KV, seedAndReload, seededIdentity, seededUser } from './seed.mjs';
 import { continueDialog, rideStatus, startRide, streamStartsAnew } from './track-ride-steps.mjs';
+import { clientBack, killWebProcess } from './web-process-steps.mjs';
 
-const LIMIT = { timeout: 240_000 };
+const LIMIT = { timeout: 300_000 };
 const run = promisify(execFile);
 
 // 12 m apart every 100 ms (or more): each position passes the ride's filter.
@@ -193,38 +194,70 @@ describe('the track-ride page over the location service', LIMIT, () => {
     await settled(app, 'the ride controls after the focus change', (s) => s.controls);
   });
 
-  test('a reload while recording stops the stream; continuing records the track anew', async () => {
-    const COUNT = 100;
-    app = await openTrackRide({ access: 'allowed', loop: false }, COUNT, 250);
-    await settled(app, 'the ride controls', (s) => s.controls);
-    await startRide(app, 4711);
-    await waitFor('the first positions', async () => ((await rideStatus(app))?.coordinates ?? 0) >= 8, { alive: app.running, limitMs: 60_000 });
-    // Reload the moment a new coordinate shows.
-    await app.driver.executeScript(`
-      const view = document.getElementById('track-ride-drive');
-      new MutationObserver(() => {
-        sessionStorage.setItem('reloaded', '1');
-        location.reload();
-      }).observe(view, { attributes: true, attributeFilter: ['data-coordinates'] });`);
-    await waitFor('the reload', async () => (await app.driver.executeScript(`return sessionStorage.getItem('reloaded');`)) === '1' || false, { alive: app.running });
-    await waitForAddress(app, '/track-ride');
-    await waitFor('the unfinished-ride dialog', async () => (await continueDialog(app)) !== null, { alive: app.running, limitMs: 60_000 });
-    // The page that started the stream went: the host stopped it and emptied its buffer, so
-    // nothing piles up while the new page has not decided.
-    await waitFor('the stream of the page that went to stop', async () =>
-      /The location stream of the page that went is stopped\./.test(app.output()), { alive: app.running });
-    assert.equal(await buffered(app), 0);
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    assert.equal(await buffered(app), 0, 'the buffer stays empty: no stream runs');
-    const before = (await storedLatitudes(app)).length;
+  // [case, how the page goes]
+  const pageLosses = [
+    [
+      'a reload',
+      async () => {
+        // The moment a new coordinate shows.
+        await app.driver.executeScript(`
+          const view = document.getElementById('track-ride-drive');
+          new MutationObserver(() => {
+            sessionStorage.setItem('reloaded', '1');
+            location.reload();
+          }).observe(view, { attributes: true, attributeFilter: ['data-coordinates'] });`);
+        await waitFor('the reload', async () => (await app.driver.executeScript(`return sessionStorage.getItem('reloaded');`)) === '1' || false, { alive: app.running });
+      },
+    ],
+    ['a lost web process', async () => clientBack(app, await killWebProcess(app))],
+  ];
 
-    await click(app, 'ion-modal.track-ride-modal .continue-ride-continue');
-    await trackEnded(app);
-    // The ride kept what it had; the started stream plays the track from its start, each once, in order.
-    const stored = (await storedLatitudes(app)).map((lat) => Math.round((lat - 53) / STEP));
-    const again = stored.slice(before);
-    assert.ok(again.length >= COUNT - 5, `${again.length} positions after continuing`);
-    assert.deepEqual(again, Array.from({ length: again.length }, (_, i) => COUNT - again.length + i));
-    assert.equal(await buffered(app), 0);
+  test('a reload or a lost web process while recording loses no position', async () => {
+    const COUNT = 100;
+    for (const [name, losePage] of pageLosses) {
+      await app?.stop();
+      app = await openTrackRide({ access: 'allowed', loop: false }, COUNT, 250);
+      await settled(app, `${name}: the ride controls`, (s) => s.controls);
+      await startRide(app, 4711);
+      await waitFor(`${name}: the first positions`, async () => ((await rideStatus(app))?.coordinates ?? 0) >= 8, { alive: app.running, limitMs: 60_000 });
+      await losePage();
+      await waitForAddress(app, '/track-ride');
+      await waitFor(`${name}: the unfinished-ride dialog`, async () => (await continueDialog(app)) !== null, { alive: app.running, limitMs: 60_000 });
+      // The stream ran on without a page: what came meanwhile waits in the host.
+      assert.ok((await buffered(app)) > 0, name);
+      await click(app, 'ion-modal.track-ride-modal .continue-ride-continue');
+      await trackEnded(app);
+      // Positions delivered but not acknowledged when the page went come again: the ride keeps them once.
+      await assertWholeTail(app, COUNT);
+      assert.equal(await buffered(app), 0, name);
+    }
+  });
+
+  test('a reload or a lost web process with no ride recording stops the stream the page before left running', async () => {
+    app = await openTrackRide({ access: 'allowed', loop: true }, 5, 200);
+    const lastSequence = async () => (await app.invoke('get_pending_locations', { afterSequence: 0 })).value.at(-1)?.sequence ?? 0;
+    // [case, how the page goes]
+    const cases = [
+      [
+        'a reload',
+        async () => {
+          await app.driver.executeScript('window.before = true; location.reload();');
+          await waitFor('the reload', async () => (await app.driver.executeScript('return !window.before && !!window.__HOST_INTERNALS__;').catch(() => false)) || false, { alive: app.running });
+        },
+      ],
+      ['a lost web process', async () => clientBack(app, await killWebProcess(app))],
+    ];
+    await settled(app, 'the ride controls', (s) => s.controls);
+    for (const [name, losePage] of cases) {
+      assert.equal((await app.invoke('start_location_stream')).ok, true);
+      await waitFor(`${name}: positions`, async () => (await lastSequence()) > 0, { alive: app.running });
+      await losePage();
+      await waitFor(`${name}: the stream to stop`, async () => {
+        const before = await lastSequence();
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        return before > 0 && (await lastSequence()) === before;
+      }, { alive: app.running, limitMs: 30_000 });
+      assert.equal(await streamStartsAnew(app), true, name);
+    }
   });
 });

@@ -4,6 +4,7 @@ import { DeviceStolenCheckStore } from '../../sync/stolen/device-stolen-check.st
 import { DriveAdvisoryStore } from '../../drive/advisory/drive-advisory.store';
 import { KeepAwakeService } from '../window/keep-awake.service';
 import { RideStore } from '../../geolocation/ride.store';
+import { UnclaimedStreamService } from '../../geolocation/unclaimed-stream.service';
 
 /**
  * The long-running services the first page does not wait for, in the order they are created once
@@ -13,6 +14,7 @@ import { RideStore } from '../../geolocation/ride.store';
  */
 export const LATER_CLIENT_SERVICES = [
   RideStore,
+  UnclaimedStreamService,
   KeepAwakeService,
   AutoSyncService,
   DriveAdvisoryStore,

@@ -21,6 +21,7 @@ import { KeepAwakeService } from '../window/keep-awake.service';
 import { LegacyDataMigrationService } from '../../documents/legacy/legacy-data-migration.service';
 import { NetworkStatusService } from '../device/network-status.service';
 import { RideStore } from '../../geolocation/ride.store';
+import { UnclaimedStreamService } from '../../geolocation/unclaimed-stream.service';
 import { DeviceStore } from '../device/device.store';
 import { UserStore } from '../user/user.store';
 import { RELOAD_CLIENT } from './reload-client.token';
@@ -34,6 +35,7 @@ const EARLY_SERVICES = [
 ] as const;
 const LATER_SERVICES = [
   ['RideStore', RideStore],
+  ['UnclaimedStreamService', UnclaimedStreamService],
   ['KeepAwakeService', KeepAwakeService],
   ['AutoSyncService', AutoSyncService],
   ['DriveAdvisoryStore', DriveAdvisoryStore],
@@ -166,7 +168,7 @@ describe('start-up', () => {
   it.each([
     { throwing: 'NetworkStatusService', created: EARLY_NAMES.slice(0, 1), routed: false },
     { throwing: 'FullscreenService', created: EARLY_NAMES, routed: false },
-    { throwing: 'KeepAwakeService', created: [...EARLY_NAMES, 'RideStore', 'KeepAwakeService'], routed: true },
+    { throwing: 'KeepAwakeService', created: [...EARLY_NAMES, 'RideStore', 'UnclaimedStreamService', 'KeepAwakeService'], routed: true },
     { throwing: 'DeviceStolenCheckStore', created: [...EARLY_NAMES, ...LATER_NAMES], routed: true },
   ])('stops at $throwing: the services before it stay, none after it, the error view (routed: $routed)', async ({ throwing, created, routed }) => {
     const { events, fixture, page, logged } = setUp({ throwing });

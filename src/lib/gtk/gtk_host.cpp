@@ -193,10 +193,6 @@ bool GtkHost::request_close() {
 void GtkHost::page_gone() {
   if (const std::size_t forgotten = events_.forget_page("main"))
     std::fprintf(stderr, "The page is gone: its %zu event listeners are forgotten.\n", forgotten);
-  pool_.spawn([this] {
-    if (stop_location_stream_of_gone_page(events_))
-      std::fprintf(stderr, "The location stream of the page that went is stopped.\n");
-  });
 }
 
 void GtkHost::main_window_destroyed() {

@@ -65,13 +65,13 @@ Failure set_up_stream(const LocationServices& services, const Outcome<std::int32
 
   try {
     auto state = location_stream_state().lock();
-    // The page went while access was asked: no page is left to stop this stream.
+    // The page went while access was asked: no page is left to take this stream up.
     if (services.events.page(services.window) != services.page) {
       geolocator->remove_position_changed(*token.value);
       return std::string(kStarterGone);
     }
     if (!state->has_value()) {
-      *state = LocationStream{std::move(geolocator), *token.value, services.window, services.page};
+      *state = LocationStream{std::move(geolocator), *token.value};
       return std::nullopt;
     }
     // Another start stored its stream meanwhile: that one stays.
@@ -216,30 +216,17 @@ void start_location_stream(const LocationServices& services, const Responder& re
   });
 }
 
-namespace {
-
-// Ends the stored stream when `ends` says so for it; the removal's failure text, if any.
-template <class Ends>
-Failure end_stream_if(Ends ends, bool& ended) {
-  auto state = location_stream_state().lock();
-  if (!state->has_value() || !ends(**state)) return std::nullopt;
-  LocationStream stream = std::move(**state);
-  state->reset();
-  ended = true;
-  Failure removal;
-  if (auto failed = stream.geolocator->remove_position_changed(stream.token))
-    removal = "Failed to remove position listener: " + *failed;
-  stream.geolocator.reset();
-  return removal;
-}
-
-}  // namespace
-
 void stop_location_stream(const Responder& responder) {
   Failure removal;
   try {
-    bool ended = false;
-    removal = end_stream_if([](const LocationStream&) { return true; }, ended);
+    auto state = location_stream_state().lock();
+    std::optional<LocationStream> stream = std::move(*state);
+    state->reset();
+    if (stream) {
+      if (auto failed = stream->geolocator->remove_position_changed(stream->token))
+        removal = "Failed to remove position listener: " + *failed;
+      stream->geolocator.reset();
+    }
   } catch (const LockPoisoned& e) {
     return responder.fail(e.what());
   }
@@ -250,20 +237,6 @@ void stop_location_stream(const Responder& responder) {
 void shut_down_location(TaskPool& pool) {
   pool.shut();
   stop_location_stream(Responder());
-}
-
-bool stop_location_stream_of_gone_page(EventHub& events) {
-  bool ended = false;
-  try {
-    const auto removal = end_stream_if(
-        [&](const LocationStream& stream) { return events.page(stream.window) != stream.page; }, ended);
-    if (removal) log_error(*removal);
-    // Positions nobody will take any more; a new start empties the buffer too.
-    if (ended) LocationBuffer::instance().reset();
-  } catch (const std::exception& e) {
-    log_error(std::string("Failed to stop the location stream of a page that is gone: ") + e.what());
-  }
-  return ended;
 }
 
 namespace {

@@ -27,7 +27,8 @@ struct LocationServices {
   LocationSource& source;
   EventHub& events;
   TaskPool& pool;  // where a task goes on once a platform operation completed
-  // The page that called (EventHub::page): a stream lives no longer than the page that started it.
+  // The page that called (EventHub::page): a start whose page went while access was asked stores
+  // nothing, as no page is left to take the stream up.
   std::string window = "main";
   std::uint64_t page = 0;
 };
@@ -56,10 +57,9 @@ void request_location_access_on_main_thread(const LocationServices& services,
 void request_location_access(const LocationServices& services, const Responder& responder);
 void open_location_settings(const LocationServices& services, const Responder& responder);
 void start_location_stream(const LocationServices& services, const Responder& responder);
+// A page that goes (a reload, a lost web process) leaves the stream and its buffer as they are:
+// the next page takes up what was not acknowledged, or stops the stream when it records nothing.
 void stop_location_stream(const Responder& responder);
-// Stops the stream and empties the buffer when the page that started the stream is no longer
-// shown (reloaded, or its web process ended): nobody else would stop it. True when it stopped one.
-bool stop_location_stream_of_gone_page(EventHub& events);
 void get_current_location(const LocationServices& services, const Responder& responder);
 
 // At the program's end, before the event hub goes: the pool finishes its jobs first (a start
@@ -74,8 +74,6 @@ void on_position_changed(EventHub& events, const PositionChangedEventArgs* args)
 struct LocationStream {
   std::shared_ptr<Geolocator> geolocator;
   std::int64_t token = 0;
-  std::string window;  // the page that started it
-  std::uint64_t page = 0;
 };
 using LocationStreamState = PoisonableLock<std::optional<LocationStream>>;
 LocationStreamState& location_stream_state();

@@ -398,34 +398,30 @@ TEST_F(LocationCommands, ASinglePositionLeavesTheStreamAlone) {
   EXPECT_EQ(source.live_geolocators, live);
 }
 
-// Nobody is left to stop a stream whose page went (a reload, a lost web process): the host does,
-// and empties the buffer; a stream of another window or of the page now shown goes on.
-TEST_F(LocationCommands, AStreamEndsWithThePageThatStartedIt) {
-  const struct {
-    const char* what;
-    const char* window_gone;  // nullptr: no page went
-    bool stopped;
-  } cases[] = {{"its page went", "main", true}, {"another window's page went", "second", false},
-               {"no page went", nullptr, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    services.page = events.page("main");
-    ASSERT_EQ(start(), "null");
-    source.push_reading({1700000000000, 52.5, 13.25, 5});
-    if (c.window_gone) events.forget_page(c.window_gone);
-    EXPECT_EQ(stop_location_stream_of_gone_page(events), c.stopped);
-    EXPECT_EQ(source.registration_count(), c.stopped ? 0u : 1u);
-    EXPECT_EQ(source.live_geolocators, c.stopped ? 0 : 1);
-    EXPECT_EQ(buffered().size(), c.stopped ? 0u : 1u);
-    ASSERT_EQ(stop(), "null");
-  }
-
-  // The new page's own stream stays when the host comes to stop the old one late.
-  events.forget_page("main");
+// A reload or a lost web process during a ride: the positions that came meanwhile and those not
+// acknowledged wait for the next page, whose start takes the stream up as it runs.
+TEST_F(LocationCommands, AStreamAndItsBufferOutliveThePageThatStartedIt) {
   services.page = events.page("main");
   ASSERT_EQ(start(), "null");
-  EXPECT_FALSE(stop_location_stream_of_gone_page(events));
-  EXPECT_EQ(source.registration_count(), 1u);
+  for (int i = 0; i < 3; ++i) source.push_reading({1700000000000 + i, 52.5, 13.25, 5});
+  LocationBuffer::instance().acknowledge(1);
+
+  events.forget_page("main");
+  source.push_reading({1700000000003, 52.5, 13.25, 5});
+  EXPECT_EQ(source.registration_count(), 1u) << "the stream runs on without a page";
+  EXPECT_EQ(buffered(), (std::vector<std::uint64_t>{2, 3, 4}));
+
+  services.page = events.page("main");
+  ASSERT_EQ(start(), "null");
+  EXPECT_EQ(source.access_requests, 1) << "the new page's start finds the stream running";
+  source.push_reading({1700000000004, 52.5, 13.25, 5});
+  EXPECT_EQ(pending_after(0).substr(0, 14), R"([{"sequence":2)") << "a client starting at 0 gets the oldest first";
+  EXPECT_EQ(buffered(), (std::vector<std::uint64_t>{2, 3, 4, 5}));
+
+  // A page that records nothing stops it; what was buffered stays until the next start.
+  ASSERT_EQ(stop(), "null");
+  EXPECT_EQ(source.registration_count(), 0u);
+  EXPECT_EQ(buffered(), (std::vector<std::uint64_t>{2, 3, 4, 5}));
 }
 
 TEST_F(LocationCommands, AStartWhosePageWentWhileAccessWasAskedLeavesNoStream) {
