@@ -1,6 +1,6 @@
 import { Injector, computed, effect, inject, untracked } from '@angular/core';
 import type { AbstractControl } from '@angular/forms';
-import { patchState, signalStore, withComputed, withHooks, withMethods, withState } from '@ngrx/signals';
+import { patchState, signalStore, withComputed, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
 import { firstValueFrom } from 'rxjs';
 
 import { toLocalDateString } from '../core/clock/calendar';
@@ -13,6 +13,7 @@ import { withLogger } from '../core/store/logger.feature';
 import { runFirstLoad } from '../core/store/run-first-load';
 import { SyncHttpService } from '../core/sync-http/sync-http.service';
 import { syncServerUrl } from '../core/sync-http/sync-server-url';
+import { ProfileRecords } from '../core/user/profile-records';
 import { type UserProfile, sameUserProfile } from '../core/user/user-profile';
 import { RideStore } from '../geolocation/ride.store';
 import type { Ride } from '../geolocation/ride';
@@ -91,6 +92,7 @@ export const DriveStore = signalStore(
     _stations: new Set(),
     _stationsVersion: undefined,
   })),
+  withProps((store) => ({ _records: new ProfileRecords(store._currentUserProfile) })),
   withComputed((store, injector = inject(Injector)) => {
     // Taken when first read: the stored rides load with the services that follow the first page.
     const rideRunning = computed(() => injector.get(RideStore).rideRunning());
@@ -191,8 +193,11 @@ export const DriveStore = signalStore(
           );
           const { kept, skipped } = locoTypesFromServer(locoTypesReplySchema.parse(reply).result);
           logSkipped('loco type', skipped);
-          await storage.set(UserStorageKeys.locoTypes, profile, kept);
-          if (sameUserProfile(store._currentUserProfile(), profile)) patchState(store, { _locoTypes: new Set(kept) });
+          await store._records.write(
+            profile,
+            () => storage.set(UserStorageKeys.locoTypes, profile, kept),
+            () => patchState(store, { _locoTypes: new Set(kept) }),
+          );
         } catch (error) {
           fail(LOCO_TYPES_FAILED, error);
         }
@@ -204,7 +209,8 @@ export const DriveStore = signalStore(
         try {
           const syncDevice = store._currentUser()?.syncDevice;
           if (!syncDevice?.serverUrl || !syncDevice.syncSecret) throw new Error('No device registration.');
-          const held = store._stationsVersion();
+          // Memory may still hold another user's version: "unchanged" against it would keep this one's list out.
+          const held = await store._records.read(profile, { memory: () => store._stationsVersion(), stored: async () => (await read(profile))._stationsVersion });
           const reply = await firstValueFrom(
             http.doPostRequest(syncServerUrl(syncDevice.serverUrl, 'syncrideknowledge', 'geoStationList'), [
               ['syncSecret', syncDevice.syncSecret],
@@ -215,20 +221,27 @@ export const DriveStore = signalStore(
           const { kept, skipped } = stationsFromServer(geoStations);
           logSkipped('station', skipped);
           if (version === held || kept.length === 0) return;
-          await storage.set(UserStorageKeys.stations, profile, kept);
-          await storage.set(UserStorageKeys.stationsVersion, profile, version);
-          if (sameUserProfile(store._currentUserProfile(), profile)) patchState(store, { _stations: new Set(kept), _stationsVersion: version });
+          await store._records.write(
+            profile,
+            async () => {
+              await storage.set(UserStorageKeys.stations, profile, kept);
+              await storage.set(UserStorageKeys.stationsVersion, profile, version);
+            },
+            () => patchState(store, { _stations: new Set(kept), _stationsVersion: version }),
+          );
         } catch (error) {
           fail(STATIONS_FAILED, error);
         }
       },
       async _load(profile: UserProfile | null): Promise<void> {
         store._debug('Initializing DriveStore...');
-        await runFirstLoad(
-          store,
-          async () => (profile ? read(profile) : {}),
-          { state: LOAD_FAILED, log: LOAD_FAILED },
-          () => sameUserProfile(store._currentUserProfile(), profile),
+        await store._records.load(profile, () =>
+          runFirstLoad(
+            store,
+            async () => (profile ? read(profile) : {}),
+            { state: LOAD_FAILED, log: LOAD_FAILED },
+            () => sameUserProfile(store._currentUserProfile(), profile),
+          ),
         );
       },
     };

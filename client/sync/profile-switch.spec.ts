@@ -32,17 +32,18 @@ afterEach(() => {
   TestBed.resetTestingModule();
 });
 
+let switching: Promise<void> | undefined;
+
 async function setUp(at: SwitchAt) {
-  let switched = false;
-  const switchToBob = async () => {
-    if (switched) return;
-    switched = true;
-    await bed.users.setUser(null);
-    TestBed.tick();
-    await bed.users.setUser(BOB);
-    await bed.users.setCustomerProfile({ customerId: 7 });
-    TestBed.tick();
-  };
+  switching = undefined;
+  const switchToBob = () =>
+    (switching ??= (async () => {
+      await bed.users.setUser(null);
+      TestBed.tick();
+      await bed.users.setUser(BOB);
+      await bed.users.setCustomerProfile({ customerId: 7 });
+      TestBed.tick();
+    })());
   const when = async (phase: SwitchAt) => {
     if (phase === at) await switchToBob();
   };
@@ -111,6 +112,8 @@ describe('a user switch during a run', () => {
       const run = await setUp(at);
 
       await run.startSynchronization().catch(() => undefined);
+      // A cancelled run may end before the switch that cancelled it.
+      await switching;
       await vi.waitFor(() => expect(bed.files.initialized()).toBe(true));
 
       expect(bed.users.currentUser()).toEqual(BOB);

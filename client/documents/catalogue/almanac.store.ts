@@ -1,5 +1,5 @@
 import { computed, effect, inject, untracked } from '@angular/core';
-import { patchState, signalStore, withComputed, withHooks, withMethods, withState } from '@ngrx/signals';
+import { patchState, signalStore, withComputed, withHooks, withMethods, withProps, withState } from '@ngrx/signals';
 
 import { ScopedKeyValueStorageService } from '../../core/storage/scoped-key-value-storage.service';
 import { UserStorageKeyOf, UserStorageKeys } from '../../core/storage/storage-keys';
@@ -7,6 +7,7 @@ import { setError, withCallState } from '../../core/store/call-state.feature';
 import { withCurrentUser } from '../../core/store/current-user.feature';
 import { withLogger } from '../../core/store/logger.feature';
 import { runFirstLoad } from '../../core/store/run-first-load';
+import { ProfileRecords } from '../../core/user/profile-records';
 import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
 import { TRAIN_SCHEDULES_KEY, almanacLookupKey } from '../../identity/almanac-path';
 import type { AlmanacManifest } from './file-entry';
@@ -50,6 +51,7 @@ export const AlmanacStore = signalStore(
       [...(almanacs()?.values() ?? [])].find((almanac) => almanac.path.startsWith(TRAIN_SCHEDULES_KEY)),
     ),
   })),
+  withProps((store) => ({ _records: new ProfileRecords(store._currentUserProfile) })),
   withMethods((store, storage = inject(ScopedKeyValueStorageService)) => {
     const fail = (text: string, error: unknown): never => {
       patchState(store, setError(text));
@@ -61,11 +63,27 @@ export const AlmanacStore = signalStore(
       if (!profile) throw new Error('Missing user profile for Almanac persistence');
       return profile;
     };
-    /** Stores the index, then shows both values if the profile is still current. */
-    const commit = async (profile: UserProfile, identifiers: Set<string>, almanacs: Map<string, AlmanacManifest>) => {
-      await storage.set(UserStorageKeys.almanacIdentifiers, profile, JSON.stringify([...identifiers]));
-      if (sameUserProfile(store._currentUserProfile(), profile)) patchState(store, { almanacs, almanacIdentifiers: identifiers });
-    };
+    const readIndex = async (profile: UserProfile): Promise<string[]> =>
+      almanacIndexSchema.parse(JSON.parse((await storage.get<string>(UserStorageKeys.almanacIdentifiers, profile)) ?? '[]'));
+    /**
+     * Changes the profile's manifest key, then its index. Only the index is read back: the
+     * manifests in memory are needed only where memory is the base.
+     */
+    const change = (profile: UserProfile, key: () => Promise<void>, edit: (identifiers: Set<string>, almanacs: Map<string, AlmanacManifest>) => void) =>
+      store._records.update(
+        profile,
+        {
+          memory: () => ({ identifiers: new Set(store.almanacIdentifiers() ?? []), almanacs: new Map(store.almanacs() ?? []) }),
+          stored: async () => ({ identifiers: new Set(await readIndex(profile)), almanacs: new Map<string, AlmanacManifest>() }),
+        },
+        async ({ identifiers, almanacs }) => {
+          await key();
+          edit(identifiers, almanacs);
+          await storage.set(UserStorageKeys.almanacIdentifiers, profile, JSON.stringify([...identifiers]));
+          return { identifiers, almanacs };
+        },
+        ({ identifiers, almanacs }) => patchState(store, { almanacs, almanacIdentifiers: identifiers }),
+      );
     return {
       getAlmanacByPath(path: string): AlmanacManifest | undefined {
         const wanted = almanacLookupKey(path);
@@ -76,11 +94,16 @@ export const AlmanacStore = signalStore(
       },
       async addAlmanac(manifest: AlmanacManifest): Promise<void> {
         const profile = requireProfile();
+        const stored = { ...manifest, path: withTrailingSlash(manifest.path) };
         try {
-          const stored = { ...manifest, path: withTrailingSlash(manifest.path) };
-          await storage.set(UserStorageKeyOf.almanac(stored.identifier), profile, stored);
-          const identifiers = new Set(store.almanacIdentifiers() ?? []).add(stored.identifier);
-          await commit(profile, identifiers, new Map(store.almanacs() ?? []).set(stored.identifier, stored));
+          await change(
+            profile,
+            () => storage.set(UserStorageKeyOf.almanac(stored.identifier), profile, stored),
+            (identifiers, almanacs) => {
+              identifiers.add(stored.identifier);
+              almanacs.set(stored.identifier, stored);
+            },
+          );
         } catch (error) {
           fail(`Could not add Almanac with identifier ${manifest.identifier}`, error);
         }
@@ -88,34 +111,38 @@ export const AlmanacStore = signalStore(
       async deleteAlmanac(identifier: string): Promise<void> {
         const profile = requireProfile();
         try {
-          await storage.remove(UserStorageKeyOf.almanac(identifier), profile);
-          const identifiers = new Set(store.almanacIdentifiers() ?? []);
-          identifiers.delete(identifier);
-          const almanacs = new Map(store.almanacs() ?? []);
-          almanacs.delete(identifier);
-          await commit(profile, identifiers, almanacs);
+          await change(
+            profile,
+            () => storage.remove(UserStorageKeyOf.almanac(identifier), profile),
+            (identifiers, almanacs) => {
+              identifiers.delete(identifier);
+              almanacs.delete(identifier);
+            },
+          );
         } catch (error) {
           fail(`Could not delete with identifier ${identifier}`, error);
         }
       },
       async _load(profile: UserProfile | null): Promise<void> {
-        await runFirstLoad(
-          store,
-          async () => {
-            if (!profile) return { almanacs: null, almanacIdentifiers: null };
-            const index = almanacIndexSchema.parse(JSON.parse((await storage.get<string>(UserStorageKeys.almanacIdentifiers, profile)) ?? '[]'));
-            const almanacs = new Map<string, AlmanacManifest>();
-            for (const identifier of index) {
-              const stored = await storage.get<unknown>(UserStorageKeyOf.almanac(identifier), profile);
-              if (stored === undefined || stored === null) continue;
-              const manifest = asManifest(stored);
-              almanacs.set(manifest.identifier, manifest);
-            }
+        await store._records.load(profile, () =>
+          runFirstLoad(
+            store,
+            async () => {
+              if (!profile) return { almanacs: null, almanacIdentifiers: null };
+              const index = await readIndex(profile);
+              const almanacs = new Map<string, AlmanacManifest>();
+              for (const identifier of index) {
+                const stored = await storage.get<unknown>(UserStorageKeyOf.almanac(identifier), profile);
+                if (stored === undefined || stored === null) continue;
+                const manifest = asManifest(stored);
+                almanacs.set(manifest.identifier, manifest);
+              }
+              return { almanacs, almanacIdentifiers: new Set(index) };
+            },
+            { state: 'Could not init Almanac store.', log: 'Could not init Almanac store.' },
             // Another profile became current meanwhile: its own load shows its values.
-            if (!sameUserProfile(store._currentUserProfile(), profile)) return {};
-            return { almanacs, almanacIdentifiers: new Set(index) };
-          },
-          { state: 'Could not init Almanac store.', log: 'Could not init Almanac store.' },
+            () => sameUserProfile(store._currentUserProfile(), profile),
+          ),
         );
       },
     };

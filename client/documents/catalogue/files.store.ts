@@ -10,8 +10,8 @@ import { UserStorageKeys } from '../../core/storage/storage-keys';
 import { setInitialized, setInitializing, setLoaded, withCallState } from '../../core/store/call-state.feature';
 import { withCurrentUser } from '../../core/store/current-user.feature';
 import { withLogger } from '../../core/store/logger.feature';
-import { SerialChain } from '../../core/store/serial-chain';
 import { FavoritesStore } from '../favorites/favorites.store';
+import { ProfileRecords } from '../../core/user/profile-records';
 import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
 import { IdentityPagesStore } from '../../identity/identity-pages.store';
 import { IdentityStore } from '../../identity/identity.store';
@@ -53,7 +53,7 @@ export const FilesStore = signalStore(
   withLogger('FilesStore'),
   withCurrentUser(),
   withState<FilesState>({ storedFiles: undefined, frozen: undefined, changedDuringRun: EMPTY }),
-  withProps(() => {
+  withProps((store) => {
     const texts = inject(TranslocoService);
     return {
       _tracker: inject(DocumentOwnershipTrackerService),
@@ -64,7 +64,7 @@ export const FilesStore = signalStore(
       _favorites: inject(FavoritesStore),
       _dates: inject(DateService),
       _lang: toSignal(texts.langChanges$, { initialValue: texts.getActiveLang() }),
-      _writes: new SerialChain(),
+      _records: new ProfileRecords(store._currentUserProfile),
       // Shown copies by stored entry, so an entry keeps its identity while its availability holds.
       _shown: new WeakMap<FileEntry, FileEntry>(),
     };
@@ -130,7 +130,7 @@ export const FilesStore = signalStore(
     };
   }),
   withMethods((store, storage = inject(ScopedKeyValueStorageService)) => {
-    /** Writes the changed list on the chain; the base is the profile's list as last written. */
+    /** Writes the changed list; the base is the profile's list as last written. */
     const write = (
       entries: readonly FileEntry[],
       strict: boolean,
@@ -144,16 +144,21 @@ export const FilesStore = signalStore(
         store._error(`No user profile available, aborting ${action} request`);
         return Promise.resolve();
       }
-      return store._writes.run(async () => {
-        const current = sameUserProfile(store._currentUserProfile(), profile)
-          ? (store.storedFiles() ?? [])
-          : asEntries((await storage.get<unknown>(UserStorageKeys.files, profile)) ?? []).map(storedEntry);
-        const byUuid = new Map(current.map((entry) => [entry.uuid, entry]));
-        for (const entry of entries) change(byUuid, entry);
-        const list = [...byUuid.values()];
-        await storage.set(UserStorageKeys.files, profile, list);
-        if (sameUserProfile(store._currentUserProfile(), profile)) patchState(store, { storedFiles: list });
-      });
+      return store._records.update(
+        profile,
+        {
+          memory: () => store.storedFiles() ?? [],
+          stored: async () => asEntries((await storage.get<unknown>(UserStorageKeys.files, profile)) ?? []).map(storedEntry),
+        },
+        async (current) => {
+          const byUuid = new Map(current.map((entry) => [entry.uuid, entry]));
+          for (const entry of entries) change(byUuid, entry);
+          const list = [...byUuid.values()];
+          await storage.set(UserStorageKeys.files, profile, list);
+          return list;
+        },
+        (list) => patchState(store, { storedFiles: list }),
+      ).then(() => undefined);
     };
     return {
       /** Inserts or replaces entries by `uuid`. Fails without a user only when `strict`. */
@@ -181,18 +186,24 @@ export const FilesStore = signalStore(
       async _load(profile: UserProfile | null): Promise<void> {
         if (!profile) {
           patchState(store, { storedFiles: undefined, ...setInitialized() });
-          return;
+          return store._records.load(null, async () => false);
         }
         patchState(store, setInitializing());
-        try {
-          const list = asEntries((await storage.get<unknown>(UserStorageKeys.files, profile)) ?? []).map(storedEntry);
-          if (!sameUserProfile(store._currentUserProfile(), profile)) return;
-          patchState(store, { storedFiles: list, ...setLoaded(), ...setInitialized() });
-          await this._repairValidityTitles(list);
-        } catch (error) {
-          store._error('Could not init Files store.', error);
-          if (sameUserProfile(store._currentUserProfile(), profile)) patchState(store, { storedFiles: [], ...setInitialized() });
-        }
+        let loaded: readonly FileEntry[] | undefined;
+        await store._records.load(profile, async () => {
+          try {
+            const list = asEntries((await storage.get<unknown>(UserStorageKeys.files, profile)) ?? []).map(storedEntry);
+            if (!sameUserProfile(store._currentUserProfile(), profile)) return false;
+            patchState(store, { storedFiles: list, ...setLoaded(), ...setInitialized() });
+            loaded = list;
+            return true;
+          } catch (error) {
+            store._error('Could not init Files store.', error);
+            if (sameUserProfile(store._currentUserProfile(), profile)) patchState(store, { storedFiles: [], ...setInitialized() });
+            return false;
+          }
+        });
+        if (loaded) await this._repairValidityTitles(loaded);
       },
       /** Validity titles are for display; ones an older build stored are taken out again. */
       async _repairValidityTitles(list: readonly FileEntry[]): Promise<void> {

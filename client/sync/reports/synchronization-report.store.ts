@@ -6,6 +6,7 @@ import { ScopedKeyValueStorageService } from '../../core/storage/scoped-key-valu
 import { UserStorageKeyOf, UserStorageKeys } from '../../core/storage/storage-keys';
 import { withCurrentUser } from '../../core/store/current-user.feature';
 import { withLogger } from '../../core/store/logger.feature';
+import { ProfileRecords } from '../../core/user/profile-records';
 import type { ProfileWrites } from '../../core/user/profile-writes';
 import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
 import type { FileEntry } from '../../documents/catalogue/file-entry';
@@ -31,12 +32,11 @@ export const SynchronizationReportStore = signalStore(
   withLogger('SynchronizationReportStore'),
   withCurrentUser(),
   withState<ReportsState>({ syncReports: [], selectedSyncReport: undefined, selectedSyncReportDetail: undefined }),
-  withProps(() => ({
+  withProps((store) => ({
     _storage: inject(ScopedKeyValueStorageService),
     // Lives as long as the application; report ids are random, so profiles cannot meet in it.
     _sections: new Map<string, readonly AlmanacSyncReport[]>(),
-    // The list's load for the current profile; changes wait for it, or they would drop stored heads.
-    _loaded: { done: Promise.resolve() as Promise<void> },
+    _records: new ProfileRecords(store._currentUserProfile),
   })),
   withMethods((store) => {
     const current = (profile: UserProfile) => sameUserProfile(store._currentUserProfile(), profile);
@@ -44,27 +44,38 @@ export const SynchronizationReportStore = signalStore(
       await store._storage.set(UserStorageKeyOf.synchronizationReportDetails(id), profile, sections);
       store._sections.set(id, sections);
     };
-    const writeHeads = async (profile: UserProfile, heads: readonly SyncReportHead[]) => {
-      await store._storage.set(UserStorageKeys.synchronizationReportsMeta, profile, heads);
-      if (current(profile)) patchState(store, { syncReports: heads });
-    };
+    /** Writes the profile's heads as `edit` changes them from the profile's own list. */
+    const changeHeads = (profile: UserProfile, edit: (heads: readonly SyncReportHead[]) => readonly SyncReportHead[], before?: () => Promise<void>) =>
+      store._records.update(
+        profile,
+        {
+          memory: () => store.syncReports(),
+          stored: async () => readHeads(await store._storage.get<unknown>(UserStorageKeys.synchronizationReportsMeta, profile)),
+        },
+        async (stored) => {
+          const heads = edit(stored);
+          await before?.();
+          await store._storage.set(UserStorageKeys.synchronizationReportsMeta, profile, heads);
+          return heads;
+        },
+        (heads) => patchState(store, { syncReports: heads }),
+      );
     return {
-      /** Files the report of a run under the run's user; dropped once another profile is current. */
+      /** Files the report of a run under the run's user; dropped when another profile is current already. */
       async addSyncReport(report: SyncReport, writes: ProfileWrites): Promise<void> {
         const profile = writes.profile;
         if (!profile || !writes.allows('sync report')) return;
         try {
-          await store._loaded.done;
           const { almanacSyncReports: sections, ...head } = report;
           if (sections.length === 0) {
             store._info('Adding empty sync report skipped.', { almanacCount: 0 });
             return;
           }
-          // The list shown is the run user's only while that user is current.
-          if (!writes.allows('sync report')) return;
-          const heads = newestFirst([...store.syncReports(), head]);
-          await writeSections(profile, head.id, sections);
-          await writeHeads(profile, heads);
+          await changeHeads(
+            profile,
+            (heads) => newestFirst([...heads, head]),
+            () => writeSections(profile, head.id, sections),
+          );
           store._debug('Sync report added.', { phase: 'sync_report_added', almanacCount: sections.length });
         } catch (error) {
           store._error('Could not add sync report.', error);
@@ -92,9 +103,7 @@ export const SynchronizationReportStore = signalStore(
         if (!profile) return;
         const confirmed: SyncReportHead = { ...head, state: 'confirmed', confirmedAt: new Date().toISOString() };
         try {
-          await store._loaded.done;
-          const heads = store.syncReports().map((item) => (item.id === head.id ? confirmed : item));
-          await writeHeads(profile, heads);
+          await changeHeads(profile, (heads) => heads.map((item) => (item.id === head.id ? confirmed : item)));
           if (store.selectedSyncReport()?.id === head.id) patchState(store, { selectedSyncReport: confirmed });
         } catch (error) {
           store._error('Could not mark report as read.', error);
@@ -125,28 +134,33 @@ export const SynchronizationReportStore = signalStore(
       /** Converts reports an older build kept in one list, then reads the heads. */
       async _load(profile: UserProfile | null): Promise<void> {
         patchState(store, { syncReports: [], selectedSyncReport: undefined, selectedSyncReportDetail: undefined });
-        if (!profile) return;
-        try {
-          const legacy = readLegacyReports(await store._storage.get<unknown>(UserStorageKeys.synchronizationReports, profile));
-          if (legacy) {
-            const heads: SyncReportHead[] = [];
-            for (const { head, sections } of legacy) {
-              const id = uuidV4();
-              await writeSections(profile, id, sections);
-              heads.push({ id, ...head });
+        await store._records.load(profile, async () => {
+          if (!profile) return false;
+          try {
+            const legacy = readLegacyReports(await store._storage.get<unknown>(UserStorageKeys.synchronizationReports, profile));
+            if (legacy) {
+              const heads: SyncReportHead[] = [];
+              for (const { head, sections } of legacy) {
+                const id = uuidV4();
+                await writeSections(profile, id, sections);
+                heads.push({ id, ...head });
+              }
+              await store._storage.set(UserStorageKeys.synchronizationReportsMeta, profile, newestFirst(heads));
+              await store._storage.remove(UserStorageKeys.synchronizationReports, profile);
             }
-            await store._storage.set(UserStorageKeys.synchronizationReportsMeta, profile, newestFirst(heads));
-            await store._storage.remove(UserStorageKeys.synchronizationReports, profile);
+          } catch (error) {
+            store._error('Could not migrate legacy sync reports', error);
           }
-        } catch (error) {
-          store._error('Could not migrate legacy sync reports', error);
-        }
-        try {
-          const heads = readHeads(await store._storage.get<unknown>(UserStorageKeys.synchronizationReportsMeta, profile));
-          if (current(profile)) patchState(store, { syncReports: heads });
-        } catch (error) {
-          store._error('Could not load sync reports.', error);
-        }
+          try {
+            const heads = readHeads(await store._storage.get<unknown>(UserStorageKeys.synchronizationReportsMeta, profile));
+            if (!current(profile)) return false;
+            patchState(store, { syncReports: heads });
+            return true;
+          } catch (error) {
+            store._error('Could not load sync reports.', error);
+            return false;
+          }
+        });
       },
     };
   }),
@@ -154,7 +168,7 @@ export const SynchronizationReportStore = signalStore(
     onInit(store) {
       effect(() => {
         const profile = store._currentUserProfile();
-        untracked(() => (store._loaded.done = store._load(profile)));
+        untracked(() => void store._load(profile));
       });
     },
   }),
