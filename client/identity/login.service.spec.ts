@@ -107,13 +107,11 @@ describe('LoginService registration', () => {
     { name: 'a path in the address', address: `evil.test/x?${SERVER}`, password: 'reg-pass', expected: INVALID_SERVER_ADDRESS },
     { name: 'credentials in the address', address: `user@${SERVER}`, password: 'reg-pass', expected: INVALID_SERVER_ADDRESS },
     { name: 'a refused pre-registration', address: SERVER, password: 'reg-pass', preRegister: { success: false, backendError: 'Device blocked' }, expected: 'Device blocked' },
-    { name: 'a session login answered with success false', address: SERVER, password: 'reg-pass', session: { success: false, result: 'x' }, expected: 'Session login failed.' },
     { name: 'a failing transport in the session login', address: SERVER, password: 'reg-pass', session: new HttpStatusError(500, 'Internal Server Error'), expected: 'HTTP 500 Internal Server Error' },
-    { name: 'a number as session id', address: SERVER, password: 'reg-pass', session: { success: true, result: 42 }, expected: 'Session login failed.' },
-    { name: 'a session id with a line break', address: SERVER, password: 'reg-pass', session: { success: true, result: 's-1\nx: 1' }, expected: 'Session login failed.' },
-    { name: 'no session id', address: SERVER, password: 'reg-pass', session: { success: true, result: null }, expected: 'Session login failed.' },
     { name: 'a pre-registration without credential', address: SERVER, password: 'reg-pass', preRegister: { success: true, data: { deviceId: 41 } }, expected: 'The server answered unexpectedly.' },
     { name: 'a pre-registration with a list as data', address: SERVER, password: 'reg-pass', preRegister: { success: true, data: ['secret-1'] }, expected: 'The server answered unexpectedly.' },
+    { name: 'a pre-registration with an empty credential', address: SERVER, password: 'reg-pass', preRegister: { success: true, data: { syncSecret: '', deviceId: 41 } }, expected: 'The server answered unexpectedly.' },
+    { name: 'a pre-registration with a number as credential', address: SERVER, password: 'reg-pass', preRegister: { success: true, data: { syncSecret: 7, deviceId: 41 } }, expected: 'The server answered unexpectedly.' },
   ])('leaves the device unregistered after $name', async ({ address, password, preRegister, session, expected }) => {
     const { service, server, device } = await setUp();
     if (preRegister) server.overrides.set('syncregisterng/preRegisterDevice', () => preRegister);
@@ -121,6 +119,27 @@ describe('LoginService registration', () => {
 
     expect(await failure(service.registerDevice(address, password))).toBe(expected);
     expect([device.stored, service.syncDeviceRegistered(), server.sessionIds]).toEqual([[], false, []]);
+  });
+
+  it.each([
+    { name: 'the device id as a number', deviceId: 41, session: undefined, stored: { id: 41 }, header: 'session-3' },
+    { name: 'the device id as a text', deviceId: 'D-7', session: undefined, stored: { id: 'D-7' }, header: 'session-3' },
+    { name: 'a null device id', deviceId: null, session: undefined, stored: { id: null }, header: 'session-3' },
+    { name: 'an empty device id', deviceId: '', session: undefined, stored: { id: '' }, header: 'session-3' },
+    { name: 'no device id', deviceId: undefined, session: undefined, stored: { id: undefined }, header: 'session-3' },
+    { name: 'a refused session login with an id', deviceId: 41, session: { success: false, result: 's-9' }, stored: { id: 41 }, header: 's-9' },
+    { name: 'a session login without an id', deviceId: 41, session: { success: true }, stored: { id: 41 }, header: undefined },
+    { name: 'a number as session id', deviceId: 41, session: { success: true, result: 42 }, stored: { id: 41 }, header: undefined },
+    { name: 'a session id with a line break', deviceId: 41, session: { success: true, result: 's-1\nx: 1' }, stored: { id: 41 }, header: undefined },
+  ])('registers the device with $name', async ({ deviceId, session, stored, header }) => {
+    const { service, server, device } = await setUp();
+    server.overrides.set('syncregisterng/preRegisterDevice', () => ({ success: true, data: { syncSecret: 'secret-1', ...(deviceId === undefined ? {} : { deviceId }) } }));
+    if (session) server.overrides.set('ionicsync/login', () => session);
+
+    await service.registerDevice(SERVER, 'reg-pass');
+
+    expect(device.stored).toEqual([{ ...registration, ...stored }]);
+    expect([service.syncDeviceRegistered(), server.sessionIds]).toEqual([true, header === undefined ? [] : [header]]);
   });
 
   it('refuses without a device id after the password check', async () => {

@@ -9,14 +9,14 @@ import { LoggerService } from '../core/logging/logger.service';
 import { appName } from '../core/platform/app-name.token';
 import { SyncHttpService } from '../core/sync-http/sync-http.service';
 import type { FormFields } from '../core/sync-http/form-encoding';
-import { sessionIdOf } from '../core/sync-http/session-login';
+import { offeredSessionId } from '../core/sync-http/session-login';
 import { type SyncEnvelopeReply, backendErrorOf, syncEnvelopeSchema } from '../core/sync-http/sync-reply';
 import { loginDataUrl, syncServerUrl } from '../core/sync-http/sync-server-url';
 import { challengeHash } from '../core/user/challenge-hash';
 import { loginChallengeSchema } from '../core/user/login-challenge';
 import type { SyncDevice, User } from '../core/user/user';
 import { UserStore } from '../core/user/user.store';
-import { UnexpectedShapeError, readChecked } from '../core/validation/read-checked';
+import { UnexpectedShapeError, readChecked, unsetWhenNull } from '../core/validation/read-checked';
 import { isPlainHostName, requirePlainHostName } from './server-host';
 import { UserDeletions } from './user-cleanup/user-deletions';
 
@@ -29,12 +29,10 @@ export const SYNC_VERSION = '5.0.0';
 
 const id = z.union([z.string().check(z.minLength(1)), z.number()]);
 // Absent and null both mean the server has no such value.
-const optionalText = z.pipe(
-  z.optional(z.nullable(z.string())),
-  z.transform((value) => value ?? undefined),
-);
+const optionalText = unsetWhenNull(z.string());
 
-const preRegistrationSchema = z.looseObject({ syncSecret: z.string().check(z.minLength(1)), deviceId: z.optional(id) });
+// The device id is kept as the server sends it and never sent back: only the credential must be there.
+const preRegistrationSchema = z.looseObject({ syncSecret: z.string().check(z.minLength(1)), deviceId: z.optional(z.unknown()) });
 
 // A registration an earlier client stored may hold an address with a port or a scheme: it reaches
 // no server, so it counts as none and the registration is offered again.
@@ -130,15 +128,18 @@ export class LoginService {
    * an `UnexpectedServerReplyError`, and so does a reply that is no envelope.
    */
   private async post(address: string, fields: FormFields): Promise<SyncEnvelopeReply> {
-    let reply: unknown;
+    return this.read(syncEnvelopeSchema, await this.send(address, fields), 'reply');
+  }
+
+  /** The reply as parsed, with the transport's failures told apart as for `post`. */
+  private async send(address: string, fields: FormFields): Promise<unknown> {
     try {
-      reply = await firstValueFrom(this.http.doPostRequest<unknown>(address, fields));
+      return await firstValueFrom(this.http.doPostRequest<unknown>(address, fields));
     } catch (error) {
       if (typeof error === 'string') throw new ServerNotReachedError(error);
       if (error instanceof SyntaxError || error instanceof HttpStatusError) throw new UnexpectedServerReplyError(error);
       throw error;
     }
-    return this.read(syncEnvelopeSchema, reply, 'reply');
   }
 
   /** A member of an accepted reply, checked before any of it is used. */
@@ -159,9 +160,9 @@ export class LoginService {
   }
 
   async getSessionId(deviceIdCode: string, syncSecret: string, serverHost: string): Promise<void> {
-    const reply = await this.post(url(serverHost, 'ionicsync', 'login'), { deviceIdCode, syncSecret });
-    // A session refused by the server, or one without a usable id, is no session.
-    this.http.setSessionId(this.unexpectedOnMisfit(() => sessionIdOf(reply, (text) => this.logger.warn(CONTEXT, text))));
+    const reply = await this.send(url(serverHost, 'ionicsync', 'login'), { deviceIdCode, syncSecret });
+    // Only the offered id decides: one that is no usable header value leaves the session as it was.
+    this.http.setSessionId(offeredSessionId(reply));
   }
 
   async checkPassword(serverHost: string, password: string): Promise<SyncEnvelopeReply> {

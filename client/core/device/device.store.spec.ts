@@ -73,9 +73,27 @@ describe('DeviceStore registration', () => {
   const registration = { syncSecret: 'sync-4711', registrationPassword: 'reg-0815', serverUrl: 'tamor-sync.test' };
 
   it.each([
+    { name: 'as this client stores it', stored: { ...registration, id: 41, migratedToLink5Device: true }, read: { ...registration, id: 41, migratedToLink5Device: true } },
+    { name: 'with a text device id', stored: { ...registration, id: 'D-7', migratedToLink5Device: true }, read: { ...registration, id: 'D-7', migratedToLink5Device: true } },
+    { name: 'with an empty device id', stored: { ...registration, id: '' }, read: { ...registration, id: '' } },
+    { name: 'with a null device id', stored: { ...registration, id: null, migratedToLink5Device: true }, read: { ...registration, migratedToLink5Device: true } },
+    { name: 'with a null migration flag', stored: { ...registration, id: 41, migratedToLink5Device: null }, read: { ...registration, id: 41 } },
+    { name: 'with a null address', stored: { ...registration, serverUrl: null, id: 41 }, read: { ...registration, serverUrl: undefined, id: 41 } },
+    { name: 'without id, flag or address', stored: { syncSecret: 'sync-4711' }, read: { syncSecret: 'sync-4711' } },
+  ])('reads a stored registration $name, null as not set', async ({ stored, read }) => {
+    const { store, logger } = await deviceStore(new FakeKeyValueStore({ preRegisteredSyncDevice: stored }));
+    await vi.waitFor(() => expect(store.initialized()).toBe(true));
+
+    expect(store.preRegisteredSyncDevice()).toEqual(read);
+    for (const member of ['id', 'migratedToLink5Device', 'serverUrl'] as const) expect(store.preRegisteredSyncDevice()?.[member]).not.toBeNull();
+    expect(logger.warn).not.toHaveBeenCalled();
+  });
+
+  it.each([
     { name: 'a text', stored: 'tamor-sync.test' },
     { name: 'a number as address', stored: { ...registration, serverUrl: 443 } },
     { name: 'a list', stored: [registration] },
+    { name: 'a text as migration flag', stored: { ...registration, migratedToLink5Device: 'yes' } },
   ])('counts a stored registration that is $name as none, logged', async ({ stored }) => {
     const { store, logger } = await deviceStore(new FakeKeyValueStore({ preRegisteredSyncDevice: stored }));
     await vi.waitFor(() => expect(store.initialized()).toBe(true));

@@ -14,7 +14,7 @@ import { setError, withCallState } from '../store/call-state.feature';
 import { withLogger } from '../store/logger.feature';
 import { runFirstLoad } from '../store/run-first-load';
 import type { SyncDevice } from '../user/user';
-import { readStored } from '../validation/read-checked';
+import { readStored, unsetWhenNull } from '../validation/read-checked';
 import { BatteryInfo, DeviceService } from './device.service';
 
 export interface LanguageInfo {
@@ -40,10 +40,12 @@ function validBattery(info: BatteryInfo | undefined): BatteryInfo | undefined {
 
 // The secrets are protected records until revealed; the rest is checked here. A registration that
 // cannot be read counts as none, so the registration is offered again (the stored users stay).
+// Null is how an earlier client generation stored "not set": the flag unset runs the migration,
+// an address unset offers the registration again. The device id is kept as the server sent it.
 const storedRegistrationSchema = z.looseObject({
-  serverUrl: z.optional(z.string()),
-  id: z.optional(z.union([z.string(), z.number()])),
-  migratedToLink5Device: z.optional(z.boolean()),
+  serverUrl: unsetWhenNull(z.string()),
+  id: unsetWhenNull(z.unknown()),
+  migratedToLink5Device: unsetWhenNull(z.boolean()),
 });
 
 export const DeviceStore = signalStore(

@@ -6,7 +6,7 @@ import type { HttpDiagnosticsOptions } from '../diagnostics/http-diagnostic-cont
 import { hostFetch } from '../host-http/host-fetch';
 import { LoggerService } from '../logging/logger.service';
 import { type FormFields, encodeForm } from './form-encoding';
-import { sessionIdSchema } from './session-login';
+import { isUsableSessionId } from './session-login';
 import type { SyncHttpService } from './sync-http.service';
 import type { SyncReply } from './sync-reply';
 
@@ -33,10 +33,10 @@ export class DesktopSyncHttpService implements SyncHttpService {
   private readonly logger = inject(LoggerService);
   private sessionId: string | undefined;
 
-  setSessionId(sessionId: string | null | undefined): void {
+  setSessionId(sessionId: unknown): void {
     // A value the host refuses as a header would fail every later request.
-    if (sessionIdSchema.safeParse(sessionId).success) this.sessionId = sessionId as string;
-    else if (sessionId) this.logger.warn('SyncHttpService', 'Ignored a session id that is no header value');
+    if (isUsableSessionId(sessionId)) this.sessionId = sessionId;
+    else if (sessionId !== undefined && sessionId !== null && sessionId !== '') this.logger.warn('SyncHttpService', 'Ignored a session id that is no header value');
   }
 
   doPostRequest<T = SyncReply>(url: string, fields: FormFields, options: HttpDiagnosticsOptions = {}): Observable<T> {

@@ -17,8 +17,11 @@ import type { SyncReply } from './sync-reply';
   useFactory: createPlatformVariant<SyncHttpService>({ desktop: () => new DesktopSyncHttpService() }),
 })
 export abstract class SyncHttpService {
-  /** Later requests carry this as `sessionid`; a value that is no header value (or none) changes nothing. */
-  abstract setSessionId(sessionId: string | null | undefined): void;
+  /**
+   * Later requests carry this as `sessionid`. Anything that is no text usable as a header value
+   * (none, an empty text, a number, a line break) changes nothing; the session stays as it was.
+   */
+  abstract setSessionId(sessionId: unknown): void;
 
   /**
    * A request per subscription: emits the parsed JSON reply once and completes. Fails with

@@ -382,15 +382,33 @@ describe('UserStore server calls', () => {
   });
 
   it.each([
-    { name: 'a refusal', session: { success: false }, failure: 'Session login failed.' },
-    { name: 'no id', session: { success: true }, failure: 'Session login failed.' },
-    { name: 'a number as id', session: { success: true, result: 42 }, failure: 'Session login failed.' },
-    { name: 'an id with a line break', session: { success: true, result: 'abc\r\nX-Evil: 1' }, failure: 'Session login failed.' },
-  ])('fails the password change after a session login with $name and sends nothing more', async ({ session, failure }) => {
-    host.http.reply((request) => ({ body: request.url.endsWith('/ionicsync/login') ? session : { success: true, result: 'Ok' } }));
+    { name: 'refused, with an id', session: { success: false, result: 's-9' }, header: 's-9' },
+    { name: 'accepted, without an id', session: { success: true }, header: undefined },
+    { name: 'refused, without an id', session: { success: false, backendError: 'Unknown sync device' }, header: undefined },
+    { name: 'a number as id', session: { success: true, result: 42 }, header: undefined },
+    { name: 'an id with a line break', session: { success: true, result: 'abc\r\nX-Evil: 1' }, header: undefined },
+    { name: 'a list', session: [], header: undefined },
+  ])('goes on with the password change after a session login answered $name; the header: $header', async ({ session, header }) => {
+    host.http.reply((request) => {
+      if (request.url.endsWith('/ionicsync/login')) return { body: session };
+      if (request.url.endsWith('/backend/user/getLoginData')) return { body: { success: true, result: { bcryptSalt: salt, challenge: 'chal' } } };
+      return { body: { success: true, result: 'Ok' } };
+    });
     const { store } = await withDevice(signedIn);
 
-    await expect(store.changeUserPassword('old', 'new')).rejects.toThrow(failure);
+    await expect(store.changeUserPassword('old', 'new')).resolves.toBeUndefined();
+    expect(host.http.requests.map((request) => [new URL(request.url).pathname.split('/').at(-1), request.headers.find(([name]) => name === 'sessionid')?.[1]])).toEqual([
+      ['login', undefined],
+      ['getLoginData', header],
+      ['changePassword', header],
+    ]);
+  });
+
+  it('fails the password change when the session login does not get through, and sends nothing more', async () => {
+    host.http.reply((request) => (request.url.endsWith('/ionicsync/login') ? { status: 502 } : { body: { success: true, result: 'Ok' } }));
+    const { store } = await withDevice(signedIn);
+
+    await expect(store.changeUserPassword('old', 'new')).rejects.toThrow('HTTP 502');
     expect(host.http.requests.map((request) => new URL(request.url).pathname.split('/').at(-1))).toEqual(['login']);
   });
 });

@@ -17,7 +17,7 @@ import { withCallState } from '../store/call-state.feature';
 import { withLogger } from '../store/logger.feature';
 import { runFirstLoad } from '../store/run-first-load';
 import { SyncHttpService } from '../sync-http/sync-http.service';
-import { sessionIdOf } from '../sync-http/session-login';
+import { offeredSessionId } from '../sync-http/session-login';
 import { acceptedResult, backendErrorOf, syncEnvelopeSchema } from '../sync-http/sync-reply';
 import { loginDataUrl, syncServerUrl } from '../sync-http/sync-server-url';
 import { readChecked, readStored } from '../validation/read-checked';
@@ -242,9 +242,9 @@ export const UserStore = signalStore(
         const server = device.serverUrl ?? '';
         try {
           const session = await firstValueFrom(
-            http().doPostRequest(syncServerUrl(server, 'ionicsync', 'login'), { deviceIdCode, syncSecret: device.syncSecret }),
+            http().doPostRequest<unknown>(syncServerUrl(server, 'ionicsync', 'login'), { deviceIdCode, syncSecret: device.syncSecret }),
           );
-          http().setSessionId(sessionIdOf(session, (text) => store._warn(text)));
+          http().setSessionId(offeredSessionId(session));
           const loginData = await firstValueFrom(
             http().doPostRequest<unknown>(loginDataUrl(server), { email: user.email ?? '', generateNewChallenge: 'true' }),
           );

@@ -4,7 +4,8 @@ export interface SyncDevice {
   readonly syncSecret?: string;
   readonly serverUrl?: string;
   readonly registrationPassword?: string;
-  readonly id?: string | number;
+  /** The server's device id, as it sent it; only ever copied. */
+  readonly id?: unknown;
   readonly migratedToLink5Device?: boolean;
   readonly userId?: string | number;
   readonly isBeta?: boolean;

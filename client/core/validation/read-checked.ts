@@ -49,3 +49,14 @@ export function readStored<S extends z.core.$ZodType>(schema: S, value: unknown,
   log(`Dropped unreadable ${what}, ${misfitOf(parsed.error)}`);
   return undefined;
 }
+
+/**
+ * `schema`, or not set: a member left out and one sent or stored as null both read as absent
+ * (`undefined`), as an earlier client or a server that writes null for "none" gives them.
+ */
+export function unsetWhenNull<S extends z.core.$ZodType>(schema: S) {
+  return z.pipe(
+    z.optional(z.nullable(schema)),
+    z.transform((value: z.output<S> | null | undefined) => value ?? undefined),
+  );
+}

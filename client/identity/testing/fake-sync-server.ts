@@ -6,6 +6,7 @@ import SparkMD5 from 'spark-md5';
 import { Observable, defer } from 'rxjs';
 
 import { HttpStatusError } from '../../core/diagnostics/host-fetch-with-diagnostics';
+import { isUsableSessionId } from '../../core/sync-http/session-login';
 import type { SyncHttpService } from '../../core/sync-http/sync-http.service';
 import type { FormFields } from '../../core/sync-http/form-encoding';
 
@@ -31,10 +32,11 @@ const SALT = '$2y$04$abcdefghijklmnopqrstuu';
 
 export class FakeSyncServer {
   readonly calls: FakeCall[] = [];
-  readonly sessionIds: (string | null | undefined)[] = [];
+  /** The session ids that became the header, as the real transport takes them. */
+  readonly sessionIds: string[] = [];
   registrationPassword = 'reg-pass';
   syncSecret = 'secret-1';
-  deviceId: string | number = 41;
+  deviceId: unknown = 41;
   users: FakeServerUser[] = [{ loginName: 'ann@tamor-sync.test', password: 'pw', reply: { userId: 7, userName: 'Ann', userGroup: 'crew', userEmail: 'ann@tamor-sync.test', userLang: 'de', customerId: 3 } }];
   readonly overrides = new Map<string, Override>();
   private challenges = 0;
@@ -42,7 +44,9 @@ export class FakeSyncServer {
 
   /** The transport the services under test get. */
   readonly http: Pick<SyncHttpService, 'doPostRequest' | 'setSessionId'> = {
-    setSessionId: (id) => void this.sessionIds.push(id),
+    setSessionId: (id) => {
+      if (isUsableSessionId(id)) this.sessionIds.push(id);
+    },
     doPostRequest: <T>(url: string, fields: FormFields) =>
       defer(async () => this.answer(url, fields) as T) as Observable<T>,
   };
