@@ -293,6 +293,25 @@ describe('ConfirmationsStore.syncConfirmations', () => {
     expect(store.confirmationRequests()).toEqual([]);
   });
 
+  it.each([
+    { name: 'the list', result: { confirmationRequests: [open(3)] }, after: [open(3)] },
+    { name: 'an empty list', result: { confirmationRequests: [] }, after: [] },
+    { name: 'no list', result: {}, after: [] },
+    { name: 'no list beside other members', result: { version: 2 }, after: [] },
+    { name: 'a null list', result: { confirmationRequests: null }, after: [] },
+    { name: 'a null result', result: null, after: [] },
+    { name: 'no result', result: undefined, after: [] },
+  ])('takes a reply with $name: what the upload delivered leaves the list', async ({ result, after }) => {
+    const { store, server, kv } = await setUp([confirmed(1, 'T', { signature: SIGNATURE }), open(2)]);
+    const syncing = store.syncConfirmations();
+    const call = await server.nextCall();
+    expect(upload(call.fields).map((r: { requestId: number }) => r.requestId)).toEqual([1]);
+    call.answer(result === undefined ? { success: true } : { success: true, result });
+    await syncing;
+
+    expect([store.confirmationRequests(), kv.entries.get(KEY(ann)), store.error(), store.loaded()]).toEqual([after, after, null, true]);
+  });
+
   it('waits for confirmations queued before it and uploads them', async () => {
     const { store, server } = await setUp([open(1)]);
     const confirming = store.confirm(open(1));
@@ -311,10 +330,8 @@ describe('ConfirmationsStore.syncConfirmations', () => {
     { name: 'a reply that is no object', reply: 'garbage', state: 'Synchronization failed' },
     { name: 'an HTTP failure', failure: new Error('HTTP 500 Internal Server Error'), state: 'Error synchronizing confirmations' },
     { name: 'an HTML page', failure: new SyntaxError(`Unexpected token '<', "<html>" is not valid JSON`), state: 'Error synchronizing confirmations' },
-    { name: 'a success without result', reply: { success: true }, state: 'Error synchronizing confirmations' },
-    { name: 'a success with a null result', reply: { success: true, result: null }, state: 'Error synchronizing confirmations' },
-    { name: 'a success without list', reply: { success: true, result: {} }, state: 'Error synchronizing confirmations' },
     { name: 'a success with a text as result', reply: { success: true, result: 'ok' }, state: 'Error synchronizing confirmations' },
+    { name: 'a server list that is an object', reply: { success: true, result: { confirmationRequests: { 2: open(2) } } }, state: 'Error synchronizing confirmations' },
   ])('$name rejects and keeps the list', async ({ reply, failure, state }) => {
     const { store, server, kv } = await setUp([confirmed(1, 'T', { signature: SIGNATURE }), open(2)]);
     const before = store.confirmationRequests();

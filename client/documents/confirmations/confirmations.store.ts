@@ -14,7 +14,7 @@ import { SyncHttpService } from '../../core/sync-http/sync-http.service';
 import type { SyncReply } from '../../core/sync-http/sync-reply';
 import { syncServerUrl } from '../../core/sync-http/sync-server-url';
 import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
-import { readChecked } from '../../core/validation/read-checked';
+import { readChecked, unsetWhenNull } from '../../core/validation/read-checked';
 import {
   type ConfirmationRequest,
   INVALID_LIST,
@@ -36,8 +36,12 @@ interface ConfirmationsState {
 
 const SYNC_FAILED = 'Error synchronizing confirmations';
 
-// Each request of the list is checked on its own; the list itself must be there.
-const listedResult = z.looseObject({ confirmationRequests: z.array(z.unknown()) });
+// Each request of the list is checked on its own. A list left out (or null) counts as empty, as it
+// does in a reply without a result; a list of another kind fails.
+const listedResult = z.pipe(
+  unsetWhenNull(z.looseObject({ confirmationRequests: unsetWhenNull(z.array(z.unknown())) })),
+  z.transform((result) => result?.confirmationRequests ?? []),
+);
 
 /** A rejection of `syncConfirmations` whose error state and log are already written. */
 class ConfirmationSyncError extends Error {}
@@ -170,7 +174,7 @@ export const ConfirmationsStore = signalStore(
           if (!isCurrent(user)) return;
           const snapshot = new Map(local.filter(isConfirmed).map((request) => [request.requestId, request]));
           const reply = await firstValueFrom(
-            http.doPostRequest<SyncReply<{ confirmationRequests?: unknown } | null>>(
+            http.doPostRequest<SyncReply>(
               syncServerUrl(device?.serverUrl ?? '', 'ionicsync', 'syncConfirmations'),
               { syncSecret: device?.syncSecret, confirmedFiles: JSON.stringify(uploadRecords([...snapshot.values()])) },
             ),
@@ -181,9 +185,9 @@ export const ConfirmationsStore = signalStore(
             store._error('Synchronization failed', { backendError: reply?.backendError });
             throw new ConfirmationSyncError(`Synchronization failed: ${reply?.backendError ?? 'no success'}`);
           }
-          // A reply without its list is no news: the held requests, signed ones too, stay until a list names them.
-          const { confirmationRequests } = readChecked(listedResult, reply.result, INVALID_LIST, (text) => store._warn(text), 'confirmations result');
-          const { requests: fromServer, skipped } = validateConfirmationList(confirmationRequests);
+          // Without a list the server holds no request open: what this upload delivered leaves the list.
+          const listed = readChecked(listedResult, reply.result, INVALID_LIST, (text) => store._warn(text), 'confirmations result');
+          const { requests: fromServer, skipped } = validateConfirmationList(listed);
           if (skipped > 0) store._warn(`Skipped ${skipped} invalid confirmation requests`);
           await mutate(user, undefined, async () => {
             const held = holds(user) ? store.requests() : await readStored(user);
