@@ -3,10 +3,11 @@ import * as z from 'zod/mini';
 import type { PublishedPair } from '../form-records';
 import type { DownloadedForm } from './form-lists';
 
-// Ids and versions are whole numbers; a server may send them as digits in a text.
-const wholeNumber = z.union([z.int(), z.string().check(z.regex(/^\d+$/))]);
+// Ids and versions are kept as the server sends them, a text ("F-12", "1.2") or a number, in their
+// own JSON type. Only what names nothing is refused: none, null, "", a record, a list, a flag.
+const idOrVersion = z.union([z.string().check(z.minLength(1)), z.number()]);
 
-const pairSchema = z.looseObject({ id: wholeNumber, version: wholeNumber });
+const pairSchema = z.looseObject({ id: idOrVersion, version: idOrVersion });
 
 /** The result of `getPublishedForms` once the server accepted the request. */
 export const publishedFormsResult = z.pipe(
@@ -15,7 +16,7 @@ export const publishedFormsResult = z.pipe(
 );
 
 /** A definition as the download sends it: the layout still as JSON text. */
-const downloadedFormSchema = z.looseObject({ id: wholeNumber, version: wholeNumber, name: z.catch(z.string(), ''), formData: z.string() });
+const downloadedFormSchema = z.looseObject({ id: idOrVersion, version: idOrVersion, name: z.catch(z.string(), ''), formData: z.string() });
 
 /** The result of `downloadForms` once the server accepted the request. */
 export const downloadedFormsResult = z.pipe(

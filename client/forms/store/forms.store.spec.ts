@@ -5,12 +5,12 @@ import type { ServerCall } from '../../sync/testing/sync-test-bed';
 import type { DraftForm } from '../forms.model';
 import { ANN, BOB, type FormsBed, draft, key, known, served, setUpForms } from '../testing/forms-test-bed';
 
-const publishing = (bed: FormsBed, pairs: { id: number; version: number }[], forms: object[]) => {
+const publishing = (bed: FormsBed, pairs: { id: number | string; version: number | string }[], forms: object[]) => {
   bed.server
     .answer('formclientsync/getPublishedForms', { success: true, result: { publishedFormsIdVersion: pairs } })
     .answer('formclientsync/downloadForms', (call: ServerCall) => {
       const asked: unknown[] = JSON.parse(call.fields.find(([name]) => name === 'formsIds')![1]);
-      return { success: true, result: { forms: forms.filter((form) => asked.includes((form as { id: number }).id)) } };
+      return { success: true, result: { forms: forms.filter((form) => asked.includes((form as { id: number | string }).id)) } };
     });
 };
 
@@ -252,7 +252,10 @@ describe('FormsStore syncForms', () => {
       ],
     },
     ...[
-      { name: 'a list with texts for numbers', list: { success: true, result: { publishedFormsIdVersion: [{ id: 'one hundred', version: 'latest' }] } } },
+      ...[undefined, null, '', {}, [], true].flatMap((bad) => [
+        { name: `a pair whose id is ${JSON.stringify(bad) ?? 'missing'}`, list: { success: true, result: { publishedFormsIdVersion: [{ id: 1, version: 1 }, { version: 1, ...(bad === undefined ? {} : { id: bad }) }] } } },
+        { name: `a pair whose version is ${JSON.stringify(bad) ?? 'missing'}`, list: { success: true, result: { publishedFormsIdVersion: [{ id: 1, version: 1 }, { id: 2, ...(bad === undefined ? {} : { version: bad }) }] } } },
+      ]),
       { name: 'a list holding null', list: { success: true, result: { publishedFormsIdVersion: [{ id: 1, version: 1 }, null] } } },
       { name: 'a text as list', list: { success: true, result: 'ok' } },
       { name: 'a list reply that is a list', list: [{ id: 1, version: 1 }] },
@@ -274,12 +277,12 @@ describe('FormsStore syncForms', () => {
         ['Could not download forms', 'download_forms', 'Cannot download forms without a published form list'],
       ],
     },
-    {
-      name: 'a download with a text as version',
+    ...[{ version: '' }, { version: null }, { id: {} }, { id: false }].map((bad) => ({
+      name: `a download with ${JSON.stringify(bad)}`,
       list: { success: true, result: { publishedFormsIdVersion: [{ id: 1, version: 1 }, { id: 3, version: 1 }] } },
-      download: { success: true, result: { forms: [served(3, 1, 'Good'), { ...served(3, 1), version: 'newest' }] } },
+      download: { success: true, result: { forms: [served(3, 1, 'Good'), { ...served(3, 1), ...bad }] } },
       errors: [['Could not download forms', 'download_forms', 'Failed to download forms from server']],
-    },
+    })),
     {
       name: 'a layout that is no JSON',
       list: { success: true, result: { publishedFormsIdVersion: [{ id: 1, version: 1 }, { id: 3, version: 1 }] } },
@@ -304,6 +307,28 @@ describe('FormsStore syncForms', () => {
     expect(states(bed.stored('draftForms'))).toEqual(['a:draft']);
     expect(bed.store.error()).toBe('Error synchronizing forms');
     expect(bed.logger.texts('error')).toEqual(['FormsStore: Error synchronizing forms']);
+  });
+
+  it.each([
+    { name: 'numbers', id: 101, version: 2 },
+    { name: 'a text id and a decimal text version', id: 'F-12', version: '1.2' },
+    { name: 'a UUID and a number', id: '3f2c9a4e-8b1d-4c2a-9e7f-5a6b7c8d9e0f', version: 3 },
+    { name: 'a decimal number as version', id: 7, version: 1.5 },
+    { name: 'digits in texts', id: '12', version: '1' },
+  ])('keeps ids and versions as the server sends them, $name, in their own type from the list to the upload', async ({ id, version }) => {
+    const bed = await setUpForms();
+    publishing(bed, [{ id, version }], [served(id, version, 'Given')]);
+
+    await bed.store.syncForms();
+    await bed.store.sendFormToServer({ g_name: 'Ann' }, bed.store.getFormById(id, version)!);
+
+    const asked = bed.server.calls.find((call) => call.action === 'formclientsync/downloadForms')!.fields.find(([name]) => name === 'formsIds')![1];
+    const [stored] = bed.stored('forms') as { id: unknown; version: unknown }[];
+    const body = bed.fetch.calls[0].init.body as FormData;
+    const { meta } = JSON.parse(await (body.get('form') as File).text());
+    expect([asked, stored.id, stored.version, meta.formId, meta.formVersion, body.get('formId')]).toStrictEqual([JSON.stringify([id]), id, version, id, version, String(id)]);
+    expect(bed.store.forms().map((form) => form.name)).toEqual(['Given']);
+    expect(states(bed.stored('draftForms'))).toEqual([expect.stringMatching(/:synchronized$/)]);
   });
 
   it('stops the run where another user became current and stores nothing for the former one in memory', async () => {

@@ -26,7 +26,7 @@ export const layoutText = (fields: object[] = [{ identifier: 'name', type: 'text
   JSON.stringify({ groups: [{ name: 'Main', identifier: 'g', fields }] });
 
 /** A definition as the server's download sends it. */
-export const served = (id: number, version: number, name = `Form ${id}`, extra: object = {}) => ({
+export const served = (id: number | string, version: number | string, name = `Form ${id}`, extra: object = {}) => ({
   id,
   version,
   name,
