@@ -10,23 +10,44 @@ import { isUsableSessionId } from './session-login';
 import type { SyncHttpService } from './sync-http.service';
 import type { SyncReply } from './sync-reply';
 
-/** A request the sync server answered with a redirect; it was not sent anywhere else. */
+/** A redirect the transport did not follow: the request was not sent on to its target. */
 export class SyncRedirectError extends HttpStatusError {
-  constructor(status: number, statusText: string) {
+  constructor(status: number, statusText: string, why = 'the sync server redirected the request, which was not sent again') {
     super(status, statusText);
-    this.message = `${this.message}: the sync server redirected the request, which was not sent again`;
+    this.message = `${this.message}: ${why}`;
   }
 }
 
-// Followed, a redirect would turn the POST into a GET without its body (signatures, uploads) and
-// take another host's answer as the server's: the redirect itself is the answer, and a failure.
-const withoutRedirects: FetchFunction = async (url, init) => {
-  const response = await hostFetch(url, { ...init, maxRedirections: 0 });
-  if (response.status >= 300 && response.status <= 399 && response.status !== 304) {
-    void response.cancel().catch(() => undefined);
-    throw new SyncRedirectError(response.status, response.statusText);
+/** How often one request is sent on to a new address at most, as the host's own redirects. */
+export const MAX_REQUEST_MOVES = 20;
+
+const movedKeepingMethodAndBody = (status: number) => status === 307 || status === 308;
+
+function movedTo(location: string | undefined, from: string): URL | undefined {
+  if (!location) return undefined;
+  try {
+    return new URL(location, from);
+  } catch {
+    return undefined;
   }
-  return response;
+}
+
+// A 307 or 308 keeps method and body: the request goes again, unchanged, to the new address, whose
+// scope the host checks as for any request. Any other redirect would turn the POST into a GET
+// without its body (signatures, uploads) and take that answer as the server's: it is the answer
+// itself, and a failure.
+const followingMoves: FetchFunction = async (url, init) => {
+  let address = url;
+  for (let moves = 0; ; moves++) {
+    const response = await hostFetch(address, { ...init, maxRedirections: 0 });
+    if (response.status < 300 || response.status > 399 || response.status === 304) return response;
+    void response.cancel().catch(() => undefined);
+    const { status, statusText } = response;
+    const target = movedKeepingMethodAndBody(status) ? movedTo(response.header('location'), address) : undefined;
+    if (!target) throw new SyncRedirectError(status, statusText);
+    if (moves >= MAX_REQUEST_MOVES) throw new SyncRedirectError(status, statusText, `the sync server moved the request more than ${MAX_REQUEST_MOVES} times`);
+    address = target.href;
+  }
 };
 
 export class DesktopSyncHttpService implements SyncHttpService {
@@ -46,7 +67,7 @@ export class DesktopSyncHttpService implements SyncHttpService {
       if (this.sessionId) headers.push(['sessionid', this.sessionId]);
       const abort = new AbortController();
       const init = { method: 'POST', headers, body: encodeForm(fields), signal: abort.signal };
-      hostFetchWithDiagnostics<T>(this.logger, 'SyncHttpService', withoutRedirects, url, init, options).then(
+      hostFetchWithDiagnostics<T>(this.logger, 'SyncHttpService', followingMoves, url, init, options).then(
         (reply) => {
           subscriber.next(reply);
           subscriber.complete();

@@ -109,15 +109,53 @@ describe('SyncHttpService replies', () => {
     },
   );
 
-  it.each([301, 302, 303, 307, 308])('fails a redirect (%i) without following it, and says so', async (status) => {
-    host.http.reply({ status, headers: [['location', 'https://other.tamor-sync.test/capsules/syncmanager/backend/syncng/getTickerMessages']], body: '' });
+  const MOVED = 'https://other.tamor-sync.test/capsules/syncmanager/backend/syncng/getTickerMessages';
+  const moved = (status: number, location?: string): FakeHttpReply => ({ status, statusText: '', headers: location === undefined ? [] : [['location', location]], body: '' });
+  const pathOf = (url: string) => { const { host, pathname } = new URL(url); return `${host}${pathname}`; };
+
+  it.each([
+    { name: 'a 307 to another host in scope', replies: [moved(307, MOVED)], reached: [TICKER, MOVED] },
+    { name: 'a 308 to a path on the same host', replies: [moved(308, '/capsules/syncmanager/backend/syncng/moved')], reached: [TICKER, syncServerUrl('sync.tamor-sync.test', 'syncng', 'moved')] },
+    { name: 'a 307 and then a 308', replies: [moved(307, MOVED), moved(308, TICKER)], reached: [TICKER, MOVED, TICKER] },
+  ])('follows $name with the method, body and headers of the request', async ({ replies, reached }) => {
+    const answers = [...replies, { body: { success: true, result: 'moved' } }];
+    host.http.reply(() => answers.shift()!);
+    service.setSessionId('s-1');
+
+    await expect(post({ syncSecret: 'secret-1', signature: 'data:image/png;base64,AAA=' })).resolves.toEqual({ success: true, result: 'moved' });
+
+    expect(host.http.requests.map((request) => [pathOf(request.url), request.method, request.text, request.headers])).toEqual(
+      reached.map((url) => [pathOf(url), 'POST', 'syncSecret=secret-1&signature=data:image/png;base64,AAA=', [['Content-Type', FORM], ['sessionid', 's-1']]]),
+    );
+    expect(host.callsOf('plugin:http|fetch').map((args) => (args['clientConfig'] as { maxRedirections?: number }).maxRedirections)).toEqual(reached.map(() => 0));
+    expect(logger.http.map((entry) => [entry.fields['outcome'], entry.fields['statusCode']])).toEqual([['success', 200]]);
+    expect(host.http.openResources()).toEqual([]);
+  });
+
+  it.each([
+    ...[301, 302, 303].map((status) => ({ name: `a ${status}, which would drop the body`, reply: moved(status, MOVED), status, note: 'redirected the request', sent: 1 })),
+    { name: 'a 307 without an address', reply: moved(307), status: 307, note: 'redirected the request', sent: 1 },
+    { name: 'a 308 to an address that is none', reply: moved(308, 'https://'), status: 308, note: 'redirected the request', sent: 1 },
+    { name: 'a 307 that keeps moving', reply: moved(307, TICKER), status: 307, note: 'moved the request more than 20 times', sent: 21 },
+  ])('fails $name without sending the request on, and says so', async ({ reply, status, note, sent }) => {
+    host.http.reply(reply);
 
     const error = await post().then(() => undefined, (reason: unknown) => reason);
 
-    expect(error).toMatchObject({ httpStatus: status, message: expect.stringMatching(new RegExp(`^HTTP ${status}\\b.*redirected the request`)) });
-    expect(host.callsOf('plugin:http|fetch').map((args) => (args['clientConfig'] as { maxRedirections?: number }).maxRedirections)).toEqual([0]);
-    expect(host.http.requests).toHaveLength(1);
+    expect(error).toMatchObject({ httpStatus: status, message: expect.stringMatching(new RegExp(`^HTTP ${status}: .*${note}`)) });
+    expect(host.http.requests).toHaveLength(sent);
     expect(logger.http.map((entry) => [entry.fields['outcome'], entry.fields['statusCode']])).toEqual([['http_error', status]]);
+    expect(host.http.openResources()).toEqual([]);
+  });
+
+  it.each([
+    { name: 'outside the permitted domains', location: 'https://sync.example.org/capsules/syncmanager/backend/syncng/getTickerMessages' },
+    { name: 'without TLS', location: 'http://sync.tamor-sync.test/capsules/syncmanager/backend/syncng/getTickerMessages' },
+  ])('fails a move $name with the host scope text, sent nowhere else', async ({ location }) => {
+    host.http.reply(moved(308, location));
+
+    await expect(post()).rejects.toBe(`url not allowed on the configured scope: ${location}`);
+    expect(host.http.requests.map((request) => request.url)).toEqual([TICKER]);
     expect(host.http.openResources()).toEqual([]);
   });
 

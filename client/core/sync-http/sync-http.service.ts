@@ -25,7 +25,8 @@ export abstract class SyncHttpService {
 
   /**
    * A request per subscription: emits the parsed JSON reply once and completes. Fails with
-   * "HTTP <status> <text>" outside 2xx (a redirect is not followed and fails so too, with a note),
+   * "HTTP <status> <text>" outside 2xx (a 307 or 308 is followed with method and body, within the
+   * host's scope; any other redirect fails so too, with a note),
    * the parser's error for a body that is not JSON, or the host's failure. Unsubscribing before
    * the reply abandons the request.
    */
