@@ -22,6 +22,8 @@ const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', '
 
 const DEVICE_ID = 'e2e-forms-device-1';
 const SECRET = 'e2e-forms-secret-77';
+// The demo's irregularity report: a text id and a decimal version, kept so up to the server.
+const IRREGULARITY = 'F-103_1.1';
 // A 2 × 2 red PNG.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==', 'base64');
 
@@ -249,20 +251,20 @@ describe('forms', { timeout: 600_000 }, () => {
     assert.equal(value, 'RE 4711');
 
     await openTab('forms');
-    await openEntry('103_1');
+    await openEntry(IRREGULARITY);
     await typeIn('report_what', 'Schranke offen, nicht gespeichert', 'textarea');
     await until('the typed values kept', async () => (await readKey(`${dana().id}_7_formInProgress`))?.value?.report_what === 'Schranke offen, nicht gespeichert');
     await restart('forms-kill-typed-restarted');
     await openForms();
     const typed = await until('the typed value', async () => app.driver.executeScript(`return document.querySelector('${field('report_what')} textarea')?.value || false;`));
     assert.equal(typed, 'Schranke offen, nicht gespeichert');
-    assert.equal(await app.driver.executeScript(`return document.querySelector('client-pages-forms-list-item ion-item.active')?.dataset.uid ?? null;`), '103_1');
+    assert.equal(await app.driver.executeScript(`return document.querySelector('client-pages-forms-list-item ion-item.active')?.dataset.uid ?? null;`), IRREGULARITY);
   });
 
   test('a submit answered 500 stays uncertain: no run sends it, "Send again" asks and sends once', async () => {
     await startAsDana('forms-uncertain');
     await openForms();
-    await openEntry('103_1');
+    await openEntry(IRREGULARITY);
     await typeIn('report_what', 'Signal zeigt dunkel', 'textarea');
     fake.script('formclientsync/submitForm', { status: 500, statusText: 'Internal Server Error' });
     await act('send');
@@ -287,7 +289,7 @@ describe('forms', { timeout: 600_000 }, () => {
   test('a submit that hangs and a kill leave it uncertain after the restart, with one submission at the server', async () => {
     await startAsDana('forms-hung');
     await openForms();
-    await openEntry('103_1');
+    await openEntry(IRREGULARITY);
     await typeIn('report_what', 'Personen im Gleis', 'textarea');
     fake.script('formclientsync/submitForm', { hang: true });
     await act('send');
@@ -309,7 +311,7 @@ describe('forms', { timeout: 600_000 }, () => {
   test('a ready form refused once goes out with the next run', async () => {
     await startAsDana('forms-refused');
     await openForms();
-    await openEntry('103_1');
+    await openEntry(IRREGULARITY);
     await typeIn('report_what', 'Bahnübergang offen', 'textarea');
     await act('sync');
     assert.equal(await toast(), 'Formular wurde als bereit zur Synchronisation gespeichert');
@@ -321,6 +323,7 @@ describe('forms', { timeout: 600_000 }, () => {
 
     assert.equal(fake.requests('formclientsync/submitForm').length, 2);
     assert.equal((await drafts())[0].state, 'synchronized');
-    assert.equal(fake.data.formSubmissions.at(-1).json.data.report_what, 'Bahnübergang offen');
+    const { meta, data } = fake.data.formSubmissions.at(-1).json;
+    assert.deepEqual([meta.formId, meta.formVersion, data.report_what], ['F-103', '1.1', 'Bahnübergang offen']);
   });
 });

@@ -1,7 +1,9 @@
 // A synchronisation run of the real program that meets replies which are not what they claim:
 // a document answered with an HTML page of status 200, and a confirmations upload answered with
 // a redirect to another host. Neither is taken; the next run brings the document and delivers
-// the signed confirmation.
+// the signed confirmation. And a first run against a server that speaks the other shapes it may:
+// no device id at registration, text form ids and decimal versions, a confirmations upload moved
+// by a 307 and answered without a list; it ends without an error.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { readdir } from 'node:fs/promises';
@@ -41,6 +43,14 @@ function dataSet() {
   data.users[0].language = 'en';
   data.users[0].identity.options.autoSync = {};
   data.users[0].confirmationRequests = [{ ...REQUEST }];
+  return data;
+}
+
+// The demo set's own shapes (null device id, "F-103" in version "1.1", no list once none is open)
+// and a form under a UUID in a fractional version.
+function otherShapes() {
+  const data = dataSet();
+  data.forms.push({ ...data.forms[0], id: '3f2c9a4e-8b1d-4c2a-9e7f-5a6b7c8d9e0f', version: 2.5, name: 'Bremsprobe' });
   return data;
 }
 
@@ -114,6 +124,43 @@ describe('odd replies in a synchronisation run', { timeout: 300_000 }, () => {
     assert.deepEqual(
       fake.data.confirmedFiles.map(({ requestId, signature }) => [requestId, signature]),
       [[41, SIGNATURE]],
+    );
+  });
+
+  test('a first run against the shapes a server may send: registration, confirmations and forms all succeed', async () => {
+    await app?.stop();
+    fake.reset();
+    fake.data = otherShapes();
+    const dana = fake.data.users[0];
+    app = await startHost({ name: 'odd-replies-sync-shapes' });
+    await register(app, fake);
+    const key = `${dana.id}_${fake.data.customerId}_confirmationRequests`;
+    await inPage(app.driver, `${KV} await run('readwrite', (store) => store.put(args[1], args[0])); db.close(); return true;`, key, [CONFIRMED]);
+
+    // Moved for this request with method and body kept: the upload goes on to the other host.
+    const elsewhere = 'https://other.tamor-sync.test/capsules/syncmanager/backend/ionicsync/syncConfirmations';
+    fake.script('ionicsync/syncConfirmations', { status: 307, headers: { location: elsewhere } });
+    await typeInto(app, 'email', dana.email);
+    await typeInto(app, 'password', dana.password);
+    await submit(app);
+    await waitFor('the first run to finish', async () => finished() > 0 && (await widgetIdle()), { alive: app.running });
+
+    assert.equal(await errorsOffered(), false);
+    assert.equal((await storedKey(app, 'preRegisteredSyncDevice')).id, null);
+    const uploads = fake.requests('ionicsync/syncConfirmations');
+    assert.deepEqual(
+      uploads.map((request) => [request.method, request.header('host')?.split(':')[0], JSON.parse(request.form.confirmedFiles).map(({ requestId, signature }) => [requestId, signature])]),
+      [['POST', 'sync.tamor-sync.test', [[41, SIGNATURE]]], ['POST', 'other.tamor-sync.test', [[41, SIGNATURE]]]],
+    );
+    // Answered without a list: the delivered confirmation leaves the device's list.
+    assert.deepEqual([fake.data.confirmedFiles.map(({ requestId }) => requestId), await storedKey(app, key)], [[41], []]);
+
+    const [asked] = fake.requests('formclientsync/downloadForms').map((request) => JSON.parse(request.form.formsIds));
+    assert.deepEqual(asked, [101, 102, 'F-103', '3f2c9a4e-8b1d-4c2a-9e7f-5a6b7c8d9e0f']);
+    const forms = await storedKey(app, `${dana.id}_${fake.data.customerId}_forms`);
+    assert.deepEqual(
+      forms.map(({ id, version, deletedAt }) => [id, version, deletedAt ?? null]),
+      [[101, 1, null], [101, 2, null], [102, 1, null], ['F-103', '1.1', null], ['3f2c9a4e-8b1d-4c2a-9e7f-5a6b7c8d9e0f', 2.5, null]],
     );
   });
 });

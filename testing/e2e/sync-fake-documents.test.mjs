@@ -53,6 +53,19 @@ describe('the fake\'s documents actions', { timeout: 60_000 }, () => {
     assert.equal(fake.data.users[1].confirmationRequests[0].confirmationTimestamp, undefined);
   });
 
+  test('with omitEmptyConfirmations leaves the list out once none is open, and only then', async () => {
+    fake.data.omitEmptyConfirmations = true;
+    const ann = await sync('s-ann', JSON.stringify([{ requestId: 1, confirmationTimestamp: 'T' }]));
+    const bob = await sync('s-bob', '[]');
+
+    assert.deepEqual([ann, bob], [
+      { success: true, result: { confirmationRequests: [request(2, { signatureRequired: true })] } },
+      { success: true, result: { confirmationRequests: [request(3)] } },
+    ]);
+    const annDone = await sync('s-ann', JSON.stringify([{ requestId: 2, confirmationTimestamp: 'T', signature: 'data:x' }]));
+    assert.deepEqual(annDone, { success: true, result: {} });
+  });
+
   for (const [name, secret, confirmedFiles, backendError] of [
     ['an unknown device', 'nobody', '[]', 'Unknown sync device'],
     ['an upload that is no list', 's-ann', '{"requestId":1}', 'Invalid confirmedFiles'],

@@ -101,11 +101,12 @@ describe("the fake's forms", { timeout: 60_000 }, () => {
     assert.equal(refused.accepted, false);
   });
 
-  test('the demo definitions use every field type, one form in two versions under two customer groups', () => {
+  test('the demo definitions use every field type, one form in two versions under two customer groups, one with a text id and a decimal version', () => {
     const forms = demoForms();
     const types = new Set(forms.flatMap((form) => form.formData.groups.flatMap((group) => group.fields.map((field) => field.type))));
     assert.deepEqual([...types].sort(), [...FIELD_TYPES].sort());
     assert.deepEqual([...new Set(forms.map((form) => form.customer))].sort(), ['Betrieb', 'Fahrzeugtechnik']);
     assert.deepEqual(forms.filter((form) => form.id === 101).map((form) => form.version), [1, 2]);
+    assert.deepEqual(forms.filter((form) => typeof form.id === 'string').map(({ id, version }) => [id, version]), [['F-103', '1.1']]);
   });
 });

@@ -57,6 +57,7 @@ describe("the fake's registration and login", { timeout: 60_000 }, () => {
   });
 
   test('pre-registers a device with a fresh credential each time, under the same device id', async () => {
+    delete fake.data.registrationDeviceId;
     const first = await register();
     const again = await register();
     const refusedAnswer = await action('syncregisterng/preRegisterDevice', { password: 'x', deviceIdCode: 'dev-1', deviceType: 'netbook', appName: 'link5' });
@@ -67,6 +68,14 @@ describe("the fake's registration and login", { timeout: 60_000 }, () => {
     // The former credential no longer opens a session.
     const sessions = [await action('ionicsync/login', { deviceIdCode: 'dev-1', syncSecret: first.syncSecret }), await action('ionicsync/login', { deviceIdCode: 'dev-1', syncSecret: again.syncSecret })];
     assert.deepEqual(sessions.map((s) => [s.success, typeof s.result]), [[false, 'undefined'], [true, 'string']]);
+  });
+
+  test("sends the data set's registrationDeviceId in place of its own: the demo's null, or an empty text", async () => {
+    const demo = await register();
+    fake.data.registrationDeviceId = '';
+    const empty = await register();
+
+    assert.deepEqual([demo.deviceId, empty.deviceId, typeof empty.syncSecret], [null, '', 'string']);
   });
 
   test('issues "$2y$" salts and a new challenge on every request', async () => {

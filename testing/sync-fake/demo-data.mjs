@@ -72,6 +72,10 @@ export function demoData() {
     ],
     /** Filled by the registrations. */
     devices: [],
+    // Shapes a real server may send and the client must take: no device id at registration, and
+    // a confirmations reply without its list while nothing is open.
+    registrationDeviceId: null,
+    omitEmptyConfirmations: true,
     forms: demoForms(),
     locoTypes: [
       { id: 146, locoTypeShort: 'BR 146', locoTypeLong: 'Elektrolok' },

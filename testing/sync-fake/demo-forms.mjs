@@ -1,5 +1,6 @@
 // Crew forms of the demo server, under two customer groups. Together they use every field type;
-// the vehicle fault report is published in versions 1 and 2 side by side.
+// the vehicle fault report is published in versions 1 and 2 side by side. The irregularity report
+// has a text id and a decimal version, as some servers number their forms.
 
 const field = (identifier, type, label, extra = {}) => ({ identifier, type, label, columnWidth: 1, ...extra });
 const half = { columnWidth: 0.5 };
@@ -99,6 +100,6 @@ export function demoForms(userIds = [1001, 1002]) {
     { id: 101, version: 1, name: 'Fahrzeugstörungsmeldung', customer: 'Fahrzeugtechnik', formData: faultReportV1, publishedTo },
     { id: 101, version: 2, name: 'Fahrzeugstörungsmeldung', customer: 'Fahrzeugtechnik', formData: faultReportV2, publishedTo },
     { id: 102, version: 1, name: 'Übergabeprotokoll', customer: 'Betrieb', formData: handover, publishedTo },
-    { id: 103, version: 1, name: 'Meldung einer Unregelmäßigkeit', customer: 'Betrieb', formData: irregularity, publishedTo },
+    { id: 'F-103', version: '1.1', name: 'Meldung einer Unregelmäßigkeit', customer: 'Betrieb', formData: irregularity, publishedTo },
   ];
 }

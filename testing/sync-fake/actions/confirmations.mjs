@@ -1,6 +1,7 @@
 // Read confirmations: each user of the data set holds `confirmationRequests` (the server's
 // records); an upload marks the named ones confirmed, keeps what came in `fake.data.confirmedFiles`
-// and answers with the requests still open.
+// and answers with the requests still open. With `fake.data.omitEmptyConfirmations` a reply with
+// none open leaves the list out, as a server may.
 import { ok, refused } from '../sync-fake.mjs';
 import { bySecret } from './login.mjs';
 import { UNKNOWN_DEVICE } from './registration.mjs';
@@ -30,6 +31,7 @@ export function installConfirmations(fake) {
       if (record.signature !== undefined) held.signature = record.signature;
       fake.data.confirmedFiles.push({ userId: user.id, ...record });
     }
-    return ok({ confirmationRequests: user.confirmationRequests.filter((held) => !held.confirmationTimestamp) });
+    const open = user.confirmationRequests.filter((held) => !held.confirmationTimestamp);
+    return ok(open.length === 0 && fake.data.omitEmptyConfirmations ? {} : { confirmationRequests: open });
   });
 }

@@ -31,7 +31,9 @@ export function installRegistration(fake) {
     const device = { deviceId: before >= 0 ? list[before].deviceId : list.length + 1, deviceIdCode, deviceType, appName, syncSecret: newSecret(), migrated: true };
     if (before >= 0) list[before] = device;
     else list.push(device);
-    return { success: true, data: { syncSecret: device.syncSecret, deviceId: device.deviceId } };
+    // A data set with `registrationDeviceId` sends that instead (null or "", as some servers do).
+    const deviceId = 'registrationDeviceId' in fake.data ? fake.data.registrationDeviceId : device.deviceId;
+    return { success: true, data: { syncSecret: device.syncSecret, deviceId } };
   });
 
   fake.action('tamorlinkclient/migrateInconsistentDevice', (request) => {
