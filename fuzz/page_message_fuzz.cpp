@@ -1,11 +1,13 @@
-// The page script's message decoder on any bytes: never throws, and a decoded call carries an
-// object of arguments and string headers only.
+// The page script's message decoder on any bytes: never throws, a decoded call carries an
+// object of arguments and string headers only, and its JSON reader makes of any text what
+// nlohmann's own ordered parser makes of it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "json_reader.hpp"
 #include "page_message.hpp"
 
 namespace {
@@ -27,6 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto call = tamorlink::decode_bytes_call("plugin:fs|write", args, headers, std::string(body), "data")) {
     if (!call->args.is_object() || call->body != body) std::abort();
   }
-  tamorlink::json_depth_within(text, 64);
+  if (tamorlink::json_depth_within(text, 64)) {
+    const auto read = tamorlink::read_ordered_json(text);
+    const auto expected = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (read.is_discarded() != expected.is_discarded()) std::abort();
+    if (!read.is_discarded() && read.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) !=
+                                    expected.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+      std::abort();
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "page_message.hpp"
 
@@ -99,6 +100,33 @@ TEST(BytesCall, ArgumentAndHeaderTextsMustBeObjects) {
       EXPECT_EQ(call->body, "bytes");
       EXPECT_EQ(call->body_key, "data");
     }
+  }
+}
+
+// An event payload of many keys reaches its listeners as the page sent it, whichever way it came.
+TEST(CallArguments, AnObjectOfManyKeysKeepsItsOrder) {
+  constexpr int kKeys = 100000;
+  std::vector<int> order(kKeys);
+  for (int i = 0; i < kKeys; ++i) order[i] = (i * 7919) % kKeys;  // neither sorted nor reversed
+  std::string payload = "{";
+  for (const int i : order) payload += (payload.size() > 1 ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  payload += "}";
+  const std::string args = R"({"event":"e","payload":)" + payload + "}";
+  const std::optional<InvokeCall> calls[] = {
+      decode_script_message(with(R"("cmd":"plugin:event|emit","args":)" + args), kToken),
+      decode_bytes_call("plugin:event|emit", args, "", "", ""),
+  };
+  for (const auto& call : calls) {
+    ASSERT_TRUE(call);
+    const auto& decoded = call->args.at("payload");
+    ASSERT_EQ(decoded.size(), order.size());
+    auto at = order.begin();
+    for (const auto& [key, value] : decoded.items()) {
+      ASSERT_EQ(key, "k" + std::to_string(*at));
+      ASSERT_EQ(value, *at);
+      ++at;
+    }
+    EXPECT_EQ(decoded.dump(), payload);
   }
 }
 

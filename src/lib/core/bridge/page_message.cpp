@@ -1,5 +1,7 @@
 #include "page_message.hpp"
 
+#include "json_reader.hpp"
+
 namespace tamorlink {
 
 namespace {
@@ -15,7 +17,7 @@ bool copy_headers(const ordered_json& headers, std::map<std::string, std::string
 // Ordered, so the arguments keep the page's key order.
 ordered_json parse_bounded(std::string_view text) {
   if (!json_depth_within(text, kMaxMessageDepth)) return ordered_json(ordered_json::value_t::discarded);
-  return ordered_json::parse(text.begin(), text.end(), nullptr, false);
+  return read_ordered_json(text);
 }
 
 }  // namespace
