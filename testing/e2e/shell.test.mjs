@@ -1,6 +1,7 @@
 // The program's shell as a person and the page see it: start page, bridge answers, window,
 // close requests, local documents and foreign frames.
 import assert from 'node:assert/strict';
+import { truncateSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -25,7 +26,7 @@ describe('a running program', LIMIT, () => {
   before(async () => {
     app = await startHost({
       name: 'shell',
-      files: { 'data/sample.txt': SAMPLE, 'databases/sample.sqlite': 'not for the page' },
+      files: { 'data/sample.txt': SAMPLE, 'data/cut.bin': '', 'databases/sample.sqlite': 'not for the page' },
     });
   });
   after(() => app?.stop());
@@ -121,6 +122,40 @@ describe('a running program', LIMIT, () => {
       database: 403,
     });
     assert.match(boundary, /^tamorlink-[0-9a-f]{64}$/);
+  });
+
+  test('a document cut short while it streams fails the page\'s read', async () => {
+    // Sparse, so its size costs no disk; the page reads a first piece, then the file is cut.
+    const file = join(app.dirs.appData, 'data/cut.bin');
+    const cases = [
+      ['whole', null, 200],
+      ['two ranges, the second cut', 'bytes=0-99,1000000000-1999999999', 206],
+    ];
+    for (const [name, range, status] of cases) {
+      truncateSync(file, 2_000_000_000);
+      const started = await inPage(
+        app.driver,
+        `const [path, range] = args;
+         const response = await fetch(window.__HOST_INTERNALS__.convertFileSrc(path), range ? { headers: { Range: range } } : {});
+         window.__cutReader = response.body.getReader();
+         await window.__cutReader.read();
+         return response.status;`,
+        file,
+        range,
+      );
+      assert.equal(started, status, name);
+      truncateSync(file, 1000);
+      const rest = await inPage(
+        app.driver,
+        `try {
+           while (!(await window.__cutReader.read()).done);
+           return 'ended as if whole';
+         } catch (e) {
+           return e.name;
+         }`,
+      );
+      assert.equal(rest, 'TypeError', name);
+    }
   });
 
   test('asset responses are open to the own origin only', async () => {
