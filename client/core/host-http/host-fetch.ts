@@ -47,7 +47,7 @@ const TO_FILE = 'plugin:http|fetch_read_body_to_file';
 
 /** What the host does with a body written into its file once the body is complete. */
 export interface FileCompletion {
-  /** A body of another length fails ("the body ended after …"), and its file goes. */
+  /** A body of another length fails ("the body ended after …"; a longer one at its first byte too many), and its file goes. */
   readonly expectedBytes?: number;
   /** Flushed to disk and renamed onto this path (same folder kind as the file), replacing it. */
   readonly renameTo?: string;

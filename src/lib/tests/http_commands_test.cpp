@@ -915,6 +915,36 @@ TEST(HttpBodyToFile, ABodyBrokenOffMidwayLeavesNoFile) {
   }
 }
 
+// The server sends one byte more than the caller expects and then holds the connection open:
+// only a check as the bytes arrive ends the call, and the file goes with it.
+TEST(HttpBodyToFile, ABodyLongerThanExpectedFailsAtTheFirstByteTooMany) {
+  REQUIRE_SERVER();
+  const std::string too_long = "the body is longer than its 300000 bytes";
+  for (const bool sent_with_the_request : {false, true}) {
+    SCOPED_TRACE(sent_with_the_request ? "fetch into a file" : "body to file");
+    FileBridge bridge;
+    const auto before = bridge.entries();
+    const auto entries = ResourceTable::global().size();
+    if (sent_with_the_request) {
+      const json into = {{"path", "data/doc.download"}, {"options", {{"baseDir", 14}}}, {"expectedBytes", 300000},
+                         {"renameTo", "data/doc"}, {"onReceived", 81}};
+      const auto answer = bridge.call(
+          "plugin:http|fetch",
+          {{"clientConfig", config("GET", sync_url("/stall?after=300001"))}, {"send", true}, {"intoFile", into}});
+      ASSERT_TRUE(answer.result.ok) << answer.result.error;
+      EXPECT_EQ(answer.result.value["bodyError"], too_long);
+    } else {
+      const auto answer = bridge.to_file(bridge.body_of("/stall?after=300001"), "data/doc.download",
+                                         {{"expectedBytes", 300000}, {"onReceived", 81}});
+      EXPECT_EQ(answer.result.error, too_long);
+    }
+    EXPECT_EQ(bridge.entries(), before);
+    EXPECT_EQ(ResourceTable::global().size(), entries);
+    bridge.platform.run_posted();
+    EXPECT_TRUE(bridge.platform.main().scripts.empty());  // never heard as received
+  }
+}
+
 TEST(HttpBodyToFile, ProgressReachesThePageAtABoundedRate) {
   REQUIRE_SERVER();
   FileBridge bridge;
@@ -993,7 +1023,7 @@ TEST(HttpBodyToFile, CompleteFilesAreCheckedAndRenamedIntoPlace) {
       {"length checked without a rename", {{"expectedBytes", 100000}}, "data/doc.download", std::nullopt, ""},
       {"shorter than promised", {{"expectedBytes", 100001}, {"renameTo", "data/doc"}, {"onReceived", 77}}, "",
        std::nullopt, "the body ended after 100000 of 100001 bytes"},
-      {"longer than promised", {{"expectedBytes", 99999}}, "", std::nullopt, "the body ended after 100000 of 99999 bytes"},
+      {"longer than promised", {{"expectedBytes", 99999}}, "", std::nullopt, "the body is longer than its 99999 bytes"},
       {"no folder for the final name", {{"renameTo", "data/missing/doc"}}, "", std::nullopt,
        "failed to rename old path: {A}/data/doc.download to new path: {A}/data/missing/doc with error: No such file or "
        "directory"},
@@ -1058,7 +1088,7 @@ TEST(HttpBodyToFile, ASentRequestsBodyGoesStraightIntoItsFile) {
       {"/bytes/300000", "data/doc.download", 200, pattern(300000), "written", ""},
       {"/bytes/1000", "data/doc.download", 200, pattern(1000), "written", "", 1000},
       {"/bytes/1000", "data/doc.download", 200, std::nullopt, "bodyError", "the body ended after 1000", 1001},
-      {"/bytes/1000", "data/doc.download", 200, std::nullopt, "bodyError", "the body ended after 1000", 999},
+      {"/bytes/1000", "data/doc.download", 200, std::nullopt, "bodyError", "the body is longer than its 999 bytes", 999},
       {"/gzip", "data/doc.download", 200, text, "written", "", text.size()},
       {"/gzip", "data/doc.download", 200, std::nullopt, "bodyError", "the body ended after", text.size() + 1},
       {"/gzip", "data/doc.download", 200, text, "written", ""},  // decoded, so no length to compare

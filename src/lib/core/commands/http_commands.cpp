@@ -340,8 +340,9 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // network thread never waits for the disk.
 class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
  public:
-  // What becomes of the complete file: checked against the length the head promised, and
-  // flushed and renamed onto its final name, so that name never shows a short or torn file.
+  // What becomes of the complete file: checked against the length the head promised (a longer
+  // body fails as soon as it is), and flushed and renamed onto its final name, so that name never
+  // shows a short or torn file.
   struct Completion {
     std::optional<std::uint64_t> expected_bytes;
     std::optional<PathGuard::Checked> rename_to;
@@ -366,6 +367,10 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
   void take(BodyPiece piece) {
     try {
       if (auto* chunk = std::get_if<std::string>(&piece)) {
+        // A body that runs past its length stops before the excess reaches the disk.
+        if (completion_.expected_bytes && chunk->size() > *completion_.expected_bytes - bytes_)
+          throw std::runtime_error("the body is longer than its " + std::to_string(*completion_.expected_bytes) +
+                                   " bytes");
         write_all(*chunk);
         bytes_ += chunk->size();
         report();
@@ -383,7 +388,7 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
 
   void complete() {
     forget(rid_, body_);
-    if (completion_.expected_bytes && bytes_ != *completion_.expected_bytes) {
+    if (completion_.expected_bytes && bytes_ < *completion_.expected_bytes) {
       fail("the body ended after " + std::to_string(bytes_) + " of " + std::to_string(*completion_.expected_bytes) +
            " bytes");
       return;
@@ -455,9 +460,9 @@ class BodyToFile : public std::enable_shared_from_this<BodyToFile> {
 // {rid, path, options: {baseDir?}, onProgress?, expectedBytes?, renameTo?, onReceived?}: the path
 // is checked as the file commands check theirs, against this command's scopes, and the file is
 // created new (an existing one is never replaced). A body of another length than `expectedBytes`
-// fails and its file goes. `onReceived` hears the count once the body is whole. With `renameTo`
-// (same base folder, checked the same way) the complete file is then flushed and renamed onto that
-// name, replacing what was there. A path or open refusal leaves the body unread, so the page may
+// fails (a longer one at its first byte too many) and its file goes. `onReceived` hears the count
+// once the body is whole. With `renameTo` (same base folder, checked the same way) the complete
+// file is then flushed and renamed onto that name, replacing what was there. A path or open refusal leaves the body unread, so the page may
 // retry or cancel it.
 void fetch_read_body_to_file(const InvokeCall& call, CommandContext& ctx, Responder r) {
   const Args args(call.args, call.command);
