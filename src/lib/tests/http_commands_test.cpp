@@ -1176,6 +1176,41 @@ TEST(HttpBodyToFile, PageCallbacksGoTheCallsOwnWayAheadOfItsAnswer) {
   }
 }
 
+// A reload in the same web process keeps its socket: the new page must not hear the old one's
+// callbacks there any more than through the window.
+TEST(HttpBodyToFile, ACallbackOfAReplacedPageIsDropped) {
+  REQUIRE_SERVER();
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct socket" : "script messages");
+    FileBridge bridge;
+    std::mutex mutex;
+    std::vector<std::uint64_t> heard;
+    CallOrigin origin = fakes::main_origin();
+    origin.page = bridge.events.page("main");
+    if (direct) {
+      origin.call_back = [&](std::uint64_t handler, const std::string&) {
+        std::lock_guard lock(mutex);
+        heard.push_back(handler);
+      };
+    }
+    bridge.events.forget_page("main");  // the page that made the call is replaced while it runs
+    const json into = {{"path", "data/doc.download"}, {"options", {{"baseDir", 14}}}, {"renameTo", "data/doc"},
+                       {"onHead", 79}, {"onProgress", 80}, {"onReceived", 81}};
+    const auto answer = bridge.call(
+        "plugin:http|fetch",
+        {{"clientConfig", config("GET", sync_url("/bytes/1500000?paceMs=20"))}, {"send", true}, {"intoFile", into}},
+        origin);
+    ASSERT_TRUE(answer.result.ok) << answer.result.error;
+    EXPECT_EQ(answer.result.value["written"], 1500000);
+    {
+      std::lock_guard lock(mutex);
+      EXPECT_TRUE(heard.empty()) << heard.size() << " callbacks";
+    }
+    bridge.platform.run_posted();
+    EXPECT_TRUE(bridge.platform.main().scripts.empty());
+  }
+}
+
 TEST(HttpBodyToFile, OnlyTheMainWindowsOwnPagesMayCallIt) {
   REQUIRE_SERVER();
   FileBridge bridge;

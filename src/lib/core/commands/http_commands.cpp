@@ -218,6 +218,9 @@ struct PageCallback {
 // carries its answer, or else through the main thread.
 void post(const PageCallback& to, ordered_json value) {
   if (to.direct) {
+    // A reload in the same web process keeps the socket: a replaced page's callbacks end here,
+    // as the main thread drops them on the other way.
+    if (to.events->page(to.window) != to.page) return;
     to.direct(to.handler, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     return;
   }
