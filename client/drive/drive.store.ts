@@ -10,11 +10,11 @@ import { UserStorageKeys } from '../core/storage/storage-keys';
 import { setError, withCallState } from '../core/store/call-state.feature';
 import { withCurrentUser } from '../core/store/current-user.feature';
 import { withLogger } from '../core/store/logger.feature';
-import { runFirstLoad } from '../core/store/run-first-load';
+import { runProfileLoad } from '../core/store/run-first-load';
 import { SyncHttpService } from '../core/sync-http/sync-http.service';
 import { syncServerUrl } from '../core/sync-http/sync-server-url';
 import { ProfileRecords } from '../core/user/profile-records';
-import { type UserProfile, sameUserProfile } from '../core/user/user-profile';
+import type { UserProfile } from '../core/user/user-profile';
 import { RideStore } from '../geolocation/ride.store';
 import type { Ride } from '../geolocation/ride';
 import type { VelbAccessData } from '../core/configuration/configuration.store';
@@ -235,13 +235,12 @@ export const DriveStore = signalStore(
       },
       async _load(profile: UserProfile | null): Promise<void> {
         store._debug('Initializing DriveStore...');
-        await store._records.load(profile, () =>
-          runFirstLoad(
-            store,
-            async () => (profile ? read(profile) : {}),
-            { state: LOAD_FAILED, log: LOAD_FAILED },
-            () => sameUserProfile(store._currentUserProfile(), profile),
-          ),
+        await runProfileLoad(
+          store,
+          store._records,
+          profile,
+          async () => (profile ? read(profile) : {}),
+          { state: LOAD_FAILED, log: LOAD_FAILED },
         );
       },
     };

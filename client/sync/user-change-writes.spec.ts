@@ -12,6 +12,8 @@ import { SyncHttpService } from '../core/sync-http/sync-http.service';
 import type { User } from '../core/user/user';
 import { UserStore } from '../core/user/user.store';
 import { AlmanacStore } from '../documents/catalogue/almanac.store';
+import { DossierStore } from '../documents/dossiers/dossier.store';
+import { FavoritesStore } from '../documents/favorites/favorites.store';
 import type { FileEntry } from '../documents/catalogue/file-entry';
 import { FilesStore } from '../documents/catalogue/files.store';
 import { DriveStore } from '../drive/drive.store';
@@ -32,6 +34,7 @@ const bob = (name: string) => `2_7_${name}`;
 const manifest = (identifier: string) => ({ identifier, version: '1', path: `data/${identifier}/`, files: [] });
 const entry = (uuid: string): FileEntry => ({ uuid, parentUuid: 'alm', name: uuid, fileType: 'pdf', checksum: `c-${uuid}` });
 const head = (id: string, day: number): SyncReportHead => ({ id, state: 'unread', synchronizationDate: new Date(Date.UTC(2026, 0, day)).toISOString() });
+const folder = (name: string) => ({ uid: name, name, createdAt: new Date(Date.UTC(2026, 0, 1)), dossierItems: [] });
 const station = (idCode: string) => ({ uopId: idCode.length, idCode, name: idCode, lat: 53.5, lon: 10 });
 
 const SEED = {
@@ -51,6 +54,10 @@ const SEED = {
   // Bob holds the server's version already: compared with his, Ann's list would count as current.
   [bob('stations')]: [station('BOB')],
   [bob('stations_version')]: 'v2',
+  [ann('favorites')]: ['ann-old'],
+  [bob('favorites')]: ['bob-old'],
+  [ann('dossiers')]: [folder('ann-old')],
+  [bob('dossiers')]: [folder('bob-old')],
 };
 
 interface Stores {
@@ -58,6 +65,8 @@ interface Stores {
   files: InstanceType<typeof FilesStore>;
   reports: InstanceType<typeof SynchronizationReportStore>;
   drive: InstanceType<typeof DriveStore>;
+  favorites: InstanceType<typeof FavoritesStore>;
+  dossiers: InstanceType<typeof DossierStore>;
 }
 
 interface WriteCase {
@@ -110,6 +119,20 @@ const CASES: WriteCase[] = [
     stored: storedStations,
     shown: ({ drive }) => drive.stations().map((s) => s.idCode),
     annAfter: ['NEW'],
+  },
+  {
+    name: 'a new favourite',
+    write: ({ favorites }) => favorites.addFavorite('ann-new'),
+    stored: (kv, key) => kv.entries.get(key('favorites')),
+    shown: ({ favorites }) => favorites.favorites(),
+    annAfter: ['ann-old', 'ann-new'],
+  },
+  {
+    name: 'a new work folder',
+    write: ({ dossiers }) => dossiers.addDossier('ann-new'),
+    stored: (kv, key) => (kv.entries.get(key('dossiers')) as { name: string }[]).map((f) => f.name),
+    shown: ({ dossiers }) => [...(dossiers.dossierMap()?.values() ?? [])].map((f) => f.name),
+    annAfter: ['ann-old', 'ann-new'],
   },
 ];
 
@@ -169,6 +192,8 @@ function setUp(): { stores: Stores; users: InstanceType<typeof UserStore> } {
     files: TestBed.inject(FilesStore),
     reports: TestBed.inject(SynchronizationReportStore),
     drive: TestBed.inject(DriveStore),
+    favorites: TestBed.inject(FavoritesStore),
+    dossiers: TestBed.inject(DossierStore),
   };
   return { stores, users };
 }
@@ -182,7 +207,8 @@ const settle = async () => {
 async function loaded(stores: Stores, key: (name: string) => string) {
   await settle();
   await vi.waitFor(() => {
-    expect([stores.almanacs.loaded(), stores.files.loaded(), stores.drive.loaded()]).toEqual([true, true, true]);
+    const { almanacs, files, drive, favorites, dossiers } = stores;
+    expect([almanacs, files, drive, favorites, dossiers].map((store) => store.loaded())).toEqual([true, true, true, true, true]);
     for (const { stored, shown } of CASES) expect(shown(stores)).toEqual(stored(kv, key));
   });
 }

@@ -1,6 +1,8 @@
 import { patchState, WritableStateSource } from '@ngrx/signals';
 
 import { CallStateSlice, setError, setInitialized, setInitializing, setLoaded } from './call-state.feature';
+import type { ProfileRecords } from '../user/profile-records';
+import type { UserProfile } from '../user/user-profile';
 import type { StoreLogger } from './logger.feature';
 
 export interface FirstLoadFailure {
@@ -38,4 +40,20 @@ export async function runFirstLoad<State extends object>(
     store._error(failure.log, error);
     return false;
   }
+}
+
+/**
+ * `runFirstLoad` of a per-user store for `profile`, in the order of the store's `records`: the
+ * loading state shows at once, the read waits for the writes queued before it, and a profile
+ * that is no longer current when it ends gets nothing patched.
+ */
+export function runProfileLoad<State extends object>(
+  store: WritableStateSource<State & CallStateSlice> & Pick<StoreLogger, '_error'>,
+  records: ProfileRecords,
+  profile: UserProfile | null,
+  read: () => Promise<Partial<State>>,
+  failure: FirstLoadFailure,
+): Promise<void> {
+  patchState(store, setInitializing() as Partial<State & CallStateSlice>);
+  return records.load(profile, () => runFirstLoad(store, read, failure, () => records.isCurrent(profile)));
 }

@@ -23,12 +23,13 @@ export class ProfileRecords {
 
   /**
    * Loads `profile`'s records after the work queued before; `load` resolves true once it has put
-   * them in memory. Until then every write starts from what is stored.
+   * them in memory. Until then every write starts from what is stored. The store shows its
+   * loading state before it calls this, as the load may wait for its turn.
    */
   load(profile: UserProfile | null, load: () => Promise<boolean>): Promise<void> {
     this.held = null;
     return this.chain.run(async () => {
-      if ((await load()) && profile && sameUserProfile(this.currentProfile(), profile)) this.held = profile;
+      if ((await load()) && profile && this.isCurrent(profile)) this.held = profile;
     });
   }
 
@@ -46,7 +47,7 @@ export class ProfileRecords {
     return this.chain.run(async () => {
       const records = this.holds(profile) ? base.memory() : await base.stored();
       const result = await change(records);
-      if (this.holds(profile) && sameUserProfile(this.currentProfile(), profile)) show(result);
+      if (this.holds(profile) && this.isCurrent(profile)) show(result);
       // Memory is no longer as stored: the next write for the profile reads what is.
       else if (this.holds(profile)) this.held = null;
       return result;
@@ -56,6 +57,10 @@ export class ProfileRecords {
   /** Stores without a base, in the same order; `show` as for `update`. */
   write<R>(profile: UserProfile, store: () => Promise<R>, show: (result: R) => void): Promise<R> {
     return this.update(profile, { memory: () => undefined, stored: async () => undefined }, store, show);
+  }
+
+  isCurrent(profile: UserProfile | null): boolean {
+    return sameUserProfile(this.currentProfile(), profile);
   }
 
   private holds(profile: UserProfile): boolean {

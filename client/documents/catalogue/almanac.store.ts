@@ -6,9 +6,9 @@ import { UserStorageKeyOf, UserStorageKeys } from '../../core/storage/storage-ke
 import { setError, withCallState } from '../../core/store/call-state.feature';
 import { withCurrentUser } from '../../core/store/current-user.feature';
 import { withLogger } from '../../core/store/logger.feature';
-import { runFirstLoad } from '../../core/store/run-first-load';
+import { runProfileLoad } from '../../core/store/run-first-load';
 import { ProfileRecords } from '../../core/user/profile-records';
-import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
+import type { UserProfile } from '../../core/user/user-profile';
 import { TRAIN_SCHEDULES_KEY, almanacLookupKey } from '../../identity/almanac-path';
 import type { AlmanacManifest } from './file-entry';
 import { almanacIndexSchema, asManifest } from './stored-entries';
@@ -124,25 +124,23 @@ export const AlmanacStore = signalStore(
         }
       },
       async _load(profile: UserProfile | null): Promise<void> {
-        await store._records.load(profile, () =>
-          runFirstLoad(
-            store,
-            async () => {
-              if (!profile) return { almanacs: null, almanacIdentifiers: null };
-              const index = await readIndex(profile);
-              const almanacs = new Map<string, AlmanacManifest>();
-              for (const identifier of index) {
-                const stored = await storage.get<unknown>(UserStorageKeyOf.almanac(identifier), profile);
-                if (stored === undefined || stored === null) continue;
-                const manifest = asManifest(stored);
-                almanacs.set(manifest.identifier, manifest);
-              }
-              return { almanacs, almanacIdentifiers: new Set(index) };
-            },
-            { state: 'Could not init Almanac store.', log: 'Could not init Almanac store.' },
-            // Another profile became current meanwhile: its own load shows its values.
-            () => sameUserProfile(store._currentUserProfile(), profile),
-          ),
+        await runProfileLoad(
+          store,
+          store._records,
+          profile,
+          async () => {
+            if (!profile) return { almanacs: null, almanacIdentifiers: null };
+            const index = await readIndex(profile);
+            const almanacs = new Map<string, AlmanacManifest>();
+            for (const identifier of index) {
+              const stored = await storage.get<unknown>(UserStorageKeyOf.almanac(identifier), profile);
+              if (stored === undefined || stored === null) continue;
+              const manifest = asManifest(stored);
+              almanacs.set(manifest.identifier, manifest);
+            }
+            return { almanacs, almanacIdentifiers: new Set(index) };
+          },
+          { state: 'Could not init Almanac store.', log: 'Could not init Almanac store.' },
         );
       },
     };

@@ -9,9 +9,9 @@ import { UserStorageKeys } from '../../core/storage/storage-keys';
 import { withCallState } from '../../core/store/call-state.feature';
 import { withCurrentUser } from '../../core/store/current-user.feature';
 import { withLogger } from '../../core/store/logger.feature';
-import { runFirstLoad } from '../../core/store/run-first-load';
-import { SerialChain } from '../../core/store/serial-chain';
-import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
+import { runProfileLoad } from '../../core/store/run-first-load';
+import { ProfileRecords } from '../../core/user/profile-records';
+import type { UserProfile } from '../../core/user/user-profile';
 import { Dossier, storedDossiersSchema } from './dossier';
 
 type DossierMap = ReadonlyMap<string, Dossier>;
@@ -29,9 +29,9 @@ export const DossierStore = signalStore(
   withLogger('DossierStore'),
   withCurrentUser(),
   withState({ dossierMap: undefined as DossierMap | undefined }),
-  withProps(() => {
+  withProps((store) => {
     const texts = inject(TranslocoService);
-    return { _writes: new SerialChain(), _lang: toSignal(texts.langChanges$, { initialValue: texts.getActiveLang() }) };
+    return { _records: new ProfileRecords(store._currentUserProfile), _lang: toSignal(texts.langChanges$, { initialValue: texts.getActiveLang() }) };
   }),
   withComputed((store) => ({
     dossiers: computed<readonly Dossier[]>(() => {
@@ -52,17 +52,22 @@ export const DossierStore = signalStore(
         store._debug(missingProfile);
         return rejection ? Promise.reject(new Error(missingProfile)) : Promise.resolve();
       }
-      return store._writes.run(async () => {
-        const current = sameUserProfile(store._currentUserProfile(), profile) ? store.dossierMap() : undefined;
-        const folders = current ? new Map(current) : await read(profile);
-        if (!change(folders)) return;
-        await storage.set(
-          UserStorageKeys.dossiers,
+      return store._records
+        .update(
           profile,
-          [...folders.values()].map((folder) => folder.getDossierData()),
-        );
-        if (sameUserProfile(store._currentUserProfile(), profile)) patchState(store, { dossierMap: folders });
-      });
+          { memory: () => new Map(store.dossierMap() ?? []), stored: () => read(profile) },
+          async (folders) => {
+            if (!change(folders)) return undefined;
+            await storage.set(
+              UserStorageKeys.dossiers,
+              profile,
+              [...folders.values()].map((folder) => folder.getDossierData()),
+            );
+            return folders;
+          },
+          (folders) => folders && patchState(store, { dossierMap: folders }),
+        )
+        .then(() => undefined);
     };
     /** Replaces the folder by a changed copy, so the shown one stays as it was until written. */
     const changeFolder = (folders: Map<string, Dossier>, uid: string, edit: (copy: Dossier) => boolean): boolean => {
@@ -132,11 +137,12 @@ export const DossierStore = signalStore(
       },
       async _load(profile: UserProfile | null): Promise<void> {
         store._debug('Initializing DossierStore...');
-        await runFirstLoad(
+        await runProfileLoad(
           store,
+          store._records,
+          profile,
           async () => ({ dossierMap: profile ? await read(profile) : undefined }),
           { state: 'Could not initialize DossierStore.', log: 'Could not initialize dossier store.' },
-          () => sameUserProfile(store._currentUserProfile(), profile),
         );
       },
     };

@@ -7,9 +7,9 @@ import { UserStorageKeys } from '../../core/storage/storage-keys';
 import { withCallState } from '../../core/store/call-state.feature';
 import { withCurrentUser } from '../../core/store/current-user.feature';
 import { withLogger } from '../../core/store/logger.feature';
-import { runFirstLoad } from '../../core/store/run-first-load';
-import { SerialChain } from '../../core/store/serial-chain';
-import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
+import { runProfileLoad } from '../../core/store/run-first-load';
+import { ProfileRecords } from '../../core/user/profile-records';
+import type { UserProfile } from '../../core/user/user-profile';
 
 const storedFavoritesSchema = z.array(z.string());
 
@@ -23,7 +23,7 @@ export const FavoritesStore = signalStore(
   withLogger('FavoritesStore'),
   withCurrentUser(),
   withState({ favorites: undefined as readonly string[] | undefined }),
-  withProps(() => ({ _writes: new SerialChain() })),
+  withProps((store) => ({ _records: new ProfileRecords(store._currentUserProfile) })),
   withMethods((store, storage = inject(ScopedKeyValueStorageService)) => {
     const read = async (profile: UserProfile) =>
       storedFavoritesSchema.parse((await storage.get<unknown>(UserStorageKeys.favorites, profile)) ?? []);
@@ -35,13 +35,18 @@ export const FavoritesStore = signalStore(
         store._debug(missingProfile);
         return Promise.reject(new Error(missingProfile));
       }
-      return store._writes.run(async () => {
-        const current = sameUserProfile(store._currentUserProfile(), profile) ? (store.favorites() ?? []) : await read(profile);
-        const next = change(current);
-        if (!next) return;
-        await storage.set(UserStorageKeys.favorites, profile, [...next]);
-        if (sameUserProfile(store._currentUserProfile(), profile)) patchState(store, { favorites: next });
-      });
+      return store._records
+        .update(
+          profile,
+          { memory: () => store.favorites() ?? [], stored: () => read(profile) },
+          async (list) => {
+            const next = change(list);
+            if (next) await storage.set(UserStorageKeys.favorites, profile, [...next]);
+            return next;
+          },
+          (next) => next && patchState(store, { favorites: next }),
+        )
+        .then(() => undefined);
     };
     const adding = (uuid: string) => (list: readonly string[]) => (list.includes(uuid) ? null : [...list, uuid]);
     const removing = (uuid: string) => (list: readonly string[]) => list.filter((held) => held !== uuid);
@@ -65,11 +70,12 @@ export const FavoritesStore = signalStore(
       },
       async _load(profile: UserProfile | null): Promise<void> {
         store._debug('Initializing FavoritesStore...');
-        await runFirstLoad(
+        await runProfileLoad(
           store,
+          store._records,
+          profile,
           async () => ({ favorites: profile ? await read(profile) : undefined }),
           { state: 'Could not initialize FavoritesStore.', log: 'Could not initialize favorites store.' },
-          () => sameUserProfile(store._currentUserProfile(), profile),
         );
       },
     };
