@@ -324,7 +324,15 @@ describe('UserStore server calls', () => {
       reply: { success: false, result: { errors: { newpassword: [{ type: 'correct', msg: 'a digit' }, { type: 'error', msg: 'too short' }] } } },
       outcome: [{ type: 'correct', msg: 'a digit' }, { type: 'error', msg: 'too short' }],
     },
-    { reply: { success: false, result: { errors: { newpassword: ['too short'] } } }, outcome: 'Unknown error' },
+    {
+      reply: { success: false, result: { errors: { newpassword: [{ type: 'warning', msg: 'like an old one', rule: 7 }, { type: '', msg: '' }] } } },
+      outcome: [{ type: 'warning', msg: 'like an old one' }, { type: '', msg: '' }],
+    },
+    { reply: { success: false, result: { errors: { newpassword: [] } } }, outcome: [] },
+    ...[['too short'], [null], [{ type: 2, msg: 'too short' }], [{ msg: 'too short' }], [{ type: 'error' }], [{ type: 'error', msg: null }], {}, null].map((newpassword) => ({
+      reply: { success: false, result: { errors: { newpassword } } },
+      outcome: 'Unknown error',
+    })),
     { reply: { success: false }, outcome: 'Unknown error' },
     { reply: { success: false, result: { errors: null } }, outcome: 'Unknown error' },
   ])('password change answered $reply gives $outcome', async ({ reply, outcome }) => {

@@ -42,15 +42,18 @@ export type UserUpdate = Partial<Pick<User, 'syncGroupName' | 'name' | 'email' |
 
 const UPDATABLE: readonly (keyof UserUpdate)[] = ['syncGroupName', 'name', 'email', 'lang'];
 
-/** One of the server's password rules and whether the new password meets it. */
+/**
+ * One of the server's password rules and whether the new password meets it: `type` is "correct"
+ * for a rule met, "error" for one broken; the server may send other types, shown as not met.
+ */
 export interface PasswordRuleResult {
-  readonly type: 'correct' | 'error';
+  readonly type: string;
   readonly msg: string;
 }
 
 const HASH_FAILED = 'Error on creating hash for password';
 
-const passwordRuleResults = z.array(z.object({ type: z.enum(['correct', 'error']), msg: z.string() }));
+const passwordRuleResults = z.array(z.object({ type: z.string(), msg: z.string() }));
 
 const storedUserSchema = z.looseObject({
   id: z.union([z.string().check(z.minLength(1)), z.number()]),

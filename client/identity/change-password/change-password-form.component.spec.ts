@@ -108,10 +108,11 @@ describe('the password change form', () => {
   const rules = [
     { type: 'correct', msg: 'Contains a digit' },
     { type: 'error', msg: 'At least 8 characters' },
+    { type: 'warning', msg: 'Not like the last one' },
   ];
   const results: [string, unknown, { values: string[]; rules: string[][]; wrongOld: boolean; failures: string[]; success: unknown[]; error: unknown[]; emitted: number }][] = [
     ['success', undefined, { values: ['', '', ''], rules: [], wrongOld: false, failures: [], success: [['changePassword.form.passwordSuccessfullyChanged', undefined, 3000]], error: [], emitted: 1 }],
-    ['rule results', rules, { values: ['old', 'new1', 'new1'], rules: [['error type-correct', 'Contains a digit', 'checkmark-outline'], ['error type-error', 'At least 8 characters', 'warning-outline']], wrongOld: false, failures: [], success: [], error: [], emitted: 0 }],
+    ['rule results', rules, { values: ['old', 'new1', 'new1'], rules: [['error type-correct', 'Contains a digit', 'checkmark-outline'], ['error type-error', 'At least 8 characters', 'warning-outline'], ['error type-warning', 'Not like the last one', 'warning-outline']], wrongOld: false, failures: [], success: [], error: [], emitted: 0 }],
     ['a wrong old password', 'Wrong password', { values: ['old', 'new1', 'new1'], rules: [], wrongOld: true, failures: [], success: [], error: [['changePassword.form.wrongPassword']], emitted: 0 }],
     ['a failure text', 'Server is busy', { values: ['old', 'new1', 'new1'], rules: [], wrongOld: false, failures: ['Server is busy'], success: [], error: [['changePassword.form.changePasswordFailed']], emitted: 0 }],
   ];
