@@ -66,7 +66,10 @@ fake.on('request', (request) => {
     cpuAtStart = cpuOf(hostGroup);
     if (profileRound) profiler = startProfiler(hostGroup);
   }
-  arrivals.set(request.name, [...(arrivals.get(request.name) ?? []), performance.now()]);
+  // Appended in place: a copy per request costs the fake a pass over all of a round's arrivals.
+  let times = arrivals.get(request.name);
+  if (!times) arrivals.set(request.name, (times = []));
+  times.push(performance.now());
 });
 
 const profiling = process.env.BENCH_PROFILE === '1';

@@ -8,7 +8,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 host=$(realpath "${1:?usage: $0 <host-binary> [N] [MiB]}")
 "$here/../testing/tls/setup-test-ca.sh" >/dev/null
-command=("$here/../testing/with-display.sh" node "$here/sync.mjs" "${2:-2000}" "${3:-500}")
+# BENCH_SYNC_SCRIPT names another script of this folder that needs the same set-up.
+command=("$here/../testing/with-display.sh" node "$here/${BENCH_SYNC_SCRIPT:-sync.mjs}" "${2:-2000}" "${3:-500}")
 export TAMORLINK_HOST="$host"
 if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null && unshare -n true 2>/dev/null; then
   # Loopback up, plus one documentation address, since the webview's resolver answers nothing
