@@ -11,9 +11,12 @@ import { FakeHost } from '../../testing/fake-host';
 import { FakeKeyValueStore, provideFakeKeyValueStore } from '../../testing/fake-key-value-store';
 import { RecordingLogger, provideRecordingLogger } from '../../testing/recording-logger';
 import { provideTextsAsKeys } from '../../testing/texts-as-keys';
+import type { DocumentOwnershipRow } from '../ownership/document-ownership-row';
 import { DocumentOwnershipTrackerService } from '../ownership/document-ownership-tracker.service';
+import { DocumentOwnershipRepository } from '../ownership/document-ownership.repository';
 import { AlmanacStore } from './almanac.store';
 import type { FileEntry } from './file-entry';
+import { indexByParent } from './files-by-parent';
 import { FilesStore } from './files.store';
 
 const ann: User = { id: 1, syncDevice: {} };
@@ -255,5 +258,97 @@ describe('FilesStore', () => {
     await files.addOrUpdateFiles(['Zug', 'Öl', 'oase', 'Bahn'].map((name) => entry(name, undefined, { name, isRemoteFavorite: true })));
     await settle();
     expect(files.remoteFavoriteFiles().map((f) => f.name)).toEqual(expected);
+  });
+});
+
+describe('FilesStore after a change of ownership', () => {
+  const bobProfile = { userId: 2, customerId: 7 };
+  type World = Awaited<ReturnType<typeof setUp>>;
+  /** Folders, entries in three parents, and two entries per checksum (c0 … c{n/2-1}). */
+  const catalogue = (size: number) =>
+    Array.from({ length: size }, (_, i) => (i % 9 === 0 ? entry(`dir${i}`) : entry(`u${i}`, `c${i % (size / 2)}`, { parentUuid: `p${i % 3}` })));
+  /** Ann holds both uses of every even checksum, Bob one use of every third. */
+  const rowsFor = (files: readonly FileEntry[]): DocumentOwnershipRow[] => {
+    const checksums = [...new Set(files.flatMap((file) => (file.checksum ? [file.checksum] : [])))];
+    return checksums.flatMap((checksum) => {
+      const n = Number(checksum.slice(1));
+      return [
+        ...(n % 2 === 0 ? [{ checksum, scope: '1_7', usageCount: 2 }] : []),
+        ...(n % 3 === 0 ? [{ checksum, scope: '2_7', usageCount: 1 }] : []),
+      ];
+    });
+  };
+  const changes: { change: string; checksums: string[]; run: (world: World) => Promise<unknown> }[] = [
+    { change: 'a release of one of two uses', checksums: ['c2'], run: ({ tracker }) => tracker.removeFileOwnership('c2', annProfile) },
+    { change: 'the release of the row', checksums: ['c4'], run: ({ tracker }) => tracker.removeFileOwnership('c4', annProfile, true) },
+    {
+      change: 'releases together',
+      checksums: ['c0', 'c2', 'c6'],
+      run: ({ tracker }) => Promise.all(['c0', 'c2', 'c6'].map((checksum) => tracker.removeFileOwnership(checksum, annProfile, true))),
+    },
+    { change: 'a booking', checksums: ['c1'], run: ({ tracker }) => tracker.addFileOwnership('c1', annProfile) },
+    {
+      change: 'bookings together',
+      checksums: ['c1', 'c3', 'c5'],
+      run: ({ tracker }) => Promise.all(['c1', 'c3', 'c5'].map((checksum) => tracker.addFileOwnership(checksum, annProfile, 2))),
+    },
+    {
+      change: 'a replacement',
+      checksums: ['c2', 'new'],
+      run: async ({ files, tracker }) => {
+        const replaced = files.files().find((file) => file.checksum === 'c2')!;
+        await files.addOrUpdateFiles([{ ...replaced, checksum: 'new' }]);
+        await tracker.addFileOwnership('new', annProfile);
+        await tracker.removeFileOwnership('c2', annProfile);
+      },
+    },
+    { change: 'another scope’s booking', checksums: ['c1'], run: ({ tracker }) => tracker.addFileOwnership('c1', bobProfile) },
+  ];
+  const when = ['outside a run', 'during a run', 'during a run, changed by the user'] as const;
+  const cases = [12, 600].flatMap((size) => changes.flatMap((change) => when.map((moment) => ({ size, moment, ...change }))));
+
+  /** What building everything again from the stored list and the ownership rows gives. */
+  const rebuilt = (world: World, owned: (checksum: string) => boolean) => {
+    const shown = (world.files.storedFiles() ?? []).map((file) => ({ ...file, isAvailable: file.checksum ? owned(file.checksum) : undefined }));
+    return { files: shown, map: [...new Map(shown.map((file) => [file.uuid, file]))], byParent: [...indexByParent(shown)] };
+  };
+  const derived = (world: World) => ({ files: [...world.files.files()], map: [...world.files.filesMap()], byParent: [...world.files.filesByParent()] });
+  const ownedNow = (world: World) => (checksum: string) => (world.tracker.documentOwnershipRepository()?.get(checksum)?.get('1_7') ?? 0) > 0;
+
+  it.each(cases)('$change among $size entries, $moment: as built anew', async ({ size, moment, checksums, run }) => {
+    const stored = catalogue(size);
+    const world = await setUp({ [key(ann, 'files')]: stored });
+    await TestBed.inject(DocumentOwnershipRepository).replaceRows(rowsFor(stored));
+    await world.tracker.refreshDocumentOwnership();
+    await world.settle();
+    const atStart = new Set([...(world.tracker.documentOwnershipRepository() ?? [])].filter(([, scopes]) => (scopes.get('1_7') ?? 0) > 0).map(([c]) => c));
+    if (moment !== 'outside a run') {
+      world.configuration.setSyncRunning(true);
+      await world.settle();
+    }
+    const before = derived(world);
+    expect(before).toEqual(rebuilt(world, (checksum) => atStart.has(checksum)));
+
+    await run(world);
+    if (moment === 'during a run, changed by the user') checksums.forEach((checksum) => world.files.showChangedAvailability(checksum));
+    await world.settle();
+
+    const live = ownedNow(world);
+    const shown =
+      moment === 'during a run'
+        ? (checksum: string) => atStart.has(checksum)
+        : moment === 'outside a run'
+          ? live
+          : (checksum: string) => (checksums.includes(checksum) ? live(checksum) : atStart.has(checksum));
+    const after = derived(world);
+    expect(after).toEqual(rebuilt(world, shown));
+    // Entries of other checksums keep their identity.
+    const previous = new Map(before.files.map((file) => [file.uuid, file]));
+    const untouched = after.files.filter((file) => !checksums.includes(file.checksum ?? ''));
+    expect(untouched.every((file) => previous.get(file.uuid) === file)).toBe(true);
+
+    world.configuration.setSyncRunning(false);
+    await world.settle();
+    expect(derived(world)).toEqual(rebuilt(world, live));
   });
 });

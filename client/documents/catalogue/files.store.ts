@@ -19,7 +19,7 @@ import { dailyLaValidityTitles } from '../daily-la/daily-la-validity';
 import { DocumentOwnershipTrackerService, ownershipScope } from '../ownership/document-ownership-tracker.service';
 import { AlmanacStore } from './almanac.store';
 import type { FileEntry } from './file-entry';
-import { indexByParent } from './files-by-parent';
+import { type Catalogue, ShownCatalogue } from './shown-catalogue';
 import { asEntries, storedEntry } from './stored-entries';
 
 interface FilesState {
@@ -33,13 +33,14 @@ interface FilesState {
 
 const EMPTY: ReadonlySet<string> = new Set();
 const VALIDITY_TITLE = 'laFileValidity';
-const sameSet = (a: ReadonlySet<string>, b: ReadonlySet<string>) => a.size === b.size && [...a].every((c) => b.has(c));
 
-function ownedBy(copy: ReadonlyMap<string, ReadonlyMap<string, number>> | undefined, scope: string | undefined): Set<string> {
-  const owned = new Set<string>();
-  if (!copy || scope === undefined) return owned;
-  for (const [checksum, scopes] of copy) if ((scopes.get(scope) ?? 0) > 0) owned.add(checksum);
-  return owned;
+/** What the shown catalogue was last derived from. */
+interface Derived {
+  readonly stored: readonly FileEntry[];
+  readonly scope: string | undefined;
+  readonly frozen: FilesState['frozen'];
+  readonly changed: ReadonlySet<string>;
+  readonly cursor: number | undefined;
 }
 
 /**
@@ -65,8 +66,8 @@ export const FilesStore = signalStore(
       _dates: inject(DateService),
       _lang: toSignal(texts.langChanges$, { initialValue: texts.getActiveLang() }),
       _records: new ProfileRecords(store._currentUserProfile),
-      // Shown copies by stored entry, so an entry keeps its identity while its availability holds.
-      _shown: new WeakMap<FileEntry, FileEntry>(),
+      _catalogue: new ShownCatalogue(),
+      _derived: { last: undefined as Derived | undefined },
     };
   }),
   withComputed((store) => {
@@ -74,31 +75,30 @@ export const FilesStore = signalStore(
       const profile = store._currentUserProfile();
       return profile ? ownershipScope(profile) : undefined;
     });
-    const owned = computed<ReadonlySet<string>>(
-      () => {
-        const live = ownedBy(store._tracker.documentOwnershipRepository(), scope());
-        const frozen = store.frozen();
-        if (!store._configuration.syncRunning() || !frozen) return live;
-        const shown = new Set(frozen.scope === scope() ? frozen.owned : EMPTY);
-        for (const checksum of store.changedDuringRun()) {
-          if (live.has(checksum)) shown.add(checksum);
-          else shown.delete(checksum);
-        }
-        return shown;
-      },
-      { equal: sameSet },
-    );
-    const files = computed<readonly FileEntry[]>(() => {
-      const available = owned();
-      return (store.storedFiles() ?? []).map((entry) => {
-        const isAvailable = entry.checksum ? available.has(entry.checksum) : undefined;
-        const previous = store._shown.get(entry);
-        if (previous && previous.isAvailable === isAvailable) return previous;
-        const copy = { ...entry, isAvailable };
-        store._shown.set(entry, copy);
-        return copy;
-      });
+    // Availability changes are taken per checksum from the tracker's journal: a release or a
+    // booking touches the entries of its checksum only, and during a run none at all unless the
+    // user changed that checksum.
+    const shown = computed<Catalogue>(() => {
+      const stored = store.storedFiles() ?? [];
+      const owner = scope();
+      const cursor = store._tracker.changeCursor();
+      const frozen = store._configuration.syncRunning() ? store.frozen() : undefined;
+      const changed = store.changedDuringRun();
+      const isAvailable = (checksum: string): boolean => {
+        if (frozen && !changed.has(checksum)) return frozen.scope === owner && frozen.owned.has(checksum);
+        return owner !== undefined && store._tracker.isOwned(checksum, owner);
+      };
+      const last = store._derived.last;
+      store._derived.last = { stored, scope: owner, frozen, changed, cursor };
+      const same = last && last.stored === stored && last.scope === owner && last.frozen === frozen;
+      if (!same || last.cursor === undefined || cursor === undefined) return store._catalogue.rebuild(stored, isAvailable);
+      const changes = store._tracker.changesSince(last.cursor).checksums;
+      if (!changes) return store._catalogue.rebuild(stored, isAvailable);
+      const touched = frozen ? changes.filter((checksum) => changed.has(checksum)) : [...changes];
+      for (const checksum of changed) if (!last.changed.has(checksum)) touched.push(checksum);
+      return store._catalogue.update(touched, isAvailable);
     });
+    const files = computed(() => shown().files);
     const collator = computed(() => new Intl.Collator(store._lang() || undefined, { sensitivity: 'base' }));
     const sortedByName = (entries: readonly FileEntry[]) => [...entries].sort((a, b) => collator().compare(a.name, b.name));
     const remoteFavoriteFiles = computed(() => sortedByName(files().filter((entry) => entry.isRemoteFavorite)));
@@ -107,10 +107,10 @@ export const FilesStore = signalStore(
       return sortedByName(files().filter((entry) => favorites.has(entry.uuid)));
     });
     return {
-      _owned: owned,
       files,
-      filesMap: computed<ReadonlyMap<string, FileEntry>>(() => new Map(files().map((entry) => [entry.uuid, entry]))),
-      filesByParent: computed(() => indexByParent(files())),
+      // The catalogue updates its lookups in place: each change of it is passed on as a change.
+      filesMap: computed<ReadonlyMap<string, FileEntry>>(() => shown().byUuid, { equal: () => false }),
+      filesByParent: computed<ReadonlyMap<string, readonly FileEntry[]>>(() => shown().byParent, { equal: () => false }),
       importantDocuments: computed(() => {
         const path = store._identity.importantDocumentsPath();
         const almanac = path ? store._almanacs.getAlmanacByPath(path) : undefined;
@@ -228,7 +228,7 @@ export const FilesStore = signalStore(
           else if (!store.frozen()) {
             const profile = store._currentUserProfile();
             const scope = profile ? ownershipScope(profile) : undefined;
-            patchState(store, { frozen: { scope, owned: ownedBy(store._tracker.documentOwnershipRepository(), scope) } });
+            patchState(store, { frozen: { scope, owned: scope === undefined ? EMPTY : store._tracker.ownedChecksums(scope) } });
           }
         });
       });

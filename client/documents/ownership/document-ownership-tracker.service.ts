@@ -18,6 +18,19 @@ interface PendingBooking {
   readonly resolve: (booked: boolean) => void;
 }
 
+/** Bookings queued together behind the changes before them. */
+type OpenGroup = { readonly kind: 'book'; readonly items: PendingBooking[] };
+
+/** The checksums whose rows changed since a reader's cursor, or everything. */
+export interface OwnershipChanges {
+  readonly cursor: number;
+  /** Undefined when the reader is to look at every row again. */
+  readonly checksums: readonly string[] | undefined;
+}
+
+// Readers further behind than this many changes read everything again.
+const JOURNAL_KEPT = 4096;
+
 /** Counts by scope, per checksum. */
 export type OwnershipCopy = ReadonlyMap<string, ReadonlyMap<string, number>>;
 
@@ -36,6 +49,16 @@ function copyOf(rows: readonly DocumentOwnershipRow[]): Map<string, ReadonlyMap<
   return copy;
 }
 
+function rowsByChecksum(rows: readonly DocumentOwnershipRow[]): Map<string, DocumentOwnershipRow[]> {
+  const by = new Map<string, DocumentOwnershipRow[]>();
+  for (const row of rows) {
+    let list = by.get(row.checksum);
+    if (!list) by.set(row.checksum, (list = []));
+    list.push(row);
+  }
+  return by;
+}
+
 /**
  * What the client asks of document ownership. It answers reads from an in-memory copy of the rows
  * and runs every change after the previous one, so changes land in call order.
@@ -45,11 +68,18 @@ export class DocumentOwnershipTrackerService {
   private readonly repository = inject(DocumentOwnershipRepository);
   private readonly logger = inject(LoggerService);
   private readonly chain = new SerialChain();
-  /** Bookings queued together behind the changes before them; undefined once another change came. */
-  private openBookings: PendingBooking[] | undefined;
+  /** Bookings queued together; undefined once another change came. */
+  private openGroup: OpenGroup | undefined;
   // Inner maps are replaced, never changed, so a shallow copy of the outer one is a snapshot.
   private rows = new Map<string, ReadonlyMap<string, number>>();
   private readonly version = signal(0);
+  /**
+   * The checksum of each change to the copy, so that readers update what they derive per
+   * checksum instead of from all rows: `journal[i]` is change `journalStart + i`. A replacement of
+   * the whole copy starts it again.
+   */
+  private journal: string[] = [];
+  private journalStart = 0;
   private readonly firstReadDone = signal(false);
   private firstRead: Promise<void> | undefined;
 
@@ -72,16 +102,13 @@ export class DocumentOwnershipTrackerService {
   addFileOwnership(checksum: string, profile: UserProfile, count?: number, diagnostic?: DiagnosticRecord): Promise<boolean> {
     return new Promise<boolean>((resolve) => {
       const booking = { checksum, scope: ownershipScope(profile), count, diagnostic, resolve };
-      if (this.openBookings) {
-        this.openBookings.push(booking);
+      const open = this.openGroup;
+      if (open?.kind === 'book') {
+        open.items.push(booking);
         return;
       }
-      const group = [booking];
-      void this.change(() => {
-        if (this.openBookings === group) this.openBookings = undefined;
-        return this.book(group);
-      }).catch(() => group.forEach((each) => each.resolve(false)));
-      this.openBookings = group;
+      const group: OpenGroup = { kind: 'book', items: [booking] };
+      void this.changeOfGroup(group, () => this.book(group.items)).catch(() => group.items.forEach((each) => each.resolve(false)));
     });
   }
 
@@ -97,6 +124,34 @@ export class DocumentOwnershipTrackerService {
         throw error;
       }
     });
+  }
+
+  /** From the copy, at once: whether the scope holds a use of the checksum. */
+  isOwned(checksum: string, scope: string): boolean {
+    return (this.rows.get(checksum)?.get(scope) ?? 0) > 0;
+  }
+
+  /** From the copy, at once: the checksums the scope holds a use of. */
+  ownedChecksums(scope: string): Set<string> {
+    const owned = new Set<string>();
+    for (const [checksum, scopes] of this.rows) if ((scopes.get(scope) ?? 0) > 0) owned.add(checksum);
+    return owned;
+  }
+
+  /**
+   * The position of the copy's last change; reading it ties a derived value to every change.
+   * Undefined until the first read has ended.
+   */
+  readonly changeCursor = computed<number | undefined>(() => {
+    this.version();
+    return this.firstReadDone() ? this.journalStart + this.journal.length : undefined;
+  });
+
+  /** What changed after `cursor` (a value `changeCursor` gave). */
+  changesSince(cursor: number): OwnershipChanges {
+    const now = this.journalStart + this.journal.length;
+    const checksums = cursor >= this.journalStart && cursor <= now ? this.journal.slice(cursor - this.journalStart) : undefined;
+    return { cursor: now, checksums };
   }
 
   /** From the copy: waits for the first read, not for queued changes. */
@@ -139,7 +194,7 @@ export class DocumentOwnershipTrackerService {
    * be read, so that a wipe goes on.
    */
   clearDocumentOwnership(): Promise<void> {
-    this.openBookings = undefined;
+    this.openGroup = undefined;
     return this.chain.run(async () => {
       await this.firstRead?.catch(() => undefined);
       try {
@@ -159,8 +214,8 @@ export class DocumentOwnershipTrackerService {
 
   private async book(group: readonly PendingBooking[]): Promise<void> {
     try {
-      const rows = await this.repository.addAll(group.map(({ checksum, scope, count }) => ({ checksum, scope, count })));
-      for (const { checksum } of group) this.patch(checksum, rows.filter((row) => row.checksum === checksum));
+      const rows = rowsByChecksum(await this.repository.addAll(group.map(({ checksum, scope, count }) => ({ checksum, scope, count }))));
+      for (const { checksum } of group) this.patch(checksum, rows.get(checksum) ?? []);
       for (const each of group) each.resolve(true);
     } catch (error) {
       for (const { diagnostic, resolve } of group) {
@@ -175,11 +230,21 @@ export class DocumentOwnershipTrackerService {
   }
 
   private change<T>(work: () => Promise<T>): Promise<T> {
-    this.openBookings = undefined; // what comes after this change waits for it
+    this.openGroup = undefined; // what comes after this change waits for it
     return this.chain.run(async () => {
       await this.ready();
       return work();
     });
+  }
+
+  /** Queues a group's change; the group takes more changes of its kind until its turn comes. */
+  private changeOfGroup(group: OpenGroup, work: () => Promise<void>): Promise<void> {
+    const queued = this.change(() => {
+      if (this.openGroup === group) this.openGroup = undefined;
+      return work();
+    });
+    this.openGroup = group;
+    return queued;
   }
 
   /** The first read; after a failed one, the next caller starts another. */
@@ -202,11 +267,19 @@ export class DocumentOwnershipTrackerService {
     const scopes = copyOf(rows).get(checksum);
     if (scopes) this.rows.set(checksum, scopes);
     else this.rows.delete(checksum);
+    this.journal.push(checksum);
+    if (this.journal.length > JOURNAL_KEPT * 2) {
+      this.journalStart += JOURNAL_KEPT;
+      this.journal = this.journal.slice(JOURNAL_KEPT);
+    }
     this.version.update((v) => v + 1);
   }
 
   private replace(rows: readonly DocumentOwnershipRow[]): void {
     this.rows = copyOf(rows);
+    // Every reader's cursor now lies before the journal: they read everything again.
+    this.journalStart += this.journal.length + 1;
+    this.journal = [];
     this.version.update((v) => v + 1);
   }
 }
