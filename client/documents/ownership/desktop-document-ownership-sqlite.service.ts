@@ -7,7 +7,7 @@ import { appDataFileExists, resolveAppDataPath } from '../../core/platform/app-d
 import { StorageWriteBlock } from '../../core/storage/storage-write-block';
 import { SerialChain } from '../../core/store/serial-chain';
 import { type DocumentOwnershipRow, documentOwnershipRowsSchema } from './document-ownership-row';
-import type { DocumentOwnershipRepository, OwnershipBooking } from './document-ownership.repository';
+import type { DocumentOwnershipRepository, OwnershipBooking, OwnershipRelease } from './document-ownership.repository';
 import * as sql from './ownership-statements';
 
 const CONTEXT = 'DesktopDocumentOwnershipSqliteService';
@@ -58,7 +58,14 @@ export class DesktopDocumentOwnershipSqliteService implements DocumentOwnershipR
   addAll(bookings: readonly OwnershipBooking[]): Promise<DocumentOwnershipRow[]> {
     const json = JSON.stringify(bookings.map(({ checksum, scope, count }) => ({ checksum, scope, count: count ?? null })));
     return this.queued('Failed to add file ownership in SQLite.', (db) =>
-      this.selectRows(db, `${sql.ADD_ONE_EACH};\n${sql.SET_COUNT_EACH};\n${sql.SELECT_CHECKSUMS_BOOKED}`, [json]),
+      this.selectRows(db, `${sql.ADD_ONE_EACH};\n${sql.SET_COUNT_EACH};\n${sql.SELECT_CHECKSUMS_NAMED}`, [json]),
+    );
+  }
+
+  removeEach(releases: readonly OwnershipRelease[]): Promise<DocumentOwnershipRow[]> {
+    const json = JSON.stringify(releases.map(({ checksum, scope, removeAll }) => ({ checksum, scope, all: removeAll })));
+    return this.queued('Failed to remove file ownership from SQLite.', (db) =>
+      this.selectRows(db, `${sql.RELEASE_ONE_EACH};\n${sql.RELEASE_ALL_EACH};\n${sql.SELECT_CHECKSUMS_NAMED}`, [json]),
     );
   }
 

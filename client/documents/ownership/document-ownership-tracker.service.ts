@@ -18,8 +18,16 @@ interface PendingBooking {
   readonly resolve: (booked: boolean) => void;
 }
 
-/** Bookings queued together behind the changes before them. */
-type OpenGroup = { readonly kind: 'book'; readonly items: PendingBooking[] };
+interface PendingRelease {
+  readonly checksum: string;
+  readonly scope: string;
+  readonly removeAll: boolean;
+  readonly resolve: (freed: boolean) => void;
+  readonly reject: (error: unknown) => void;
+}
+
+/** Changes of one kind queued together behind the changes before them. */
+type OpenGroup = { readonly kind: 'book'; readonly items: PendingBooking[] } | { readonly kind: 'release'; readonly items: PendingRelease[] };
 
 /** The checksums whose rows changed since a reader's cursor, or everything. */
 export interface OwnershipChanges {
@@ -68,7 +76,7 @@ export class DocumentOwnershipTrackerService {
   private readonly repository = inject(DocumentOwnershipRepository);
   private readonly logger = inject(LoggerService);
   private readonly chain = new SerialChain();
-  /** Bookings queued together; undefined once another change came. */
+  /** Bookings or releases queued together; undefined once a change of another kind came. */
   private openGroup: OpenGroup | undefined;
   // Inner maps are replaced, never changed, so a shallow copy of the outer one is a snapshot.
   private rows = new Map<string, ReadonlyMap<string, number>>();
@@ -112,17 +120,22 @@ export class DocumentOwnershipTrackerService {
     });
   }
 
-  /** Releases one use (or the scope's row); true when no scope owns the checksum any more. */
+  /**
+   * Releases one use (or the scope's row); true when no scope owns the checksum any more.
+   * Releases asked for while earlier changes run go to the database together, as bookings do; a
+   * second release of the same checksum waits for the group before it.
+   */
   removeFileOwnership(checksum: string, profile: UserProfile, removeAll = false): Promise<boolean> {
-    return this.change(async () => {
-      try {
-        const rows = await this.repository.remove(checksum, ownershipScope(profile), removeAll);
-        this.patch(checksum, rows);
-        return rows.length === 0;
-      } catch (error) {
-        this.logger.error(CONTEXT, 'Failed to remove file ownership.', error);
-        throw error;
+    return new Promise<boolean>((resolve, reject) => {
+      const release = { checksum, scope: ownershipScope(profile), removeAll, resolve, reject };
+      const open = this.openGroup;
+      // Each release answers for the rows its own statement leaves: one per checksum in a group.
+      if (open?.kind === 'release' && !open.items.some((each) => each.checksum === checksum)) {
+        open.items.push(release);
+        return;
       }
+      const group: OpenGroup = { kind: 'release', items: [release] };
+      void this.changeOfGroup(group, () => this.release(group.items)).catch((error: unknown) => group.items.forEach((each) => each.reject(error)));
     });
   }
 
@@ -210,6 +223,24 @@ export class DocumentOwnershipTrackerService {
   /** Reads every row again. */
   refreshDocumentOwnership(): Promise<void> {
     return this.change(async () => this.replace(await this.repository.readAll()));
+  }
+
+  private async release(group: readonly PendingRelease[]): Promise<void> {
+    try {
+      const [{ checksum, scope, removeAll }] = group;
+      const rows =
+        group.length === 1
+          ? await this.repository.remove(checksum, scope, removeAll)
+          : await this.repository.removeEach(group.map((each) => ({ checksum: each.checksum, scope: each.scope, removeAll: each.removeAll })));
+      const left = rowsByChecksum(rows);
+      for (const each of group) this.patch(each.checksum, left.get(each.checksum) ?? []);
+      for (const each of group) each.resolve(!left.has(each.checksum));
+    } catch (error) {
+      for (const each of group) {
+        this.logger.error(CONTEXT, 'Failed to remove file ownership.', error);
+        each.reject(error);
+      }
+    }
   }
 
   private async book(group: readonly PendingBooking[]): Promise<void> {

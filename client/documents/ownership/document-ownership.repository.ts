@@ -11,6 +11,13 @@ export interface OwnershipBooking {
   readonly count?: number;
 }
 
+export interface OwnershipRelease {
+  readonly checksum: string;
+  readonly scope: string;
+  /** The scope's whole row; without it, one use less. */
+  readonly removeAll: boolean;
+}
+
 /**
  * The ownership rows on disk. Operations run one after another in call order; each logs its
  * failure and passes it on, and a failure does not stop the ones queued behind it.
@@ -42,6 +49,9 @@ export abstract class DocumentOwnershipRepository {
 
   /** One use less (the row goes at 0), or the scope's whole row; resolves with the checksum's rows. */
   abstract remove(checksum: string, scope: string, removeAll: boolean): Promise<DocumentOwnershipRow[]>;
+
+  /** `remove` for each release, in one go (at most one release per checksum); resolves with the rows of every checksum named. */
+  abstract removeEach(releases: readonly OwnershipRelease[]): Promise<DocumentOwnershipRow[]>;
 
   /** Closes the database without opening it and deletes its files. */
   abstract reset(): Promise<void>;

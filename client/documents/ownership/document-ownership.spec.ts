@@ -174,6 +174,40 @@ describe('bookings while other changes run', () => {
     expect(host.callsOf('plugin:sql|select').length - before).toBe(3);
   });
 
+  it('releases go to the database together too; a second release of the same checksum waits for the group before it', async () => {
+    const { tracker, repository } = services();
+    await repository.replaceRows([row('A', '1_7', 2), row('A', '2_7', 1), row('B', '1_7', 1), row('C', '1_7', 5), row('D', '2_7', 1)]);
+    await tracker.refreshDocumentOwnership();
+    const before = host.callsOf('plugin:sql|select').length;
+    const releases = [
+      tracker.addFileOwnership('E', ann),
+      tracker.removeFileOwnership('A', ann),
+      tracker.removeFileOwnership('B', ann),
+      tracker.removeFileOwnership('C', ann, true),
+      tracker.removeFileOwnership('D', ann),
+      tracker.removeFileOwnership('A', ann),
+      tracker.removeFileOwnership('A', bob),
+    ];
+    await expect(Promise.all(releases)).resolves.toEqual([true, false, true, true, false, false, true]);
+    const rows = [row('D', '2_7', 1), row('E', '1_7', 1)];
+    expect((await fileContent()).rows).toEqual(rows);
+    expect(copyAsRows(tracker.documentOwnershipRepository())).toEqual(rows);
+    // The booking, the four releases after it, then each further release of A on its own.
+    expect(host.callsOf('plugin:sql|select').length - before).toBe(4);
+  });
+
+  it('releases that fail together fail each caller and keep the copy', async () => {
+    const { tracker } = services();
+    await Promise.all([tracker.addFileOwnership('A', ann), tracker.addFileOwnership('B', ann)]);
+    host.fail('plugin:sql|select', 'error returned from database: (code: 13) database or disk is full', (args) => String(args['query']).startsWith('DELETE'));
+    const pending = tracker.addFileOwnership('C', ann);
+    const results = await Promise.allSettled([tracker.removeFileOwnership('A', ann), tracker.removeFileOwnership('B', ann, true)]);
+    await pending;
+    expect(results.map((result) => result.status)).toEqual(['rejected', 'rejected']);
+    expect(logger.texts('error').filter((text) => text.endsWith('Failed to remove file ownership.'))).toHaveLength(2);
+    expect(copyAsRows(tracker.documentOwnershipRepository())).toEqual([row('A', '1_7', 1), row('B', '1_7', 1), row('C', '1_7', 1)]);
+  });
+
   it('fail together, each with its own diagnostics, and keep the copy', async () => {
     const { tracker } = services();
     await tracker.addFileOwnership('A', ann);

@@ -69,11 +69,18 @@ export const SET_COUNT_EACH =
   `INSERT INTO document_ownership (checksum, scope, usage_count) ${BOOKED}json_extract(value, '$.count') FROM json_each($1) ` +
   "WHERE json_extract(value, '$.count') IS NOT NULL " +
   'ON CONFLICT(checksum, scope) DO UPDATE SET usage_count = excluded.usage_count';
-export const SELECT_CHECKSUMS_BOOKED =
+export const SELECT_CHECKSUMS_NAMED =
   `${SELECT_ROWS} WHERE checksum IN (SELECT json_extract(value, '$.checksum') FROM json_each($1)) ORDER BY checksum, scope`;
 
 export const RELEASE_ONE = 'DELETE FROM document_ownership_removal WHERE checksum = $1 AND scope = $2';
 export const RELEASE_ALL = 'DELETE FROM document_ownership WHERE checksum = $1 AND scope = $2';
 
+// Several releases in one call, from a JSON list of {checksum, scope, all}: without `all` one use
+// less through the decrementing view, with it the scope's row.
+const RELEASED = "(checksum, scope) IN (SELECT json_extract(value, '$.checksum'), json_extract(value, '$.scope') FROM json_each($1) WHERE ";
+export const RELEASE_ONE_EACH = `DELETE FROM document_ownership_removal WHERE ${RELEASED}NOT json_extract(value, '$.all'))`;
+export const RELEASE_ALL_EACH = `DELETE FROM document_ownership WHERE ${RELEASED}json_extract(value, '$.all'))`;
+
 /** The database file last: its companions go first, so no journal outlives it. */
 export const DATABASE_FILE_SUFFIXES = ['-wal', '-shm', '-journal', ''];
+

@@ -141,6 +141,31 @@ describe('the almanac task over several runs', () => {
     expect(bed.files.files()).toEqual([]);
   });
 
+  it('a withdrawal releases its documents several at a time, together in the database, and collects failures in the entries’ order', async () => {
+    const files = Array.from({ length: 24 }, (_, i) => document(`d${i}`, 'alm-a', i === 5 || i === 6 ? 'c-twice' : `c-d${i}`));
+    bed.server.almanacs = [almanac('alm-a', 'data/a/', files)];
+    await bed.run();
+    expect(bed.counts()['c-twice']).toBe(2);
+    // The earlier entry's failure is the later one to happen.
+    bed.host.reply('plugin:fs|remove', async (args: HostArgs, builtIn: () => Promise<unknown>) => {
+      const path = String(args['path']);
+      if (path.endsWith('c-d3')) await new Promise((resolve) => setTimeout(resolve, 50));
+      if (path.endsWith('c-d3') || path.endsWith('c-d17')) throw 'Permission denied (os error 13)';
+      return builtIn();
+    });
+    const releases = () => bed.host.callsOf('plugin:sql|select').filter((args) => String(args['query']).startsWith('DELETE')).length;
+    const before = releases();
+    bed.server.almanacs = [];
+    const task = await bed.run();
+    expect(errorsOf(task)).toEqual({
+      FileDeleteError: ['d3.pdf with uid d3 with error: Permission denied (os error 13)', 'd17.pdf with uid d17 with error: Permission denied (os error 13)'],
+    });
+    expect(bed.dataFiles()).toEqual(filesOf('c-d3', 'c-d17'));
+    expect(bed.counts()).toEqual({});
+    // 24 releases of 23 documents in far fewer statements.
+    expect(releases() - before).toBeLessThan(12);
+  });
+
   it('finds the daily La almanac at the path of its page with the group of the user filled in', async () => {
     bed.server.almanacs = [almanac('alm-la', 'data/dailyla/north/', [folder('nord', 'alm-la', 'Nord'), document('la-1', 'nord')])];
     await bed.run();

@@ -32,6 +32,8 @@ export const ALMANACS_TO_EXCLUDE: ReadonlySet<string> = new Set(['software']);
 /** Reconciled and stored but never reported. */
 export const ALMANACS_TO_IGNORE: ReadonlySet<string> = new Set(['system', 'software', 'customer-data']);
 export const DOWNLOAD_WORKERS = 8;
+/** Documents released and deleted at the same time. */
+export const DELETE_WORKERS = 8;
 export { BACKEND_PATH } from '../almanac/manifest-download';
 /** The host gives up on a transfer after as long without a byte; a manifest must not wait longer. Tests shorten it. */
 export const MANIFEST_STALL_MS = new InjectionToken<number>('MANIFEST_STALL_MS', { providedIn: 'root', factory: () => 60_000 });
@@ -526,24 +528,52 @@ export class AlmanacSynchronizationTask extends SyncTask {
   /**
    * Releases the user's reference of each entry's document and deletes the file when nobody needs
    * it. Once begun, an almanac's documents are all handled: no cancellation check in between.
+   * Different documents are handled eight at a time, so their releases reach the ownership
+   * database together; the entries of one document one after the other, in order. Failures are
+   * collected in the entries' order.
    */
   async deleteObsoleteFiles(entries: readonly FileEntry[], identifier: string): Promise<void> {
+    const byDocument = new Map<string | number, number[]>();
+    entries.forEach((entry, i) => {
+      const key = entry.checksum || i;
+      const positions = byDocument.get(key);
+      if (positions) positions.push(i);
+      else byDocument.set(key, [i]);
+    });
+    const groups = [...byDocument.values()];
+    const failures: ((() => void) | undefined)[] = [];
     const turns = new LoopTurns();
-    for (const entry of entries) {
-      let phase: Phase = 'check_storage';
-      const context = (at: Phase) => this.diagnosticContext({ almanacUid: identifier, fileUid: entry.uuid, operation: 'delete_file', phase: at });
-      try {
-        if (!entry.checksum) throw new Error('No checksum provided!');
-        if (!(await this.storage.fileExistsForUser(entry.checksum, this.profile))) {
-          this.logger.debug(this.className, `Almanac file ${entry.uuid} is unavailable. Removal skipped.`, { ...context(phase), outcome: 'skipped' });
-        } else {
-          phase = 'delete_file';
-          const deleted = await this.storage.removeFile(entry.checksum, this.profile);
-          phase = deleted ? 'delete_file' : 'remove_ownership';
-          const text = deleted ? 'deleted from local storage' : 'reference removed';
-          this.logger.debug(this.className, `Almanac file ${entry.uuid} ${text}.`, { ...context(phase), outcome: 'success' });
+    let next = 0;
+    const worker = async () => {
+      while (next < groups.length) {
+        for (const i of groups[next++]) {
+          failures[i] = await this.deleteObsoleteFile(entries[i], identifier);
+          await turns.step();
         }
-      } catch (error) {
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(DELETE_WORKERS, groups.length) }, worker));
+    for (const collect of failures) collect?.();
+  }
+
+  /** One entry's release and deletion; what to collect when it failed. */
+  private async deleteObsoleteFile(entry: FileEntry, identifier: string): Promise<(() => void) | undefined> {
+    let phase: Phase = 'check_storage';
+    const context = (at: Phase) => this.diagnosticContext({ almanacUid: identifier, fileUid: entry.uuid, operation: 'delete_file', phase: at });
+    try {
+      if (!entry.checksum) throw new Error('No checksum provided!');
+      if (!(await this.storage.fileExistsForUser(entry.checksum, this.profile))) {
+        this.logger.debug(this.className, `Almanac file ${entry.uuid} is unavailable. Removal skipped.`, { ...context(phase), outcome: 'skipped' });
+      } else {
+        phase = 'delete_file';
+        const deleted = await this.storage.removeFile(entry.checksum, this.profile);
+        phase = deleted ? 'delete_file' : 'remove_ownership';
+        const text = deleted ? 'deleted from local storage' : 'reference removed';
+        this.logger.debug(this.className, `Almanac file ${entry.uuid} ${text}.`, { ...context(phase), outcome: 'success' });
+      }
+      return undefined;
+    } catch (error) {
+      return () =>
         this.addSyncError(
           DELETE_ERROR,
           `${entry.name} with uid ${entry.uuid} with error: ${causeText(error)}`,
@@ -559,8 +589,6 @@ export class AlmanacSynchronizationTask extends SyncTask {
             error instanceof DiagnosticError && error.cause !== undefined ? error.cause : error,
           ),
         );
-      }
-      await turns.step();
     }
   }
 
