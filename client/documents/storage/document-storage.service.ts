@@ -122,9 +122,11 @@ export class DocumentStorageService {
 
   /**
    * Releases one use (or all of the profile's); deletes the file when nobody uses it any more and
-   * resolves with whether it did. Fails with "File removal failed." naming the phase.
+   * resolves with whether it did. Fails with "File removal failed." naming the phase. `present`
+   * says the caller has just found the file on disk, so it is not looked for again before the
+   * deletion (should it have gone since, that is no failure).
    */
-  async removeFile(checksum: string, profile: UserProfile, removeAll = false): Promise<boolean> {
+  async removeFile(checksum: string, profile: UserProfile, removeAll = false, { present = false }: { readonly present?: boolean } = {}): Promise<boolean> {
     let phase = 'remove_ownership';
     try {
       const path = this.generateFilePathFromChecksum(checked(checksum));
@@ -132,7 +134,8 @@ export class DocumentStorageService {
         await this.ready();
         if (!(await this.ownership.removeFileOwnership(checksum, profile, removeAll))) return false;
         phase = 'delete_file';
-        if (await this.files.fileExists(path)) await this.files.deleteFile(path);
+        if (present) await this.deleteUnlessGone(path);
+        else if (await this.files.fileExists(path)) await this.files.deleteFile(path);
         return true;
       });
     } catch (error) {
@@ -150,23 +153,28 @@ export class DocumentStorageService {
       await this.locks.run(checksum, async () => {
         // Decided under the lock: another user's download may have booked the file since the list.
         if (await this.ownership.ownedByOthers(checksum, profile)) return;
-        if (!(await this.files.fileExists(path))) return;
-        try {
-          await this.files.deleteFile(path);
-        } catch (error) {
-          if (await this.files.fileExists(path)) throw error;
-        }
+        if (await this.files.fileExists(path)) await this.deleteUnlessGone(path);
       });
     }
     await this.ownership.removeAllFileOwnershipsForUser(profile);
+  }
+
+  /** A failed deletion of a file that is gone anyway is no failure. */
+  private async deleteUnlessGone(path: string): Promise<void> {
+    try {
+      await this.files.deleteFile(path);
+    } catch (error) {
+      if (await this.files.fileExists(path)) throw error;
+    }
   }
 
   fileExists(checksum: string): Promise<boolean> {
     return CHECKSUM.test(checksum) ? this.files.fileExists(this.generateFilePathFromChecksum(checksum)) : Promise.resolve(false);
   }
 
-  async fileExistsForUser(checksum: string, profile: UserProfile): Promise<boolean> {
-    return (await this.ownership.hasFileOwnership(checksum, profile)) && (await this.fileExists(checksum));
+  /** `listed` says the caller has just seen the file in a listing of the folder, so it is not looked for again. */
+  async fileExistsForUser(checksum: string, profile: UserProfile, { listed = false }: { readonly listed?: boolean } = {}): Promise<boolean> {
+    return (await this.ownership.hasFileOwnership(checksum, profile)) && (listed || (await this.fileExists(checksum)));
   }
 
   /**

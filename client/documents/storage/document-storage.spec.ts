@@ -189,6 +189,27 @@ describe('releasing stored documents', () => {
     expect(dataFiles()).toEqual(['data/']);
   });
 
+  it.each([
+    { name: 'is there', change: () => undefined, outcome: 'deleted', looks: 0 },
+    { name: 'has gone since', change: () => host.files.delete(host.files.absolute('data/A')), outcome: 'deleted', looks: 1 },
+    {
+      name: 'cannot be deleted',
+      change: () => host.fail('plugin:fs|remove', 'failed to remove path: data/A with error: Permission denied', () => true),
+      outcome: 'File removal failed.',
+      looks: 1,
+    },
+  ])('a removal told the file is present takes that word when it $name', async ({ change, outcome, looks }) => {
+    const { storage, tracker } = services();
+    await storage.downloadFileFrom('A', url('A'), ann);
+    change();
+    const before = host.callsOf('plugin:fs|stat').length;
+    const result = await storage.removeFile('A', ann, false, { present: true }).then(
+      () => 'deleted',
+      (error: Error) => error.message,
+    );
+    expect([result, host.callsOf('plugin:fs|stat').length - before, count(tracker, 'A', ann)]).toEqual([outcome, looks, undefined]);
+  });
+
   it('removes a user’s files that nobody else uses, then the user’s rows', async () => {
     const { storage, tracker } = services();
     for (const c of ['A', 'B', 'C']) await storage.downloadFileFrom(c, url(c), ann);

@@ -32,8 +32,11 @@ export const ALMANACS_TO_EXCLUDE: ReadonlySet<string> = new Set(['software']);
 /** Reconciled and stored but never reported. */
 export const ALMANACS_TO_IGNORE: ReadonlySet<string> = new Set(['system', 'software', 'customer-data']);
 export const DOWNLOAD_WORKERS = 8;
-/** Documents released and deleted at the same time. */
-export const DELETE_WORKERS = 8;
+/**
+ * Documents released and deleted at the same time. Their releases wait for the ownership
+ * database's round trip before them and then go together, so more at a time make fewer trips.
+ */
+export const DELETE_WORKERS = 32;
 export { BACKEND_PATH } from '../almanac/manifest-download';
 /** The host gives up on a transfer after as long without a byte; a manifest must not wait longer. Tests shorten it. */
 export const MANIFEST_STALL_MS = new InjectionToken<number>('MANIFEST_STALL_MS', { providedIn: 'root', factory: () => 60_000 });
@@ -255,6 +258,7 @@ export class AlmanacSynchronizationTask extends SyncTask {
       );
     } finally {
       await this.reports.addSyncReport(report.getSyncReport(), this.synchronizationUtil.writes);
+      markSyncStep('almanac: report stored');
     }
   }
 
@@ -265,10 +269,13 @@ export class AlmanacSynchronizationTask extends SyncTask {
       this.checkIfCanceled();
       const entries = this.releasable(identifier, manifest?.files ?? []);
       await this.removeEntries(entries);
+      markSyncStep('almanac: withdrawn entries removed');
       await this.deleteObsoleteFiles(entries.filter((entry) => !isFolder(entry)), identifier);
+      markSyncStep('almanac: withdrawn documents deleted');
       phase = 'delete_manifest';
       this.checkProfile('manifest removal');
       await this.almanacStore.deleteAlmanac(identifier);
+      markSyncStep('almanac: withdrawn manifest deleted');
       if (manifest && !ALMANACS_TO_IGNORE.has(identifier)) {
         report.createAlmanacSyncReport(this.almanacName(manifest), identifier, [], (manifest.files ?? []).filter((e) => !isFolder(e)), []);
       }
@@ -528,9 +535,9 @@ export class AlmanacSynchronizationTask extends SyncTask {
   /**
    * Releases the user's reference of each entry's document and deletes the file when nobody needs
    * it. Once begun, an almanac's documents are all handled: no cancellation check in between.
-   * Different documents are handled eight at a time, so their releases reach the ownership
-   * database together; the entries of one document one after the other, in order. Failures are
-   * collected in the entries' order.
+   * Different documents are handled side by side, so their releases reach the ownership database
+   * together; the entries of one document one after the other, in order. Failures are collected in
+   * the entries' order.
    */
   async deleteObsoleteFiles(entries: readonly FileEntry[], identifier: string): Promise<void> {
     const byDocument = new Map<string | number, number[]>();
@@ -541,13 +548,17 @@ export class AlmanacSynchronizationTask extends SyncTask {
       else byDocument.set(key, [i]);
     });
     const groups = [...byDocument.values()];
+    // One listing of the folder instead of a look per document; a document missing from it is
+    // looked for on its own, as it may have arrived since.
+    const checksums = new Set(entries.flatMap((entry) => (entry.checksum && isStorableChecksum(entry.checksum) ? [entry.checksum] : [])));
+    const onDisk = checksums.size === 0 ? new Set<string>() : (await this.storage.checksumsOnDevice(checksums, this.profile)).onDisk;
     const failures: ((() => void) | undefined)[] = [];
     const turns = new LoopTurns();
     let next = 0;
     const worker = async () => {
       while (next < groups.length) {
         for (const i of groups[next++]) {
-          failures[i] = await this.deleteObsoleteFile(entries[i], identifier);
+          failures[i] = await this.deleteObsoleteFile(entries[i], identifier, onDisk);
           await turns.step();
         }
       }
@@ -557,16 +568,18 @@ export class AlmanacSynchronizationTask extends SyncTask {
   }
 
   /** One entry's release and deletion; what to collect when it failed. */
-  private async deleteObsoleteFile(entry: FileEntry, identifier: string): Promise<(() => void) | undefined> {
+  private async deleteObsoleteFile(entry: FileEntry, identifier: string, onDisk: Set<string>): Promise<(() => void) | undefined> {
     let phase: Phase = 'check_storage';
     const context = (at: Phase) => this.diagnosticContext({ almanacUid: identifier, fileUid: entry.uuid, operation: 'delete_file', phase: at });
     try {
       if (!entry.checksum) throw new Error('No checksum provided!');
-      if (!(await this.storage.fileExistsForUser(entry.checksum, this.profile))) {
+      if (!(await this.storage.fileExistsForUser(entry.checksum, this.profile, { listed: onDisk.has(entry.checksum) }))) {
         this.logger.debug(this.className, `Almanac file ${entry.uuid} is unavailable. Removal skipped.`, { ...context(phase), outcome: 'skipped' });
       } else {
         phase = 'delete_file';
-        const deleted = await this.storage.removeFile(entry.checksum, this.profile);
+        const deleted = await this.storage.removeFile(entry.checksum, this.profile, false, { present: true });
+        // The next entry of the same document finds it gone.
+        if (deleted) onDisk.delete(entry.checksum);
         phase = deleted ? 'delete_file' : 'remove_ownership';
         const text = deleted ? 'deleted from local storage' : 'reference removed';
         this.logger.debug(this.className, `Almanac file ${entry.uuid} ${text}.`, { ...context(phase), outcome: 'success' });
