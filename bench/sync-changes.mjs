@@ -43,6 +43,17 @@ async function marks(app) {
   return new Map(list);
 }
 
+/** With BENCH_TIMELINE=1: a run's steps from its start, as the page marked them. */
+function printSteps(title, steps) {
+  const start = steps.get('start') ?? 0;
+  let last = start;
+  console.log(`  page marks of the ${title}:`);
+  for (const [name, at] of [...steps].sort((a, b) => a[1] - b[1])) {
+    console.log(`    ${name.padEnd(40)} ${(at - start).toFixed(0).padStart(7)} ms  (+${(at - last).toFixed(0)})`);
+    last = at;
+  }
+}
+
 const almanacTaskMs = (steps) => steps.get('almanac: second pass') - steps.get('almanac: stores loaded');
 
 const widgetIdle = (app) => app.driver.executeScript(`return !!document.querySelector('tamorlink-sync-widget .sync-start-button');`);
@@ -101,7 +112,9 @@ async function round(count, binary, index) {
     const baselineMs = almanacTaskMs(await marks(app));
     const changed = changeOnePercent(fake, index);
     const onePercent = await runFromWidget(app);
-    const almanacMs = almanacTaskMs(await marks(app));
+    const onePercentSteps = await marks(app);
+    if (process.env.BENCH_TIMELINE) printSteps(`1 % run of ${count}`, onePercentSteps);
+    const almanacMs = almanacTaskMs(onePercentSteps);
     const stored = new Set(await storedDocuments(app));
     if (stored.size !== count || !fake.data.almanacs[0].files.every((entry) => stored.has(entry.checksum))) {
       throw new Error('the 1 % run did not leave exactly the new documents');
@@ -111,6 +124,7 @@ async function round(count, binary, index) {
     if (count <= withdrawMax) {
       fake.data.almanacs = [];
       withdrawal = await runFromWidget(app);
+      if (process.env.BENCH_TIMELINE) printSteps(`withdrawal of ${count}`, await marks(app));
       if ((await storedDocuments(app)).length !== 0) throw new Error('the withdrawal left documents');
     }
     return { first, changed, versionOnly, onePercent, baselineMs, almanacMs, perChangedMs: (almanacMs - baselineMs) / changed, withdrawal };
