@@ -1,4 +1,5 @@
 import { signal } from '@angular/core';
+import { of } from 'rxjs';
 import { TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
@@ -12,6 +13,18 @@ import { provideTextsAsKeys } from '../testing/texts-as-keys';
 import { AboutPage } from './about/about.page';
 import { CleanUpDataService, WipeFailedError } from './cleanup-system/clean-up-data.service';
 import { CleanupSystemPage } from './cleanup-system/cleanup-system.page';
+import { CleanUpFilesService } from '../core/clean-up/clean-up-files.service';
+import { RELOAD_CLIENT } from '../core/startup/reload-client.token';
+import { StorageWriteBlock } from '../core/storage/storage-write-block';
+import { SyncHttpService } from '../core/sync-http/sync-http.service';
+import { UserStore } from '../core/user/user.store';
+import { DossierStore } from '../documents/dossiers/dossier.store';
+import { FavoritesStore } from '../documents/favorites/favorites.store';
+import { DocumentOwnershipTrackerService } from '../documents/ownership/document-ownership-tracker.service';
+import { GeolocationService } from '../geolocation/geolocation.service';
+import { RideStore } from '../geolocation/ride.store';
+import { RESTART_AT_ROOT } from '../sync/stolen/restart-at-root.token';
+import { SynchronizationService } from '../sync/synchronization.service';
 
 const settle = async (fixture: { detectChanges(): void; whenStable(): Promise<unknown> }) => {
   for (let i = 0; i < 3; i++) {
@@ -51,6 +64,7 @@ describe('the clean-up page', () => {
   let runConfirmedAction: ReturnType<typeof vi.fn>;
   let infoAlert: ReturnType<typeof vi.fn>;
   let wipeDevice: ReturnType<typeof vi.fn>;
+  let reload: ReturnType<typeof vi.fn>;
 
   function render() {
     TestBed.configureTestingModule({
@@ -69,6 +83,7 @@ describe('the clean-up page', () => {
         },
         { provide: DialogService, useValue: { runConfirmedAction, infoAlert } },
         { provide: LoggerService, useValue: new RecordingLogger() },
+        { provide: RELOAD_CLIENT, useValue: reload },
       ],
     });
     const fixture = TestBed.createComponent(CleanupSystemPage);
@@ -83,6 +98,7 @@ describe('the clean-up page', () => {
     runConfirmedAction = vi.fn(async (_text: string, _button: string, _busy: string, action: () => Promise<unknown>) => action());
     infoAlert = vi.fn().mockResolvedValue(undefined);
     wipeDevice = vi.fn().mockResolvedValue(undefined);
+    reload = vi.fn();
   });
 
   it.each([
@@ -113,17 +129,67 @@ describe('the clean-up page', () => {
   });
 
   it.each([
-    { failure: new WipeFailedError('settingsPage.cleanupSystem.dePersonalizeDeviceFailed'), key: 'settingsPage.cleanupSystem.dePersonalizeDeviceFailed' },
-    { failure: new WipeFailedError('settingsPage.cleanupSystem.localCleanupFailed'), key: 'settingsPage.cleanupSystem.localCleanupFailed' },
-  ])('shows $key when the wipe stops', async ({ failure, key }) => {
+    { failure: new WipeFailedError('settingsPage.cleanupSystem.dePersonalizeDeviceFailed', false), key: 'settingsPage.cleanupSystem.dePersonalizeDeviceFailed', reloads: 0 },
+    { failure: new WipeFailedError('settingsPage.cleanupSystem.localCleanupStoppedAtFiles', true), key: 'settingsPage.cleanupSystem.localCleanupStoppedAtFiles', reloads: 1 },
+    { failure: new Error('unexpected'), key: 'settingsPage.cleanupSystem.dePersonalizeDeviceFailed', reloads: 0 },
+  ])('shows $key when the wipe stops, then reloads $reloads times', async ({ failure, key, reloads }) => {
     wipeDevice.mockRejectedValue(failure);
     await render().componentInstance.removeEverything();
     expect(infoAlert).toHaveBeenCalledExactlyOnceWith(key);
+    expect(reload).toHaveBeenCalledTimes(reloads);
   });
 
   it('shows nothing when the wipe is not confirmed', async () => {
     runConfirmedAction.mockResolvedValue(undefined);
     await render().componentInstance.removeEverything();
     expect([wipeDevice.mock.calls.length, infoAlert.mock.calls.length]).toEqual([0, 0]);
+  });
+});
+
+describe('a wipe from the clean-up page that stops part way', () => {
+  it.each([
+    { step: 'the ownership database', failing: 'ownership', done: [], key: 'settingsPage.cleanupSystem.localCleanupStoppedAtOwnership' },
+    { step: 'the files', failing: 'files', done: ['ownership'], key: 'settingsPage.cleanupSystem.localCleanupStoppedAtFiles' },
+    { step: 'the keys', failing: 'keys', done: ['ownership', 'files'], key: 'settingsPage.cleanupSystem.localCleanupStoppedAtKeys' },
+  ])('at $step tells what is left, logs the cause and reloads the page that has its storage closed', async ({ failing, done, key }) => {
+    const deleted: string[] = [];
+    const deletion = (name: string) => async () => {
+      if (name === failing) throw new Error('file in use');
+      deleted.push(name);
+    };
+    const logger = new RecordingLogger();
+    const reload = vi.fn();
+    const restartAtRoot = vi.fn();
+    const infoAlert = vi.fn().mockResolvedValue(undefined);
+    TestBed.configureTestingModule({
+      providers: [
+        provideTextsAsKeys(),
+        { provide: FavoritesStore, useValue: { favorites: signal([]) } },
+        { provide: DossierStore, useValue: { dossiers: signal([]) } },
+        { provide: UserStore, useValue: { currentUser: signal({ syncDevice: { serverUrl: 'sync.tamor-sync.test', syncSecret: 's' } }) } },
+        { provide: SyncHttpService, useValue: { doPostRequest: () => of({ success: true, data: 'ok' }) } },
+        { provide: DocumentOwnershipTrackerService, useValue: { clearDocumentOwnership: deletion('ownership') } },
+        { provide: CleanUpFilesService, useValue: { deleteAllFiles: deletion('files'), removeAllStorageKeys: deletion('keys') } },
+        { provide: RideStore, useValue: { haltRecording: () => undefined } },
+        { provide: GeolocationService, useValue: { haltUntilReload: async () => undefined } },
+        { provide: SynchronizationService, useValue: { cancelForWipe: async () => true } },
+        { provide: DialogService, useValue: { runConfirmedAction: (_t: string, _b: string, _busy: string, action: () => Promise<unknown>) => action(), infoAlert } },
+        { provide: LoggerService, useValue: logger },
+        { provide: RELOAD_CLIENT, useValue: reload },
+        { provide: RESTART_AT_ROOT, useValue: restartAtRoot },
+      ],
+    });
+    const page = TestBed.runInInjectionContext(() => new CleanupSystemPage());
+
+    await page.removeEverything();
+
+    expect(deleted).toEqual(done);
+    expect(infoAlert).toHaveBeenCalledExactlyOnceWith(key);
+    expect(logger.entries.filter((entry) => entry.level === 'error').map((entry) => [entry.context, (entry.data as Error).message])).toEqual([
+      ['DeviceWipeService', 'file in use'],
+    ]);
+    expect(TestBed.inject(StorageWriteBlock).isBlocked).toBe(true);
+    expect([reload.mock.calls.length, restartAtRoot.mock.calls.length]).toEqual([1, 0]);
+    expect(infoAlert.mock.invocationCallOrder[0]).toBeLessThan(reload.mock.invocationCallOrder[0]);
   });
 });

@@ -61,6 +61,12 @@ describe('removeAllStorageKeys', () => {
     expect(store.entries.size).toBe(0);
   });
 
+  it('leaves the keys it is told to keep', async () => {
+    await service.removeAllStorageKeys(['deviceId']);
+
+    expect([...store.entries.keys()]).toEqual(['deviceId']);
+  });
+
   it('fails when a removal fails, keeping the other removals', async () => {
     store.failingKeys.set('1_2_files', new Error('busy'));
 

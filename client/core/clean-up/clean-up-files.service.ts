@@ -12,6 +12,6 @@ export abstract class CleanUpFilesService {
   /** Every entry of the application data folder; the folder itself stays. */
   abstract deleteAllFiles(): Promise<void>;
 
-  /** Every key of the key-value store, per-user and device-wide alike. */
-  abstract removeAllStorageKeys(): Promise<void>;
+  /** Every key of the key-value store, per-user and device-wide alike, but those in `keep`. */
+  abstract removeAllStorageKeys(keep?: readonly string[]): Promise<void>;
 }

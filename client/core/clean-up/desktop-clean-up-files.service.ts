@@ -27,8 +27,8 @@ export class DesktopCleanUpFilesService implements CleanUpFilesService {
     }
   }
 
-  async removeAllStorageKeys(): Promise<void> {
-    const keys = (await this.storage.keys()) ?? [];
+  async removeAllStorageKeys(keep: readonly string[] = []): Promise<void> {
+    const keys = ((await this.storage.keys()) ?? []).filter((key) => !keep.includes(key));
     await Promise.all(keys.map((key) => this.storage.remove(key)));
   }
 }

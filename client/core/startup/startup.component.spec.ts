@@ -24,6 +24,7 @@ import { RideStore } from '../../geolocation/ride.store';
 import { UnclaimedStreamService } from '../../geolocation/unclaimed-stream.service';
 import { DeviceStore } from '../device/device.store';
 import { UserStore } from '../user/user.store';
+import { RESTART_AT_ROOT } from '../../sync/stolen/restart-at-root.token';
 import { RELOAD_CLIENT } from './reload-client.token';
 import { StartupComponent } from './startup.component';
 
@@ -58,6 +59,7 @@ interface Setup {
   fixture: ComponentFixture<StartupComponent>;
   page: () => HTMLElement;
   reload: ReturnType<typeof vi.fn>;
+  restart: ReturnType<typeof vi.fn>;
   confirm: ReturnType<typeof vi.fn>;
   logged: ReturnType<typeof vi.spyOn>;
 }
@@ -76,6 +78,7 @@ function setUp({ throwing }: { throwing?: string } = {}): Setup {
   stubBreakpoints();
   const events: string[] = [];
   const reload = vi.fn();
+  const restart = vi.fn();
   const confirm = vi.fn();
   TestBed.configureTestingModule({
     providers: [
@@ -84,6 +87,7 @@ function setUp({ throwing }: { throwing?: string } = {}): Setup {
       provideTextsAsKeys(),
       provideFakeKeyValueStore(store),
       { provide: RELOAD_CLIENT, useValue: reload },
+      { provide: RESTART_AT_ROOT, useValue: restart },
       { provide: DialogService, useValue: { confirmAlert: confirm } },
       ...SERVICES.map(([name, token]) => ({
         provide: token,
@@ -98,7 +102,7 @@ function setUp({ throwing }: { throwing?: string } = {}): Setup {
   TestBed.inject(Router).events.subscribe((event) => event instanceof NavigationStart && events.push('navigation'));
   const logged = vi.spyOn(TestBed.inject(LoggerService), 'error');
   const fixture = TestBed.createComponent(StartupComponent);
-  return { events, fixture, page: () => fixture.nativeElement as HTMLElement, reload, confirm, logged };
+  return { events, fixture, page: () => fixture.nativeElement as HTMLElement, reload, restart, confirm, logged };
 }
 
 /** Runs the start-up steps of a start that is expected to fail, and renders the result. */
@@ -249,6 +253,43 @@ describe('stores that cannot be read', () => {
     (page().querySelector('.startup-reset') as HTMLElement).click();
     await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1), { timeout: 10_000 });
     expect(store.entries.size).toBe(0);
+  });
+});
+
+describe('a wipe a former page left unfinished', () => {
+  beforeEach(async () => {
+    localStorage.setItem('tamorlink-pending-wipe', 'stolen');
+    host.files.writeFile('data/3f2a', 'document').writeFile('databases/tamorlink-ownerships.db', 'rows');
+    await store.set('currentUser', { id: 7 });
+    await store.set('7_3_files', [{ uuid: 'a' }]);
+  });
+  afterEach(() => localStorage.clear());
+
+  it('is finished before anything is shown: no service, no page, then a fresh start at the root', async () => {
+    const { events, fixture, page, restart } = setUp();
+
+    fixture.detectChanges();
+    await vi.waitFor(() => expect(restart).toHaveBeenCalledOnce());
+    await fixture.whenStable();
+
+    expect(events).toEqual([]);
+    expect(page().querySelector('client-app')).toBeNull();
+    expect(host.files.list()).toEqual([]);
+    expect(store.entries.size).toBe(0);
+    expect(localStorage.getItem('tamorlink-pending-wipe')).toBeNull();
+  });
+
+  it('shows the error view, and stays noted for the next start, when a deletion fails again', async () => {
+    host.fail('plugin:fs|remove', 'failed to remove path: x with error: Device or resource busy', (args) => args['path'] === 'data');
+    const { events, fixture, page, restart, logged } = setUp();
+
+    await start(fixture);
+
+    expect([events, restart.mock.calls.length]).toEqual([[], 0]);
+    expect(page().querySelector('.startup-error-title')).not.toBeNull();
+    expect(page().querySelector('client-app')).toBeNull();
+    expect(localStorage.getItem('tamorlink-pending-wipe')).toBe('stolen');
+    expect(logged).toHaveBeenCalledWith('DeviceWipeService', 'The wipe stopped at the step "files".', expect.anything());
   });
 });
 

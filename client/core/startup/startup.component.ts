@@ -1,7 +1,8 @@
-import { ChangeDetectionStrategy, Component, OnInit, computed, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, Injector, OnInit, computed, inject, signal } from '@angular/core';
 import { IonApp, IonButton, IonContent, IonSpinner } from '../ionic/ionic';
 import { TranslocoPipe } from '@jsverse/transloco';
 
+import { PendingWipe } from '../clean-up/pending-wipe';
 import { DeviceStore } from '../device/device.store';
 import { DialogService } from '../dialogs/dialog.service';
 import { LoggerService } from '../logging/logger.service';
@@ -12,6 +13,7 @@ import { SyncDeviceMigration } from '../../identity/sync-device-migration';
 import { RELOAD_CLIENT } from './reload-client.token';
 import { markStartup } from './startup-marks';
 import { START_CLIENT_SERVICES } from './start-client-services.token';
+import { StorageWriteBlock } from '../storage/storage-write-block';
 import { UserStore } from '../user/user.store';
 
 /**
@@ -26,6 +28,9 @@ import { UserStore } from '../user/user.store';
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class StartupComponent implements OnInit {
+  // First of all: what a former page left of a wipe is deleted before any store could write again.
+  private readonly wipePending = StartupComponent.closeStorageForPendingWipe();
+
   readonly className = 'StartupComponent';
   readonly migration = inject(LegacyDataMigrationService);
 
@@ -36,6 +41,7 @@ export class StartupComponent implements OnInit {
   private readonly logger = inject(LoggerService);
   private readonly users = inject(UserStore);
   private readonly device = inject(DeviceStore);
+  private readonly injector = inject(Injector);
 
   private readonly readyState = signal(false);
   private readonly startupFailedState = signal(false);
@@ -57,6 +63,12 @@ export class StartupComponent implements OnInit {
       (this.device.initialized() && this.device.deviceIdCode() === undefined),
   );
 
+  private static closeStorageForPendingWipe(): boolean {
+    const pending = inject(PendingWipe).kind() !== undefined;
+    if (pending) inject(StorageWriteBlock).block();
+    return pending;
+  }
+
   constructor() {
     // The stores the first page waits for read only their own keys, none that the conversion
     // writes: created here, their first loads run beside the start-up steps instead of after them.
@@ -66,6 +78,12 @@ export class StartupComponent implements OnInit {
   async ngOnInit(): Promise<void> {
     markStartup('root');
     try {
+      if (this.wipePending) {
+        // Nothing of the device is shown before this: the client starts afresh when it is done.
+        const { finishPendingWipe } = await import('../../sync/stolen/finish-pending-wipe');
+        await finishPendingWipe(this.injector);
+        return;
+      }
       await this.migration.initialize();
       markStartup('conversion');
       await this.syncDeviceMigration.migrateSyncDevices();

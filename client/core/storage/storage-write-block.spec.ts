@@ -47,12 +47,11 @@ describe('the storage block of a wipe', () => {
     expect(await storage().keys()).toEqual(['currentUser']);
   });
 
-  it('lets the wipe delete, and write the keys it keeps', async () => {
-    TestBed.inject(StorageWriteBlock).block(['preRegisteredSyncDevice']);
+  it('lets the wipe delete', async () => {
+    TestBed.inject(StorageWriteBlock).block();
 
     await storage().remove('currentUser');
-    await storage().set('preRegisteredSyncDevice', 'registration');
 
-    expect(await storage().keys()).toEqual(['preRegisteredSyncDevice']);
+    expect(await storage().keys()).toEqual([]);
   });
 });

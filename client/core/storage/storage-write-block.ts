@@ -11,17 +11,15 @@ export class StorageWritesBlockedError extends Error {
 /**
  * Closes this page's storage for writing, from the start of a wipe until the reload after it: a
  * write that lands between the wipe's listing and the reload would survive it. Deleting stays
- * open, and so do the keys the wipe itself keeps.
+ * open. Every wipe ends in a reload, also one that stopped part way.
  */
 @Injectable({ providedIn: 'root' })
 export class StorageWriteBlock {
   private blocked = false;
-  private kept: ReadonlySet<string> = new Set();
 
-  /** For good: only a reload opens the storage again. `keep`: key-value keys still written. */
-  block(keep: readonly string[] = []): void {
+  /** For good: only a reload opens the storage again. */
+  block(): void {
     this.blocked = true;
-    this.kept = new Set(keep);
   }
 
   get isBlocked(): boolean {
@@ -35,6 +33,6 @@ export class StorageWriteBlock {
 
   /** `check` for a key of the key-value store. */
   checkKey(key: string): void {
-    if (!this.kept.has(key)) this.check(`key ${key}`);
+    this.check(`key ${key}`);
   }
 }

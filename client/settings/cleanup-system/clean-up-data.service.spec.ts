@@ -112,9 +112,9 @@ describe('CleanUpDataService', () => {
       expect(post(steps)).toEqual([]);
     });
 
-    it('stops at a failed deletion without blaming the network and without a restart', async () => {
+    it('stops at a failed deletion without blaming the network and without a restart, and asks for a reload', async () => {
       failAt = 'wipeLocalData';
-      await expect(service().wipeDevice()).rejects.toMatchObject({ messageKey: 'settingsPage.cleanupSystem.localCleanupFailed' });
+      await expect(service().wipeDevice()).rejects.toMatchObject({ messageKey: 'settingsPage.cleanupSystem.localCleanupStoppedAtOwnership', reloads: true });
       expect(post(steps)).toEqual(['wipeLocalData']);
     });
 

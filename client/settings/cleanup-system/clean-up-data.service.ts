@@ -8,21 +8,32 @@ import { UserStore } from '../../core/user/user.store';
 import { DossierStore } from '../../documents/dossiers/dossier.store';
 import { FavoritesStore } from '../../documents/favorites/favorites.store';
 import { readEnvelope } from '../../sync/sync-envelope';
-import { DeviceWipeService } from '../../sync/stolen/device-wipe.service';
+import { DeviceWipeService, WipeStoppedError, type WipeStep } from '../../sync/stolen/device-wipe.service';
 import { RESTART_AT_ROOT } from '../../sync/stolen/restart-at-root.token';
 
 const CONTEXT = 'CleanUpDataService';
 
-/** A wipe that stopped; `messageKey` is the text the user is shown. */
+/**
+ * A wipe that stopped; `messageKey` is the text the user is shown. `reloads`: the wipe had begun
+ * and closed the storage, so the client is loaded anew, where the wipe can be tried again.
+ */
 export class WipeFailedError extends Error {
   constructor(
     readonly messageKey: string,
+    readonly reloads: boolean,
     options?: ErrorOptions,
   ) {
     super(messageKey, options);
     this.name = 'WipeFailedError';
   }
 }
+
+/** What is still on the device after a wipe that stopped at a step, in the user's words. */
+const LEFT_AFTER: Record<WipeStep, string> = {
+  ownership: 'settingsPage.cleanupSystem.localCleanupStoppedAtOwnership',
+  files: 'settingsPage.cleanupSystem.localCleanupStoppedAtFiles',
+  keys: 'settingsPage.cleanupSystem.localCleanupStoppedAtKeys',
+};
 
 /** What the clean-up page counts and removes: personal favourites, work folders, everything. */
 @Injectable({ providedIn: 'root' })
@@ -65,15 +76,15 @@ export class CleanUpDataService {
   /**
    * Asks the server first and deletes nothing without its consent; then wipes the device (which
    * ends a running synchronisation first) and starts the client afresh at its root. A failed
-   * step stops the wipe; what was deleted stays deleted.
+   * step stops the wipe (the wipe logs it); what was deleted stays deleted, and the error says
+   * what is left.
    */
   async wipeDevice(): Promise<void> {
-    if (!(await this.dePersonalizeDevice())) throw new WipeFailedError('settingsPage.cleanupSystem.dePersonalizeDeviceFailed');
+    if (!(await this.dePersonalizeDevice())) throw new WipeFailedError('settingsPage.cleanupSystem.dePersonalizeDeviceFailed', false);
     try {
       await this.deviceWipe.wipeLocalData();
     } catch (error) {
-      this.logger.error(CONTEXT, 'The local data could not all be removed', error);
-      throw new WipeFailedError('settingsPage.cleanupSystem.localCleanupFailed', { cause: error });
+      throw new WipeFailedError(LEFT_AFTER[error instanceof WipeStoppedError ? error.step : 'ownership'], true, { cause: error });
     }
     this.restartAtRoot();
   }

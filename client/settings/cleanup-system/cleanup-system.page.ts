@@ -5,6 +5,7 @@ import { TranslocoPipe } from '@jsverse/transloco';
 import { ActionLane, userAction } from '../../core/actions/user-action';
 import { DialogService } from '../../core/dialogs/dialog.service';
 import { LoggerService } from '../../core/logging/logger.service';
+import { RELOAD_CLIENT } from '../../core/startup/reload-client.token';
 import { CleanUpDataService, WipeFailedError } from './clean-up-data.service';
 
 const CONTEXT = 'CleanupSystemPage';
@@ -21,6 +22,7 @@ export class CleanupSystemPage {
   protected readonly data = inject(CleanUpDataService);
   private readonly dialogs = inject(DialogService);
   private readonly logger = inject(LoggerService);
+  private readonly reloadClient = inject(RELOAD_CLIENT);
   // One removal at a time, from the tap (and its question) until it has ended.
   private readonly lane = new ActionLane();
   private readonly removing = userAction((work: () => Promise<void>) => work(), {
@@ -62,8 +64,13 @@ export class CleanupSystemPage {
         () => this.data.wipeDevice(),
       );
     } catch (error) {
-      const key = error instanceof WipeFailedError ? error.messageKey : 'settingsPage.cleanupSystem.dePersonalizeDeviceFailed';
-      await this.dialogs.infoAlert(key);
+      const failed = error instanceof WipeFailedError ? error : undefined;
+      try {
+        await this.dialogs.infoAlert(failed?.messageKey ?? 'settingsPage.cleanupSystem.dePersonalizeDeviceFailed');
+      } finally {
+        // The storage stays closed until a reload; the page it loads can store, and try again.
+        if (failed?.reloads) this.reloadClient();
+      }
     }
   }
 

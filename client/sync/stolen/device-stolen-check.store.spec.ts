@@ -1,13 +1,15 @@
-import { Provider, signal } from '@angular/core';
+import { Injector, Provider, signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { DateService } from '../../core/clock/date.service';
+import { LogLevel } from '../../core/logging/log-level';
 import { DocumentOwnershipTrackerService } from '../../documents/ownership/document-ownership-tracker.service';
 import { acceptingServer, setUpSyncTestBed } from '../testing/sync-test-bed';
 import { SyncTask, type SyncTaskClass } from '../sync-task';
 import { MAIN_SYNC_TASKS, SynchronizationService } from '../synchronization.service';
 import { DepersonalizeService } from './depersonalize.service';
+import { finishPendingWipe } from './finish-pending-wipe';
 import { RUN_END_TIMEOUT_MS } from './device-wipe.service';
 import { DeviceStolenCheckStore, isStolenReply, stolenCheckInterval } from './device-stolen-check.store';
 
@@ -34,7 +36,12 @@ function setUp(checkStolen: unknown = { success: true, data: 'no' }, providers: 
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-afterEach(() => TestBed.resetTestingModule());
+const PENDING_WIPE_KEY = 'tamorlink-pending-wipe';
+
+afterEach(() => {
+  TestBed.resetTestingModule();
+  localStorage.clear();
+});
 
 describe('stolen-device check', () => {
   it.each([
@@ -87,14 +94,37 @@ describe('stolen-device check', () => {
     expect(bed.server.calls[0].fields).toEqual([['syncSecret', 'secret-ann']]);
   });
 
-  it('keeps what a failing wipe deleted, fails, and does not reload', async () => {
+  it.each([
+    { name: 'the ownership database, once', failing: 'clearDocumentOwnership', times: 1, events: WIPE, finished: true },
+    { name: 'the files, once', failing: 'deleteAllFiles', times: 1, events: WIPE, finished: true },
+    { name: 'the keys, twice', failing: 'removeAllStorageKeys', times: 2, events: WIPE.slice(0, 4), finished: false },
+  ] as const)('a wipe that stops at $name tries the rest again, logs each failure and reloads', async ({ failing, times, events, finished }) => {
     const { bed, store } = setUp({ success: true, data: 'yes!' });
-    bed.cleanUp.deleteAllFiles.mockRejectedValueOnce(new Error('busy'));
+    const mock = failing === 'clearDocumentOwnership' ? bed.ownership.clearDocumentOwnership : bed.cleanUp[failing];
+    for (let i = 0; i < times; i++) mock.mockRejectedValueOnce(new Error('file in use'));
 
-    await expect(store.checkStolen(bed.user()!.syncDevice!)).rejects.toThrow('busy');
+    const checked = store.checkStolen(bed.user()!.syncDevice!);
+    if (finished) await expect(checked).resolves.toBe(true);
+    else await expect(checked).rejects.toThrow('file in use');
 
-    expect(bed.events).toEqual(['halt ride', 'stop positions', 'clear ownership']);
-    expect(bed.restartAtRoot).not.toHaveBeenCalled();
+    expect(bed.events).toEqual([...events, 'restart at /']);
+    const errors = bed.log.entries.filter((entry) => entry.level === LogLevel.Error);
+    expect(errors.map((entry) => [entry.context, (entry.data as Error).message])).toEqual(Array(times).fill(['DeviceWipeService', 'file in use']));
+    // What is left is done at the next start, before anything is shown.
+    expect(localStorage.getItem(PENDING_WIPE_KEY)).toBe(finished ? null : 'stolen');
+  });
+
+  it('logs a wipe that fails in the background check, and reloads', async () => {
+    const { bed, tick } = setUp({ success: true, data: 'yes!' });
+    bed.cleanUp.deleteAllFiles.mockRejectedValue(new Error('file in use'));
+
+    tick(600);
+    await vi.waitFor(() => expect(bed.restartAtRoot).toHaveBeenCalledOnce());
+
+    expect(bed.log.entries.filter((entry) => entry.level === LogLevel.Error).map((entry) => [entry.context, (entry.data as Error).message])).toEqual([
+      ['DeviceWipeService', 'file in use'],
+      ['DeviceWipeService', 'file in use'],
+    ]);
   });
 
   it('checks 600 ticks after the last check of either kind, and restarts the count after a failure', async () => {
@@ -198,7 +228,7 @@ describe('a stolen-device wipe during a run', () => {
 });
 
 describe('depersonalisation', () => {
-  it('wipes, stores the registration again, notifies the server and reloads; a second round does the same', async () => {
+  it('wipes all but the registration, notifies the server and reloads; a second round does the same', async () => {
     const { bed } = setUp();
     const service = TestBed.inject(DepersonalizeService);
     bed.server.answer('syncregisterng/dePersonalizeDevice', () => {
@@ -208,15 +238,26 @@ describe('depersonalisation', () => {
     await service.depersonalize();
     await service.depersonalize();
 
-    const round = [...WIPE, 'store registration', 'restart at /'];
+    const round = [...WIPE, 'restart at /'];
     expect(bed.events).toEqual([...round, ...round]);
-    expect(bed.deviceStore.setPreRegisteredDevice).toHaveBeenNthCalledWith(2, bed.preRegistered());
-    expect(bed.preRegistered()?.syncSecret).toBe('secret-ann');
+    expect(bed.cleanUp.removeAllStorageKeys).toHaveBeenCalledWith(['preRegisteredSyncDevice']);
     expect(bed.server.calls.map((call) => [call.action, call.fields])).toEqual([
       ['syncregisterng/dePersonalizeDevice', [['syncSecret', 'secret-ann']]],
       ['syncregisterng/dePersonalizeDevice', [['syncSecret', 'secret-ann']]],
     ]);
     expect(bed.log.of('DepersonalizeService').map((e) => e.text)).toEqual(['dePersonalizeDevice request failed.', 'dePersonalizeDevice request failed.']);
+  });
+
+  it('reloads after a wipe that stops twice, logs both, and leaves the rest and the notice to the next start', async () => {
+    const { bed } = setUp();
+    bed.cleanUp.deleteAllFiles.mockRejectedValue(new Error('file in use'));
+
+    await expect(TestBed.inject(DepersonalizeService).depersonalize()).rejects.toThrow('file in use');
+
+    expect(bed.events).toEqual([...WIPE.slice(0, 3), 'restart at /']);
+    expect(bed.server.calls).toEqual([]);
+    expect(bed.log.entries.filter((entry) => entry.level === LogLevel.Error).map((entry) => entry.context)).toEqual(['DeviceWipeService', 'DeviceWipeService']);
+    expect(localStorage.getItem(PENDING_WIPE_KEY)).toBe('depersonalize');
   });
 
   it.each([
@@ -242,5 +283,36 @@ describe('depersonalisation', () => {
     expect(bed.events).toEqual([...WIPE, 'restart at /']);
     expect(bed.server.calls).toEqual([]);
     expect(bed.log.of('DepersonalizeService').map((e) => e.text)).toEqual(['No server registration found, cannot restore it or notify the server.']);
+  });
+});
+
+describe('a wipe left unfinished, at the next start', () => {
+  it.each([
+    { noted: 'stolen', keep: [], notices: 0 },
+    { noted: 'depersonalize', keep: ['preRegisteredSyncDevice'], notices: 1 },
+    { noted: 'something else', keep: [], notices: 0 },
+  ])('a noted "$noted" wipe deletes the rest (keeping $keep), then starts afresh', async ({ noted, keep, notices }) => {
+    const { bed } = setUp();
+    bed.server.answer('syncregisterng/dePersonalizeDevice', { success: true, data: 'ok' });
+    localStorage.setItem(PENDING_WIPE_KEY, noted);
+
+    await finishPendingWipe(TestBed.inject(Injector));
+
+    expect(bed.events).toEqual([...WIPE.slice(2), 'restart at /']);
+    expect(bed.cleanUp.removeAllStorageKeys).toHaveBeenCalledWith(keep);
+    expect(bed.server.calls.filter((call) => call.action === 'syncregisterng/dePersonalizeDevice')).toHaveLength(notices);
+    expect(localStorage.getItem(PENDING_WIPE_KEY)).toBeNull();
+  });
+
+  it('fails without a restart and stays noted when a deletion fails again', async () => {
+    const { bed } = setUp();
+    localStorage.setItem(PENDING_WIPE_KEY, 'stolen');
+    bed.cleanUp.deleteAllFiles.mockRejectedValue(new Error('file in use'));
+
+    await expect(finishPendingWipe(TestBed.inject(Injector))).rejects.toThrow('file in use');
+
+    expect(bed.events).toEqual(['clear ownership']);
+    expect(localStorage.getItem(PENDING_WIPE_KEY)).toBe('stolen');
+    expect(bed.log.entries.filter((entry) => entry.level === LogLevel.Error).map((entry) => entry.context)).toEqual(['DeviceWipeService']);
   });
 });

@@ -50,8 +50,9 @@ export const DeviceStolenCheckStore = signalStore(
     (store, http = inject(SyncHttpService), wipe = inject(DeviceWipeService), restartAtRoot = inject(RESTART_AT_ROOT)) => ({
       /**
        * True after a stolen device was wiped and sent to its root; fails as the request or the
-       * wipe fails. A run passes its diagnostic context for the request's record, and `withinRun`:
-       * the wipe then does not wait for the run that asks.
+       * wipe fails, and a wipe that failed also sends the client to its root, whose start finishes
+       * it. A run passes its diagnostic context for the request's record, and `withinRun`: the
+       * wipe then does not wait for the run that asks.
        */
       async checkStolen(device: SyncDevice, context?: DiagnosticRecord, withinRun = false): Promise<boolean> {
         try {
@@ -60,8 +61,11 @@ export const DeviceStolenCheckStore = signalStore(
           const stolen = isStolenReply(reply);
           if (stolen) {
             store._warn('The device is reported stolen: deleting all local data.');
-            await wipe.wipeLocalData({ withinRun });
-            restartAtRoot();
+            try {
+              await wipe.wipeForGood('stolen', { withinRun });
+            } finally {
+              restartAtRoot();
+            }
           }
           return stolen;
         } finally {
@@ -94,7 +98,7 @@ export const DeviceStolenCheckStore = signalStore(
         if (!rising) return;
         untracked(() => {
           const device = users.currentUser()?.syncDevice;
-          // A failed request is logged by the transport's diagnostics.
+          // A failed request is logged by the transport's diagnostics, a failed wipe by the wipe.
           if (device) store.checkStolen(device).catch(() => undefined);
         });
       });

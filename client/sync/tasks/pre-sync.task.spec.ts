@@ -77,7 +77,8 @@ describe('PreSyncTask', () => {
 
     await expect(task.executeSyncTask()).rejects.toThrow(/^Device depersonalized$/);
 
-    expect(bed.events).toEqual(['halt ride', 'stop positions', 'clear ownership', 'delete files', 'remove keys', 'store registration', 'restart at /']);
+    expect(bed.events).toEqual(['halt ride', 'stop positions', 'clear ownership', 'delete files', 'remove keys', 'restart at /']);
+    expect(bed.cleanUp.removeAllStorageKeys).toHaveBeenCalledWith(['preRegisteredSyncDevice']);
     expect(bed.server.actions()).toEqual(['clientsync/preSync', 'syncregisterng/dePersonalizeDevice']);
     expect(util.preSyncResult).toBeUndefined();
   });

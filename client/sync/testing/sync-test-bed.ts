@@ -230,6 +230,7 @@ export function setUpSyncTestBed({ server = acceptingServer(), user = ANN, langu
         useValue: {
           deviceIdCode: bed.deviceIdCode,
           preRegisteredSyncDevice: bed.preRegistered,
+          initialized: () => true,
           getLink4CompatibleDeviceType: () => 'netbook',
           getLink4CompatibleAdditionalDeviceInformation: () => ({ manufacturer: 'Tux', model: 'T14', platformVersion: '12' }),
           ...bed.deviceStore,
