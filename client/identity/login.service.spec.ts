@@ -300,22 +300,20 @@ describe('LoginService login', () => {
       const cleanup = TestBed.inject(UserDataCleanupService);
 
       let login: Promise<void>;
-      let cleaned: Promise<unknown>;
       if (held === 'store') {
         login = service.doLogin('ann@tamor-sync.test', 'pw');
         await storingStarted.opened;
-        cleaned = cleanup.cleanupInactiveUsers();
-        await new Promise((resolve) => setTimeout(resolve, 20));
+        await cleanup.cleanupInactiveUsers();
         storing.open();
       } else {
-        cleaned = cleanup.cleanupInactiveUsers();
+        const cleaned = cleanup.cleanupInactiveUsers();
         await vi.waitFor(() => expect(removed).toEqual(['files 7_3']));
         login = service.doLogin('ann@tamor-sync.test', 'pw');
-        await new Promise((resolve) => setTimeout(resolve, 20));
+        await vi.waitFor(() => expect(TestBed.inject(UserDeletions).claimed(7)).toBe(true), { timeout: 5_000 });
         files.open();
+        await cleaned;
       }
       await login;
-      await cleaned;
 
       expect(users.currentUser()?.id).toBe(7);
       expect(Object.keys(annKeys).filter((key) => !kv.entries.has(key))).toEqual([]);
