@@ -59,6 +59,11 @@ export class ProfileRecords {
     return this.update(profile, { memory: () => undefined, stored: async () => undefined }, store, show);
   }
 
+  /** Whether memory holds the current profile's records, loaded in full. */
+  holdsCurrent(): boolean {
+    return this.held !== null && this.isCurrent(this.held);
+  }
+
   isCurrent(profile: UserProfile | null): boolean {
     return sameUserProfile(this.currentProfile(), profile);
   }

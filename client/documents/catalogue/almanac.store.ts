@@ -92,6 +92,10 @@ export const AlmanacStore = signalStore(
       getAlmanacByIdentifier(identifier: string): AlmanacManifest | undefined {
         return store.almanacs()?.get(identifier);
       },
+      /** Whether the manifests in memory are the current user's, loaded in full. */
+      holdsCurrentUser(): boolean {
+        return store._records.holdsCurrent();
+      },
       async addAlmanac(manifest: AlmanacManifest): Promise<void> {
         const profile = requireProfile();
         const stored = { ...manifest, path: withTrailingSlash(manifest.path) };

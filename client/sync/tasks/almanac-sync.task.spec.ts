@@ -7,7 +7,7 @@ import type { FileEntry } from '../../documents/catalogue/file-entry';
 import { IdentityPagesStore } from '../../identity/identity-pages.store';
 import { type HostArgs } from '../../testing/fake-host';
 import { SynchronizationCancelledError } from '../sync-errors';
-import { type AlmanacBed, DEVICE, SECRET, type ServedAlmanac, bytesOf, document, filesOf, folder, setUpAlmanacBed } from '../testing/almanac-test-bed';
+import { ANN, type AlmanacBed, DEVICE, SECRET, type ServedAlmanac, bytesOf, document, filesOf, folder, setUpAlmanacBed } from '../testing/almanac-test-bed';
 
 let bed: AlmanacBed;
 beforeEach(async () => {
@@ -357,6 +357,38 @@ describe('failures stay with their almanac or document', () => {
     ]);
     expect(texts).toContain('bad.pdf');
     expect(texts).not.toContain(SECRET);
+  });
+
+  it('compares with its own user\u2019s manifests while another user\u2019s are still in memory', async () => {
+    bed.server.almanacs = [everyone()];
+    await bed.run();
+    bed.kv.entries.set('2_7_almanacIdentifiers', JSON.stringify(['alm-bob']));
+    bed.kv.entries.set('2_7_almanac_alm-bob', { identifier: 'alm-bob', version: '1', path: 'data/bob/', files: [] });
+    const signIn = async (user: typeof ANN) => {
+      await bed.users.setUser(user);
+      await bed.users.setCustomerProfile({ customerId: 7 });
+      TestBed.tick();
+    };
+    await signIn({ id: 2, syncDevice: {} });
+    await vi.waitFor(() => expect([...(bed.almanacs.almanacIdentifiers() ?? [])]).toEqual(['alm-bob']));
+    // Ann is back; her manifests take a while to read.
+    let release: () => void = () => undefined;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const get = bed.kv.get.bind(bed.kv);
+    bed.kv.get = async (key: string) => {
+      if (key.startsWith('1_7_almanac')) await held;
+      return get(key);
+    };
+    await signIn(ANN);
+    bed.server.manifestRequests.length = 0;
+    const running = bed.run();
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    release();
+    await running;
+
+    expect(bed.server.manifestRequests).toEqual([]);
+    expect(bed.kv.entries.get('1_7_almanacIdentifiers')).toBe('["alm-a"]');
+    expect(bed.reports.syncReports()).toHaveLength(1);
   });
 
   it('a profile switch during the run ends it as cancelled before the next write', async () => {

@@ -184,8 +184,9 @@ export class AlmanacSynchronizationTask extends SyncTask {
    * manifest not asked for here.
    */
   static requestManifestsEarly(injector: Injector, personalization: Personalization, util: SynchronizationUtil): void {
-    const almanacs = injector.get(AlmanacStore).almanacs();
-    if (almanacs === undefined || !injector.get(FilesStore).loaded()) return;
+    const store = injector.get(AlmanacStore);
+    const almanacs = store.almanacs();
+    if (!almanacs || !store.holdsCurrentUser() || !injector.get(FilesStore).loaded()) return;
     let remote;
     try {
       remote = util.getAlmanacInfos();
@@ -212,8 +213,9 @@ export class AlmanacSynchronizationTask extends SyncTask {
 
   async executeSyncTask(): Promise<void> {
     // Compared and written against lists not loaded yet, every entry would count as new and a write
-    // would replace the stored list with this run's entries alone.
-    await waitUntil(() => this.almanacStore.almanacs() !== undefined && this.files.loaded(), STORES_LOAD_MS);
+    // would replace the stored list with this run's entries alone; memory may still hold the lists
+    // of the user before.
+    await waitUntil(() => this.almanacStore.holdsCurrentUser() && this.files.loaded(), STORES_LOAD_MS);
     markSyncStep('almanac: stores loaded');
     const stored = new Map(this.almanacStore.almanacs() ?? []);
     const remote = this.synchronizationUtil.getAlmanacInfos();
