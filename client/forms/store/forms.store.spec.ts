@@ -350,6 +350,34 @@ describe('FormsStore syncForms', () => {
     expect(bed.stored('forms')).toBeUndefined();
   });
 
+  it('brings the definitions up to date from its own user\u2019s while another user\u2019s are still in memory', async () => {
+    const bed = await setUpForms({ [key(ANN, 'forms')]: [known(1, 1)], [key(BOB, 'forms')]: [known(9, 1)] });
+    let release: () => void = () => undefined;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    bed.server.answer('formclientsync/getPublishedForms', async () => {
+      // Bob signs in and out again before the reply; Ann's definitions take a while to read.
+      bed.switchTo(BOB);
+      await vi.waitFor(() => expect(Object.keys(bed.store.knownForms())).toEqual(['9_1']));
+      const get = bed.kv.get.bind(bed.kv);
+      bed.kv.get = async (name: string) => {
+        if (name === key(ANN, 'forms')) await held;
+        return get(name);
+      };
+      bed.switchTo(ANN);
+      return { success: true, result: { publishedFormsIdVersion: [{ id: 1, version: 1 }, { id: 2, version: 1 }] } };
+    });
+    bed.server.answer('formclientsync/downloadForms', { success: true, result: { forms: [served(2, 1)] } });
+
+    const syncing = bed.store.syncForms();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    release();
+    await syncing;
+
+    expect((bed.stored('forms') as { id: number; version: number }[]).map((form) => `${form.id}_${form.version}`).sort()).toEqual(['1_1', '2_1']);
+    expect(bed.stored('forms', BOB)).toEqual([known(9, 1)]);
+    await vi.waitFor(() => expect(Object.keys(bed.store.knownForms()).sort()).toEqual(['1_1', '2_1']));
+  });
+
   it('runs once per scope: a second call gets the running promise, another user runs apart', async () => {
     const bed = await setUpForms();
     const answers: (() => void)[] = [];

@@ -40,6 +40,8 @@ const SYNC_FAILED = 'Error synchronizing forms';
 const PROFILE_CHANGED = 'User profile changed during form sync';
 const NO_PUBLISHED_LIST = 'Cannot download forms without a published form list';
 
+const formsByKey = (forms: readonly SyncForm[]): Record<string, SyncForm> => Object.fromEntries(forms.map((form) => [formKey(form.id, form.version), form]));
+
 const syncError = (message: string, phase: string, context: DiagnosticRecord, cause?: unknown) =>
   new DiagnosticError(message, { ...context, operation: 'sync_forms', phase }, cause);
 
@@ -96,6 +98,10 @@ export const FormsStore = signalStore(
 
     const storedDrafts = async (profile: UserProfile) =>
       readStoredDrafts(await store._storage.get<unknown>(UserStorageKeys.draftForms, profile));
+    const storedForms = (profile: UserProfile) => store._storage.get<unknown>(UserStorageKeys.forms, profile).then(readStoredForms).then(formsByKey);
+    /** The user's definitions: those in memory while they are this user's, else as stored, after the user's writes. */
+    const formsOf = (profile: UserProfile, scope: string) =>
+      store._writes.run(scope, async () => (holds(scope) ? store.formsMap() : storedForms(profile)));
 
     /** The serial write of a user's draft list; see `DraftChange`. */
     const writeDrafts = (profile: UserProfile, change: DraftChange, showFirst = false): Promise<DraftForm[]> => {
@@ -120,13 +126,8 @@ export const FormsStore = signalStore(
       const scope = scopeOf(profile);
       // The load queues behind the user's writes, so it reads what they stored.
       const read = store._writes.run(scope, async () => {
-        const [forms, drafts] = await Promise.all([
-          store._storage.get<unknown>(UserStorageKeys.forms, profile).then(readStoredForms),
-          storedDrafts(profile),
-        ]);
+        const [formsMap, drafts] = await Promise.all([storedForms(profile), storedDrafts(profile)]);
         if (!isCurrent(scope)) return;
-        const formsMap: Record<string, SyncForm> = {};
-        for (const form of forms) formsMap[formKey(form.id, form.version)] = form;
         patchState(store, {
           draftForms: drafts.map((draft) => (draft.state === 'uploading' ? { ...draft, state: 'uploadUncertain' } : draft)),
           formsMap,
@@ -169,7 +170,13 @@ export const FormsStore = signalStore(
       return accepted(publishedFormsResult, await request('getPublishedForms', given), 'Failed to retrieve published forms from server', 'published forms');
     };
 
-    const download = async (profile: UserProfile | null, remaining: PublishedPair[] | undefined, published: PublishedPair[]) => {
+    /** Adds the downloaded definitions to `base`, the user's as cleaned up. */
+    const download = async (
+      profile: UserProfile | null,
+      remaining: PublishedPair[] | undefined,
+      published: PublishedPair[],
+      base: () => Promise<Record<string, SyncForm>>,
+    ) => {
       if (!remaining) throw new Error(NO_PUBLISHED_LIST);
       const given = credentials();
       if (!profile || !given) throw new Error('Cannot download forms without a user profile and sync credentials');
@@ -177,10 +184,10 @@ export const FormsStore = signalStore(
       const answer = await request('downloadForms', { ...given, formsIds: JSON.stringify(downloadIds(remaining)) });
       assertCurrentProfile(scope);
       const forms = accepted(downloadedFormsResult, answer, 'Failed to download forms from server', 'downloaded forms');
-      const formsMap = takeDownloadedForms(store.formsMap(), forms, published, new Date());
-      await store._storage.set(UserStorageKeys.forms, profile, Object.values(formsMap));
+      const formsMap = takeDownloadedForms(await base(), forms, published, new Date());
+      await store._writes.run(scope, () => store._storage.set(UserStorageKeys.forms, profile, Object.values(formsMap)));
       assertCurrentProfile(scope);
-      patchState(store, { formsMap });
+      if (holds(scope)) patchState(store, { formsMap });
     };
 
     const getFormById = (id: FormId | null | undefined, version: number | string | null | undefined): SyncForm | undefined => {
@@ -239,11 +246,14 @@ export const FormsStore = signalStore(
           errors.push(syncError('Could not retrieve published forms', 'load_published_forms', context, error));
         }
         let remaining: PublishedPair[] | undefined;
+        let cleanedUp: Record<string, SyncForm> | undefined;
         if (published) {
           try {
             assertCurrentProfile(scope);
-            const cleaned = cleanUpForms(store.formsMap(), published, new Date());
-            patchState(store, { formsMap: cleaned.formsMap });
+            const cleaned = cleanUpForms(await formsOf(profile, scope), published, new Date());
+            assertCurrentProfile(scope);
+            if (holds(scope)) patchState(store, { formsMap: cleaned.formsMap });
+            cleanedUp = cleaned.formsMap;
             remaining = cleaned.remaining;
           } catch (error) {
             errors.push(syncError('Could not clean up forms', 'clean_up_forms', context, error));
@@ -252,7 +262,8 @@ export const FormsStore = signalStore(
         }
         try {
           const changed = !isCurrent(scope);
-          await download(changed ? null : profile, changed ? undefined : remaining, published ?? []);
+          const base = async () => cleanedUp ?? formsOf(profile, scope);
+          await download(changed ? null : profile, changed ? undefined : remaining, published ?? [], base);
         } catch (error) {
           errors.push(syncError('Could not download forms', 'download_forms', context, error));
         }
