@@ -14,6 +14,7 @@ import { UserStore } from '../core/user/user.store';
 import { AlmanacStore } from '../documents/catalogue/almanac.store';
 import { DossierStore } from '../documents/dossiers/dossier.store';
 import { FavoritesStore } from '../documents/favorites/favorites.store';
+import { SearchStore } from '../documents/search/search.store';
 import type { FileEntry } from '../documents/catalogue/file-entry';
 import { FilesStore } from '../documents/catalogue/files.store';
 import { DriveStore } from '../drive/drive.store';
@@ -58,6 +59,8 @@ const SEED = {
   [bob('favorites')]: ['bob-old'],
   [ann('dossiers')]: [folder('ann-old')],
   [bob('dossiers')]: [folder('bob-old')],
+  [ann('lastSearchTerms')]: ['ann-old'],
+  [bob('lastSearchTerms')]: ['bob-old'],
 };
 
 interface Stores {
@@ -67,6 +70,7 @@ interface Stores {
   drive: InstanceType<typeof DriveStore>;
   favorites: InstanceType<typeof FavoritesStore>;
   dossiers: InstanceType<typeof DossierStore>;
+  search: InstanceType<typeof SearchStore>;
 }
 
 interface WriteCase {
@@ -134,6 +138,16 @@ const CASES: WriteCase[] = [
     shown: ({ dossiers }) => [...(dossiers.dossierMap()?.values() ?? [])].map((f) => f.name),
     annAfter: ['ann-old', 'ann-new'],
   },
+  {
+    name: 'a search term',
+    write: async ({ search }) => {
+      search.addSearchTerm('ann-new');
+      await vi.waitFor(() => expect(kv.entries.get(ann('lastSearchTerms'))).toContain('ann-new'));
+    },
+    stored: (kv, key) => kv.entries.get(key('lastSearchTerms')),
+    shown: ({ search }) => search.lastSearchTerms(),
+    annAfter: ['ann-new', 'ann-old'],
+  },
 ];
 
 type Change = 'to another user while the write waits' | "to another user before the writer's load has ended" | "back to the writer before their load has ended";
@@ -194,6 +208,7 @@ function setUp(): { stores: Stores; users: InstanceType<typeof UserStore> } {
     drive: TestBed.inject(DriveStore),
     favorites: TestBed.inject(FavoritesStore),
     dossiers: TestBed.inject(DossierStore),
+    search: TestBed.inject(SearchStore),
   };
   return { stores, users };
 }
@@ -207,8 +222,8 @@ const settle = async () => {
 async function loaded(stores: Stores, key: (name: string) => string) {
   await settle();
   await vi.waitFor(() => {
-    const { almanacs, files, drive, favorites, dossiers } = stores;
-    expect([almanacs, files, drive, favorites, dossiers].map((store) => store.loaded())).toEqual([true, true, true, true, true]);
+    const { almanacs, files, drive, favorites, dossiers, search } = stores;
+    expect([almanacs, files, drive, favorites, dossiers, search].map((store) => store.loaded())).toEqual([true, true, true, true, true, true]);
     for (const { stored, shown } of CASES) expect(shown(stores)).toEqual(stored(kv, key));
   });
 }

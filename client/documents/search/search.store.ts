@@ -12,8 +12,9 @@ import { abortableYield } from '../../core/store/abortable-yield';
 import { withCallState } from '../../core/store/call-state.feature';
 import { withCurrentUser } from '../../core/store/current-user.feature';
 import { withLogger } from '../../core/store/logger.feature';
-import { runFirstLoad } from '../../core/store/run-first-load';
-import { type UserProfile, sameUserProfile } from '../../core/user/user-profile';
+import { runProfileLoad } from '../../core/store/run-first-load';
+import { ProfileRecords } from '../../core/user/profile-records';
+import type { UserProfile } from '../../core/user/user-profile';
 import { IdentityPagesStore } from '../../identity/identity-pages.store';
 import { MenuGroup } from '../../identity/predefined-pages';
 import { AlmanacStore } from '../catalogue/almanac.store';
@@ -34,6 +35,8 @@ import {
 } from './search-entries';
 
 const storedTermsSchema = z.array(z.string());
+const readTerms = async (storage: ScopedKeyValueStorageService, profile: UserProfile) =>
+  storedTermsSchema.parse((await storage.get<unknown>(UserStorageKeys.lastSearchTerms, profile)) ?? []);
 const resultsKey = (term: string, context: string) => `${context}\n${term}`;
 
 interface SearchState {
@@ -67,9 +70,10 @@ export const SearchStore = signalStore(
     _resultsFor: '',
     _computing: false,
   }),
-  withProps(() => {
+  withProps((store) => {
     const texts = inject(TranslocoService);
     return {
+      _records: new ProfileRecords(store._currentUserProfile),
       _pages: inject(IdentityPagesStore),
       _files: inject(FilesStore),
       _almanacs: inject(AlmanacStore),
@@ -144,9 +148,21 @@ export const SearchStore = signalStore(
     addSearchTerm(term: string): void {
       const profile = store._currentUserProfile();
       if (!profile) return;
-      const terms = withSearchTerm(store.lastSearchTerms(), term, store._lang());
-      patchState(store, { lastSearchTerms: terms });
-      storage.set(UserStorageKeys.lastSearchTerms, profile, terms).catch((error: unknown) => store._error('Could not store the last search terms.', error));
+      const lang = store._lang();
+      // Shown at once; stored on the history as stored for the profile.
+      patchState(store, { lastSearchTerms: withSearchTerm(store.lastSearchTerms(), term, lang) });
+      store._records
+        .update(
+          profile,
+          { memory: () => store.lastSearchTerms(), stored: () => readTerms(storage, profile) },
+          async (history) => {
+            const terms = withSearchTerm(history, term, lang);
+            await storage.set(UserStorageKeys.lastSearchTerms, profile, terms);
+            return terms;
+          },
+          (terms) => patchState(store, { lastSearchTerms: terms }),
+        )
+        .catch((error: unknown) => store._error('Could not store the last search terms.', error));
     },
     toggleVisibility(): void {
       if (store.visible()) patchState(store, { visible: false, searchTerm: '', searchContext: '' });
@@ -190,13 +206,12 @@ export const SearchStore = signalStore(
     async _load(profile: UserProfile | null): Promise<void> {
       store._debug('Initializing SearchStore...');
       patchState(store, { lastSearchTerms: [] });
-      await runFirstLoad(
+      await runProfileLoad(
         store,
-        async () => ({
-          lastSearchTerms: profile ? storedTermsSchema.parse((await storage.get<unknown>(UserStorageKeys.lastSearchTerms, profile)) ?? []) : [],
-        }),
+        store._records,
+        profile,
+        async () => ({ lastSearchTerms: profile ? await readTerms(storage, profile) : [] }),
         { state: 'Could not initialize SearchStore.', log: 'Could not initialize SearchStore.' },
-        () => sameUserProfile(store._currentUserProfile(), profile),
       );
     },
   })),
