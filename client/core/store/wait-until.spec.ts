@@ -16,14 +16,36 @@ function watch(promise: Promise<unknown>) {
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
+// The unit tests share their workers, so a timer another file left behind can land on this
+// file's fake clock at any moment: count what the code under test does, not the clock's timers.
+
+/** Advances well past any further check and says whether the condition was asked again. */
+async function checkedAgainLater(condition: { mock: { calls: unknown[] } }): Promise<boolean> {
+  const before = condition.mock.calls.length;
+  await vi.advanceTimersByTimeAsync(10_000);
+  return condition.mock.calls.length !== before;
+}
+
+/** Calls `start` and returns it with the ids of the timers it set while it ran. */
+function withOwnTimers<T>(start: () => T): { value: T; timers: unknown[] } {
+  const setTimer = vi.spyOn(globalThis, 'setTimeout');
+  const value = start();
+  const timers = setTimer.mock.results.map((result) => result.value);
+  setTimer.mockRestore();
+  return { value, timers };
+}
+
 describe('waitUntil', () => {
   it('resolves at once, without a timer, when the condition already holds', async () => {
-    const outcome = watch(waitUntil(() => true));
+    const condition = vi.fn(() => true);
+    const { value, timers } = withOwnTimers(() => waitUntil(condition));
+    const outcome = watch(value);
 
-    expect(vi.getTimerCount()).toBe(0);
+    expect(timers).toEqual([]);
     await Promise.resolve();
     await Promise.resolve();
     expect(outcome.state).toBe('resolved');
+    expect(await checkedAgainLater(condition)).toBe(false);
   });
 
   it('resolves on the first check after the condition comes true', async () => {
@@ -38,37 +60,37 @@ describe('waitUntil', () => {
 
     expect(outcome.state).toBe('resolved');
     expect(condition).toHaveBeenCalledTimes(4);
-    expect(vi.getTimerCount()).toBe(0);
+    expect(await checkedAgainLater(condition)).toBe(false);
   });
 
   it('rejects with "Timeout exceeded" on the first check past the timeout', async () => {
-    const outcome = watch(waitUntil(() => false));
+    const condition = vi.fn(() => false);
+    const outcome = watch(waitUntil(condition));
 
     await vi.advanceTimersByTimeAsync(1000);
     expect(outcome.state).toBe('pending');
     await vi.advanceTimersByTimeAsync(50);
 
     expect(outcome).toEqual({ state: 'rejected', error: new Error('Timeout exceeded') });
-    expect(vi.getTimerCount()).toBe(0);
+    expect(await checkedAgainLater(condition)).toBe(false);
   });
 
   it.each([
     { when: 'on the first check', failAt: 1 },
     { when: 'on a later check', failAt: 3 },
   ])('rejects with the error when the condition throws $when', async ({ failAt }) => {
-    let checks = 0;
     const fault = new Error('store gone');
-    const outcome = watch(
-      waitUntil(() => {
-        if (++checks === failAt) throw fault;
-        return false;
-      }),
-    );
+    const condition = vi.fn(() => {
+      if (condition.mock.calls.length === failAt) throw fault;
+      return false;
+    });
+    const outcome = watch(waitUntil(condition));
 
     await vi.advanceTimersByTimeAsync(200);
 
     expect(outcome).toEqual({ state: 'rejected', error: fault });
-    expect(vi.getTimerCount()).toBe(0);
+    expect(condition).toHaveBeenCalledTimes(failAt);
+    expect(await checkedAgainLater(condition)).toBe(false);
   });
 });
 
@@ -77,11 +99,12 @@ describe('abortableYield', () => {
     const controller = new AbortController();
     controller.abort('superseded');
 
-    const outcome = watch(abortableYield(controller.signal));
+    const { value, timers } = withOwnTimers(() => abortableYield(controller.signal));
+    const outcome = watch(value);
     await Promise.resolve();
 
     expect(outcome).toEqual({ state: 'rejected', error: 'superseded' });
-    expect(vi.getTimerCount()).toBe(0);
+    expect(timers).toEqual([]);
   });
 
   it.each([
@@ -89,12 +112,17 @@ describe('abortableYield', () => {
     { what: 'rejects when aborted first', abort: true, expected: { state: 'rejected', error: 'newer input' } },
   ])('$what', async ({ abort, expected }) => {
     const controller = new AbortController();
-    const outcome = watch(abortableYield(controller.signal));
+    const clearTimer = vi.spyOn(globalThis, 'clearTimeout');
+    const { value, timers } = withOwnTimers(() => abortableYield(controller.signal));
+    const outcome = watch(value);
 
     if (abort) controller.abort('newer input');
     await vi.advanceTimersByTimeAsync(0);
 
     expect(outcome).toEqual(expected);
-    expect(vi.getTimerCount()).toBe(0);
+    expect(timers).toHaveLength(1);
+    // An abort clears its timer; a turn that passed leaves nothing to clear.
+    expect(clearTimer.mock.calls.some(([id]) => id === timers[0])).toBe(abort);
+    clearTimer.mockRestore();
   });
 });
