@@ -7,6 +7,9 @@ export default defineConfig({
     env: { TZ: 'Europe/Berlin' },
     // On a loaded or two-core machine a page test's many turns can outlast the 5 s default.
     testTimeout: 30_000,
+    // Each file in a fresh module graph: a timer, fake clock or global a file leaves behind then
+    // cannot reach the next file that happens to share its worker.
+    isolate: true,
     server: {
       deps: {
         // Ionic's standalone build uses directory imports that Node's ESM loader refuses;
