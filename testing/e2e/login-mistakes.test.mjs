@@ -12,7 +12,7 @@ import { promisify } from 'node:util';
 import { allActions } from '../sync-fake/actions/index.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
-import { address, click, fieldInput, fieldValues, loginAlert, profileRows, submit, typeInto, waitForAddress } from './login-steps.mjs';
+import { address, click, fieldInput, fieldValues, loginAlert, profileRows, submit, typeInto, waitForAddress, signOut } from './login-steps.mjs';
 import { KV } from './seed.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
@@ -200,12 +200,7 @@ describe('a German profile on an English device', { timeout: 300_000 }, () => {
     );
     await app.driver.get(`${OWN_ORIGIN}/`);
     await waitForAddress(app, '/initial-sync');
-    await app.driver.executeScript(`history.pushState({}, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`);
-    await waitForAddress(app, '/settings');
-    await click(app, 'client-pages-settings-page ion-item[data-title-key="pageHeader.logout"]');
-    await click(app, 'ion-alert button.confirm-button');
-
-    await waitForAddress(app, '/login/selection');
+    await signOut(app);
     assert.deepEqual(await profileRows(app), [`JK Jonas Keller ${USER.email}`, 'New profile']);
     const shown = await app.driver.executeScript(
       `return [document.documentElement.lang, document.querySelector('client-pages-login-user-selection h1')?.textContent.trim()];`,

@@ -68,6 +68,15 @@ export async function click(app, css) {
   );
 }
 
+/** Signs the current user out from the settings page and waits for the profile choice. */
+export async function signOut(app) {
+  await app.driver.executeScript(`history.pushState({}, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`);
+  await waitForAddress(app, '/settings');
+  await click(app, 'client-pages-settings-page ion-item[data-title-key="pageHeader.logout"]');
+  await click(app, 'ion-alert button.confirm-button');
+  await waitForAddress(app, '/login/selection');
+}
+
 /** The alert of the login step: its title and description, or null. */
 export const loginAlert = (app) =>
   app.driver.executeScript(

@@ -13,7 +13,7 @@ import { promisify } from 'node:util';
 import { allActions } from '../sync-fake/actions/index.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { inPage, startHost, waitFor } from './harness.mjs';
-import { address, click, fieldValues, loginAlert, profileRows, quit, submit, typeInto, waitForAddress } from './login-steps.mjs';
+import { address, click, fieldValues, loginAlert, profileRows, quit, submit, typeInto, waitForAddress, signOut } from './login-steps.mjs';
 import { KV } from './seed.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
@@ -135,12 +135,7 @@ describe('the login journey', { timeout: 300_000 }, () => {
   test('signing out in the settings leads to the profile choice', async () => {
     // The frame keeps a user on the first synchronisation; go to the settings the way the
     // browser history would.
-    await app.driver.executeScript(`history.pushState({}, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`);
-    await waitForAddress(app, '/settings');
-    await click(app, 'client-pages-settings-page ion-item[data-title-key="pageHeader.logout"]');
-    await click(app, 'ion-alert button.confirm-button');
-
-    await waitForAddress(app, '/login/selection');
+    await signOut(app);
     assert.deepEqual(await profileRows(app), [`LB Lena Berg ${USER.email}`, 'New profile']);
     await app.screenshot('login-profile-choice.png');
   });

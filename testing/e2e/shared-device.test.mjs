@@ -15,7 +15,7 @@ import { demoHomeDocuments } from '../sync-fake/demo-documents.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { documentSeam } from './document-seam.mjs';
 import { OWN_ORIGIN, inPage, startHost } from './harness.mjs';
-import { click, profileRows, waitForAddress } from './login-steps.mjs';
+import { profileRows, signOut, waitForAddress } from './login-steps.mjs';
 import { KV, seededUser } from './seed.mjs';
 
 const run = promisify(execFile);
@@ -104,11 +104,7 @@ describe('a device shared by two crew members', { timeout: 300_000 }, () => {
     }
     assert.equal((await rowsOnDisk(app)).length, 3);
 
-    await app.driver.executeScript(`history.pushState({}, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`);
-    await waitForAddress(app, '/settings');
-    await click(app, 'client-pages-settings-page ion-item[data-title-key="pageHeader.logout"]');
-    await click(app, 'ion-alert button.confirm-button');
-    await waitForAddress(app, '/login/selection');
+    await signOut(app);
 
     assert.deepEqual(await profileRows(app), [
       `WM Wanda Maier wanda@tamor-sync.test This profile will be deleted automatically on ${shownDate}.`,

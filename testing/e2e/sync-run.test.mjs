@@ -15,7 +15,7 @@ import { demoData } from '../sync-fake/demo-data.mjs';
 import { withHomeData } from '../sync-fake/demo-documents.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
-import { address, click, profileRows, quit, registerAndLogIn as logIn, submit, typeInto, waitForAddress } from './login-steps.mjs';
+import { address, click, profileRows, quit, registerAndLogIn as logIn, submit, typeInto, waitForAddress, signOut } from './login-steps.mjs';
 import { KV, seedPersonalizedDevice } from './seed.mjs';
 
 const setupScript = join(dirname(fileURLToPath(import.meta.url)), '..', 'tls', 'setup-test-ca.sh');
@@ -153,11 +153,7 @@ describe('the synchronisation run', { timeout: 300_000 }, () => {
     await settledOn(app, '/initial-sync');
     await waitFor("Dana's transfers", () => fake.requests('clientsync/downloadFile').length > 0, { alive: app.running, limitMs: 60_000 });
 
-    await app.driver.executeScript(`history.pushState({}, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`);
-    await waitForAddress(app, '/settings');
-    await click(app, 'client-pages-settings-page ion-item[data-title-key="pageHeader.logout"]');
-    await click(app, 'ion-alert button.confirm-button');
-    await waitForAddress(app, '/login/selection');
+    await signOut(app);
     const rows = await profileRows(app);
     await click(app, `client-pages-user-selection-list-item:nth-of-type(${rows.length}) ion-item`);
     await waitForAddress(app, '/login/user?email=');

@@ -16,7 +16,7 @@ import { demoData } from '../sync-fake/demo-data.mjs';
 import { sha256 } from '../sync-fake/documents.mjs';
 import { startSyncFake } from '../sync-fake/sync-fake.mjs';
 import { OWN_ORIGIN, inPage, startHost, waitFor } from './harness.mjs';
-import { address, click, profileRows, registerAndLogIn, submit, typeInto, waitForAddress } from './login-steps.mjs';
+import { address, click, profileRows, registerAndLogIn, submit, typeInto, waitForAddress, signOut } from './login-steps.mjs';
 import { KV } from './seed.mjs';
 
 const run = promisify(execFile);
@@ -92,13 +92,6 @@ describe('a device whose first user signs out during her first synchronisation',
     await fake?.close();
   });
 
-  const signOut = async () => {
-    await app.driver.executeScript(`history.pushState({}, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`);
-    await waitForAddress(app, '/settings');
-    await click(app, 'client-pages-settings-page ion-item[data-title-key="pageHeader.logout"]');
-    await click(app, 'ion-alert button.confirm-button');
-    await waitForAddress(app, '/login/selection');
-  };
   const firstRunEnds = async (before) => {
     await waitFor('the first synchronisation to finish', async () => finished() > before && (await address(app)) === '/home', { alive: app.running, limitMs: 60_000 }).catch(async (error) => {
       const view = await app.driver.executeScript('return location.pathname + " " + document.body?.innerText?.slice(0, 300);').catch(() => null);
@@ -115,7 +108,7 @@ describe('a device whose first user signs out during her first synchronisation',
     await waitForAddress(app, '/initial-sync');
     await waitFor('her first almanac stored', async () => (await storedAlmanacs(app, dana().id)).index.includes('alm-all'), { alive: app.running, limitMs: 60_000 });
     assert.ok(fake.requests(MANIFEST_ROUTE).some((request) => request.params.identifier === 'alm-north'), 'the slow manifest is asked for');
-    await signOut();
+    await signOut(app);
     const slowAnswered = Date.now() + 8_000;
     fake.data.manifestModes = {};
     const danasAtSignOut = await storedAlmanacs(app, dana().id);
@@ -140,7 +133,7 @@ describe('a device whose first user signs out during her first synchronisation',
     assert.deepEqual(await storedAlmanacs(app, dana().id), danasAtSignOut);
 
     // Dana comes back through her profile; her first synchronisation runs again and completes.
-    await signOut();
+    await signOut(app);
     const danaRow = (await profileRows(app)).findIndex((row) => row.includes(dana().email)) + 1;
     await click(app, `client-pages-user-selection-list-item:nth-of-type(${danaRow}) ion-item`);
     await waitForAddress(app, `/login/user?email=${dana().email}`);
